@@ -1,0 +1,51 @@
+# make run   builds the program and starts it in this terminal
+# make test  builds everything and runs every test through CTest
+# Both install what is missing first (with apt-get, when run as root).
+
+BUILD ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PACKAGES = g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
+           libbenchmark-dev libvterm-dev libboost-math-dev ncurses-base
+
+.PHONY: all run test bench sanitize fuzz deps configure clean
+
+all: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target zorvik
+	./$(BUILD)/zorvik
+
+test: deps configure
+	cmake --build $(BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target zorvik_bench
+	./$(BUILD)/zorvik_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+# Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: deps
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZORVIK_SANITIZE=ON -DZORVIK_BENCH=OFF >/dev/null
+	cmake --build build-asan -j $(JOBS) --target unit_tests
+	cd build-asan && ctest --output-on-failure -j $(JOBS) -LE e2e
+
+configure:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+# Installs the build's packages when one is missing and we may (root with apt-get).
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	    dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	    if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
+	        echo "installing:$$missing"; \
+	        apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null; \
+	    else \
+	        echo "missing packages:$$missing (install them, or run as root)"; exit 1; \
+	    fi; \
+	fi
+
+clean:
+	rm -rf $(BUILD) build-asan

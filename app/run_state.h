@@ -1,0 +1,69 @@
+#pragma once
+// What one analysis leaves for the next: every process-wide value of the program in one
+// record. Zeroed by static storage before main; main gives the inputs their defaults.
+// Never reset as a whole.
+#include <cstdint>
+#include <cstdio>
+
+struct Window;
+
+constexpr int OBS_MAX = 1100;     // most observations one sample holds
+constexpr int HIST_CLASSES = 20;  // lines of the histogram
+constexpr int SCREEN_CELLS = 2000; // 25 rows of 80 cells
+constexpr int NAME_LEN = 17;      // "abcdefgh.out.out" and its terminator
+
+struct RunState {
+    // Inputs, edited on the worksheet or taken from the last sample.
+    double spec_lower, spec_upper; // LSL, USL
+    double target;                 // process target value T
+    double proc_mean, proc_sigma;  // typed, or mean and divisor-n deviation of the sample
+    int16_t sample_size;           // n; also the index of the next observation during entry
+    double alpha;                  // desired significance level, kept in [0.01, 0.5]
+    int16_t sim_max_reps;          // replications per simulation run, at least 1000
+
+    // Computed values.
+    double tolerance;                       // USL - LSL, never negative
+    double cp_index, cpk_index, cpm_index;  // Cp, Cpk, Cpm
+    double cpm_bound;                       // approximate lower confidence bound on Cpm
+    int16_t bound_valid;                    // 1 while cpm_bound and sim_bound fit the inputs
+    double sim_bound;                       // the bound value the simulation tests
+    double off_target_sq, eff_dof, chi2_value; // d^2, nu and the chi-square point
+
+    // Monte-Carlo counters of the last (or running) simulation.
+    int16_t sim_seed;    // generator seed word; reads 1 after the first draw
+    int16_t sim_reps;    // replications done
+    int16_t sim_below;   // replications whose estimate fell below sim_bound
+    double sim_fraction; // sim_below / sim_reps, refreshed every 10 replications
+
+    // Files.
+    FILE *report_file;          // open detailed-output report, or nullptr
+    char report_name[NAME_LEN]; // its name, "<<none>>" until one is named
+    FILE *batch_save_file;      // recording of typed observations, or nullptr
+    char batch_name[NAME_LEN];  // batch file read from or recorded to
+    FILE *replay_file;          // batch file being replayed, or nullptr for the keyboard
+    char answer_buf[256];       // one typed answer or one replayed line
+
+    // Windows.
+    Window *screen_win; // title window, then the analysis dialogue window
+    Window *menu_win;   // "Press a KEY" window, then the main menu
+    Window *data_win;   // input-mode question, then " Process Data Analyses "
+    int16_t prompt_row; // interior row of the prompt line that a retry rewrites
+    int16_t last_scan;  // scan code of the last menu key; the analysis input mode
+
+    // The sample.
+    double obs_values[OBS_MAX];      // observations in entry order
+    double hist_low[HIST_CLASSES];   // lower class limits
+    int16_t hist_counts[HIST_CLASSES]; // class counts
+
+    // Worksheet.
+    uint16_t worksheet_image[SCREEN_CELLS]; // decoded worksheet picture, filled at start-up
+    uint16_t ws_saved_screen[SCREEN_CELLS]; // the screen the worksheet covers
+    int16_t ws_field;                       // current field, 1 to 12 while the worksheet runs
+    int16_t entry_sample_size;              // sample_size when the worksheet was entered
+    double entry_mean, entry_sigma;         // proc_mean and proc_sigma then, rounded
+    char ws_input_label[16];                // text of the Input Filename field
+};
+extern RunState run;
+
+// Gives the inputs their start-up defaults, in the order the program assigns them.
+void run_state_defaults();

@@ -1,0 +1,72 @@
+// The parts of the platform that need no terminal: the working directory and the
+// directory search, the same for the program and the tests.
+#include <cctype>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+int
+plat_current_dir(char *buf, int len)
+{
+    char path[4096];
+    if (getcwd(path, sizeof path) == nullptr) return -1;
+    const char *p = path;
+    while (*p == '/')
+        p++;
+    if (static_cast<int>(std::strlen(p)) >= len) return -1;
+    std::strcpy(buf, p);
+    return 0;
+}
+
+// DOS-style match, letter case ignored: "*" any run, "?" any one character.
+static bool
+name_matches(const char *pat, const char *name)
+{
+    for (; *pat; pat++, name++) {
+        if (*pat == '*') {
+            for (const char *n = name;; n++) {
+                if (name_matches(pat + 1, n)) return true;
+                if (*n == '\0') return false;
+            }
+        }
+        if (*name == '\0') return false;
+        if (*pat != '?' && std::tolower(static_cast<unsigned char>(*pat)) !=
+                               std::tolower(static_cast<unsigned char>(*name)))
+            return false;
+    }
+    return *name == '\0';
+}
+
+int
+plat_find_next(PlatFind *find, char *name_out)
+{
+    DIR *dir = static_cast<DIR *>(find->dir);
+    if (dir == nullptr) return -1;
+    while (const dirent *e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        if (std::strlen(e->d_name) >= PLAT_NAME_MAX) continue;
+        if (!name_matches(find->pattern, e->d_name)) continue;
+        // Only regular files (a link to one counts), never directories or devices.
+        struct stat st;
+        if (stat(e->d_name, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        std::strcpy(name_out, e->d_name);
+        return 0;
+    }
+    closedir(dir);
+    find->dir = nullptr;
+    return -1;
+}
+
+int
+plat_find_first(const char *pattern, PlatFind *find, char *name_out)
+{
+    find->dir = nullptr;
+    if (std::strlen(pattern) >= sizeof find->pattern) return -1;
+    std::strcpy(find->pattern, pattern);
+    find->dir = opendir(".");
+    if (find->dir == nullptr) return -1;
+    return plat_find_next(find, name_out);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The only interface between the program and the machine it runs on: the text page of
+// 25 x 80 cells, the hardware cursor, PC key codes, the bell and the current directory.
+// One terminal implementation goes into the program, a headless one into the tests.
+#include <csignal>
+#include <cstdint>
+
+constexpr int PLAT_ROWS = 25;
+constexpr int PLAT_COLS = 80;
+
+// The text page, row after row: CP437 character in the low byte, attribute in the high
+// byte. The screen library reads and writes it directly; the platform shows it.
+extern uint16_t plat_screen[PLAT_ROWS * PLAT_COLS];
+
+// Set by the SIGINT handler, cleared by the key reader that answers the request.
+extern volatile std::sig_atomic_t plat_break_pending;
+// Set to the signal number by the platform's SIGTERM and SIGHUP handler.
+extern volatile std::sig_atomic_t plat_quit_signal;
+
+// ==== Terminal lifecycle ====
+// Takes over the terminal. Returns 0, or -1 after a message on stderr when there is no
+// terminal to run in. Registers plat_close with atexit.
+int plat_open();
+// Restores the terminal; safe to call twice and from every exit path.
+void plat_close();
+// Sends the cells and cursor that changed since the last flush.
+void plat_flush();
+
+// ==== Cursor ====
+void plat_cursor_set(int row, int col);
+void plat_cursor_get(int *row_out, int *col_out);
+// Scan lines of the cursor; a start line above the end line (or 16 and more) hides it.
+void plat_cursor_shape(int start, int end);
+// 1 when the display can show no colours.
+int plat_is_mono();
+
+// ==== Keyboard ====
+// 1 when a key is waiting, else 0. Never blocks; flushes the screen at a bounded rate,
+// so long work that polls the keyboard is shown without flushing on every call.
+int plat_key_ready();
+// Takes the waiting key: scan code in the high byte, character in the low byte.
+// Call only after plat_key_ready() returned 1.
+uint16_t plat_read_key();
+// Flushes, then sleeps until input arrives, a signal comes or a short time has passed.
+void plat_idle();
+
+// ==== Speaker, console ====
+// Rings the bell without pausing the program.
+void plat_beep();
+// A copy of the text written to the console (standard output), which the screen library
+// has already typed into the page; the terminal keeps it for after the screen is gone.
+void plat_console_log(const char *text, int len);
+
+// ==== Directory (platform/plat_posix.cpp, shared by both) ====
+// Current working directory, without leading slash ("" for the root), into buf of size
+// len. Returns 0, or -1 when it does not fit or cannot be read.
+int plat_current_dir(char *buf, int len);
+// Regular files of the current directory whose names match the DOS-style pattern
+// (* and ?, letter case ignored), names beginning with "." skipped, in directory order.
+// find_first opens the search and delivers the first match; find_next the next one.
+// Both return 0 when a name was delivered into name_out, else non-zero (the search is
+// then closed). name_out has room for PLAT_NAME_MAX bytes; longer names are skipped.
+constexpr int PLAT_NAME_MAX = 256;
+struct PlatFind {
+    void *dir;     // open directory stream, or nullptr
+    char pattern[PLAT_NAME_MAX];
+};
+int plat_find_first(const char *pattern, PlatFind *find, char *name_out);
+int plat_find_next(PlatFind *find, char *name_out);

@@ -1,0 +1,10 @@
+#pragma once
+// Monte-Carlo significance of sim_bound as a lower bound on Cpm: normal subsamples of
+// the process, their Cpm estimates, the fraction below the bound, shown live through a
+// progress hook and stopped by a key.
+
+// Called every 10 replications; the worksheet installs its progress display.
+using SimProgressHook = void (*)();
+void simulate_set_progress_hook(SimProgressHook hook);
+
+void simulate_cpm_bound();

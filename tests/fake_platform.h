@@ -1,0 +1,28 @@
+#pragma once
+// The headless platform: tests queue PC key codes, run the real program code and read
+// back the screen cells, the cursor, the beeps and the console text.
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+// In the key queue: raises the Ctrl-C request when it comes to the front.
+constexpr uint16_t FAKE_CTRL_C = 0xFFFF;
+
+extern int fake_cursor_row, fake_cursor_col;   // hardware cursor
+extern int fake_cursor_start, fake_cursor_end; // its scan lines
+extern int fake_beeps;                         // plat_beep calls since fake_reset
+extern int fake_flushes;                       // plat_flush calls since fake_reset
+extern int fake_mono;                          // what plat_is_mono answers
+
+// Blank page (0x0720), cursor at (0, 0), empty key queue, counters and console cleared.
+void fake_reset();
+void fake_type(uint16_t code);
+// Each byte as the key that types it (key_code_for_char).
+void fake_type_text(const char *text);
+int fake_keys_left();
+// Everything written to the console since fake_reset.
+std::string fake_console();
+// The characters of row, from col on, len cells (to the row's end when len < 0).
+std::string fake_row_text(int row, int col = 0, int len = -1);
+uint16_t fake_cell(int row, int col);

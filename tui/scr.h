@@ -1,0 +1,71 @@
+#pragma once
+// Screen, cursor, keyboard and speaker primitives on the 80 x 25 text page: cells of a
+// CP437 character and a colour attribute, rectangles of cells, formatted printing at
+// the cursor, the console's teletype output. Everything above draws only through these.
+#include <cstdint>
+
+using Cell = uint16_t;
+static_assert(sizeof(Cell) == 2);
+
+extern int16_t max_row; // last row index, 24
+extern int16_t max_col; // last column index, 79
+
+// Attribute byte for a foreground 0 to 15 (16 to 31: that colour, blinking) on a
+// background whose low three bits count.
+int scr_attr(int fg, int bg);
+
+// ==== Keyboard, speaker, mouse ====
+// Waits (without spinning) for a keystroke: scan code high byte, character low byte.
+uint16_t kbd_read_key();
+// 1 if a keystroke is waiting, else 0; does not remove it and never waits.
+int kbd_key_ready();
+// Called in normal code when Ctrl-C was pressed, at the next key wait or poll.
+using BreakHook = void (*)();
+void kbd_set_break_hook(BreakHook hook);
+// Called in normal code after SIGTERM or SIGHUP, with the signal number; must end the
+// program. The default restores the terminal and exits with status 1.
+using QuitHook = void (*)(int sig);
+void kbd_set_quit_hook(QuitHook hook);
+int speaker_tone(int freq, int ticks);
+extern "C" int beep();
+int mouse_hide();
+int mouse_show();
+
+// ==== Cursor and video state ====
+int cursor_set(int row, int col);
+int cursor_get(int *row_out, int *col_out);
+int cursor_shape(int hidden, int start, int end);
+int cursor_hide();
+int cursor_show();
+int cursor_advance();
+int cursor_back();
+int video_get_mode(int *mode_out, int *cols_out, int *page_out);
+int video_is_mono();
+int screen_rows(int *rows_out);
+
+// ==== Writing characters ====
+int scr_put_chars(int count, int ch);
+int scr_put_cells(int count, int ch, int fg, int bg);
+int scr_write_char(int ch, int fg, int bg);
+int scr_write_str(const char *s, int fg, int bg);
+int scr_teletype(int ch);
+int scr_printf(int interpret, int fg, int bg, const char *fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+int scr_puts_at(const char *s, int fg, int bg, int row, int col);
+int scr_clear_to_end(int fg, int bg);
+// Standard output of the program: formatted, then typed at the hardware cursor with
+// scr_teletype (scrolling at the bottom) and logged with the platform.
+int con_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// ==== Rectangles (top, left, bottom, right, inclusive) ====
+int scr_save(int count, int offset, Cell *buf);
+int scr_restore(int count, int offset, const Cell *buf);
+int scr_save_rect(int top, int left, int bottom, int right, Cell *buf);
+int scr_restore_rect(int top, int left, int bottom, int right, const Cell *buf);
+int scr_swap_rect(int top, int left, int bottom, int right, Cell *buf);
+int scr_scroll_rect(int lines, int fg, int bg, int top, int left, int bottom, int right, int down);
+int scr_recolor(int top, int left, int bottom, int right, int fg, int bg);
+
+// ==== Drive and directory ====
+int get_current_drive(int *drive_out);
+int get_current_dir(int drive, char *buf, int len);

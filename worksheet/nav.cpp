@@ -1,0 +1,7 @@
+// Placeholder until the worksheet lands.
+#include "worksheet/nav.h"
+
+void
+worksheet_run()
+{
+}
