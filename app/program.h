@@ -2,11 +2,22 @@
 // The program's spine: start-up, the main menu, the exit path, and the routines that end
 // the program or answer Ctrl-C.
 
-// Runs the program; never returns.
+// Runs the program: start-up, then the main menu until the user leaves. Never returns.
 [[noreturn]] void program_main();
+// Start-up up to the opened main menu window (title, key window, defaults, picture).
+void program_start();
+// The main menu loop; X takes the exit path.
+[[noreturn]] void main_menu_loop();
+// Writes the exit reminders for the files this run made, at the bottom of the screen.
+void write_reminders(int recorded, int reported);
+
 [[noreturn]] void fatal_error(const char *msg);
 [[noreturn]] void leave_program(int status);
-// The SIGINT handler: only records the request.
+// The SIGINT handler: only records the request; the question is asked in normal code.
 extern "C" void on_ctrl_c(int sig);
-// Closes every file stream the program opened (report, recording, replay).
+// The Ctrl-C question: Escape ends the program with status 1, any other key goes on
+// with the screen as it was.
+void ctrl_c_question();
+// Closes every file stream the program opened (report, recording, replay) and sets
+// them to nullptr.
 void close_all_files();

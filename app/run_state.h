@@ -38,7 +38,9 @@ struct RunState {
     // Files.
     FILE *report_file;          // open detailed-output report, or nullptr
     char report_name[NAME_LEN]; // its name, "<<none>>" until one is named
-    FILE *batch_save_file;      // recording of typed observations, or nullptr
+    FILE *batch_save_file;      // recording of typed observations while open, or nullptr
+    int16_t batch_recorded;     // 1 when the last set-up opened a recording (it stays 1
+                                // after the recording is closed; a replay clears it)
     char batch_name[NAME_LEN];  // batch file read from or recorded to
     FILE *replay_file;          // batch file being replayed, or nullptr for the keyboard
     char answer_buf[256];       // one typed answer or one replayed line

@@ -18,6 +18,7 @@ int fake_mono;
 
 static std::deque<uint16_t> key_queue; // scripted keys, front first
 static std::string console_text;       // plat_console_log since fake_reset
+static FakeIdleHook idle_hook;          // or nullptr
 
 void
 fake_reset()
@@ -32,6 +33,13 @@ fake_reset()
     plat_quit_signal = 0;
     key_queue.clear();
     console_text.clear();
+    idle_hook = nullptr;
+}
+
+void
+fake_set_idle_hook(FakeIdleHook hook)
+{
+    idle_hook = hook;
 }
 
 void
@@ -146,6 +154,12 @@ plat_idle()
 {
     // A real terminal would wait here; a script that has run out can never go on.
     if (plat_key_ready() || plat_break_pending || plat_quit_signal) return;
+    if (idle_hook != nullptr) {
+        FakeIdleHook hook = idle_hook;
+        idle_hook = nullptr;
+        hook();
+        if (plat_key_ready()) return; // the hook may go on typing
+    }
     std::fprintf(stderr, "fake platform: the key script ran out while the program waits "
                          "for a key\n");
     std::abort();

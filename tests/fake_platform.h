@@ -21,6 +21,11 @@ void fake_type(uint16_t code);
 // Each byte as the key that types it (key_code_for_char).
 void fake_type_text(const char *text);
 int fake_keys_left();
+// Called when the program waits for a key after the script has run out, so that a test
+// can look at the screen the program is waiting on (and end the process); when it
+// returns, the test aborts as it would without it. fake_reset clears it.
+using FakeIdleHook = void (*)();
+void fake_set_idle_hook(FakeIdleHook hook);
 // Everything written to the console since fake_reset.
 std::string fake_console();
 // The characters of row, from col on, len cells (to the row's end when len < 0).

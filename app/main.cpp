@@ -1,0 +1,7 @@
+#include "app/program.h"
+
+int
+main()
+{
+    program_main();
+}

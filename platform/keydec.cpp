@@ -1,0 +1,225 @@
+#include "platform/keydec.h"
+
+#include "platform/glyph.h"
+#include "tui/keys.h"
+
+// Longest parameter run we accept in a CSI or SS3 sequence before calling it garbage.
+constexpr int MAX_PARAMS = 16;
+
+// A single byte below 128 other than ESC.
+static uint16_t
+plain_key(int b)
+{
+    switch (b) {
+    case 0x00:
+        return 0x0300; // Ctrl-@ is Ctrl-2 on the PC
+    case 0x7F:
+        return KEY_CODE_BACKSPACE;
+    case 0x1C:
+        return 0x2B1C; // Ctrl-Backslash
+    case 0x1D:
+        return 0x1B1D; // Ctrl-]
+    case 0x1E:
+        return 0x071E; // Ctrl-^ (Ctrl-6)
+    case 0x1F:
+        return 0x0C1F; // Ctrl-_ (Ctrl-minus)
+    default:
+        return key_code_for_char(b);
+    }
+}
+
+// The key of a "CSI n ~" sequence (also "^", "@" and "$" from rxvt), or 0.
+static uint16_t
+tilde_key(int n)
+{
+    switch (n) {
+    case 1:
+    case 7:
+        return KEY_CODE_HOME;
+    case 2:
+        return 0x5200; // Insert
+    case 3:
+        return KEY_CODE_DELETE;
+    case 4:
+    case 8:
+        return KEY_CODE_END;
+    case 5:
+        return KEY_CODE_PGUP;
+    case 6:
+        return KEY_CODE_PGDN;
+    case 23:
+        return 0x8500; // F11
+    case 24:
+        return 0x8600; // F12
+    default:
+        break;
+    }
+    if (n >= 11 && n <= 15) return key_code_fn(n - 10);
+    if (n >= 17 && n <= 21) return key_code_fn(n - 11);
+    return 0;
+}
+
+// The key of a final byte shared by the CSI and SS3 forms (modifiers ignored), or 0.
+static uint16_t
+final_key(int f)
+{
+    switch (f) {
+    case 'A':
+    case 'a': // rxvt's shifted arrows
+        return KEY_CODE_UP;
+    case 'B':
+    case 'b':
+        return KEY_CODE_DOWN;
+    case 'C':
+    case 'c':
+        return KEY_CODE_RIGHT;
+    case 'D':
+    case 'd':
+        return KEY_CODE_LEFT;
+    case 'H':
+        return KEY_CODE_HOME;
+    case 'F':
+        return KEY_CODE_END;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':
+        return key_code_fn(f - 'P' + 1);
+    default:
+        return 0;
+    }
+}
+
+// ESC [ ...: parameters, intermediates and a final byte.
+static int
+decode_csi(const unsigned char *buf, int len, int complete, uint16_t *code_out)
+{
+    *code_out = 0;
+    if (len == 2) {
+        if (!complete) return 0;
+        *code_out = key_code_alt('[');
+        return 2;
+    }
+    if (buf[2] == '[') { // Linux console F1 to F5: ESC [ [ A to E
+        if (len == 3) return complete ? 3 : 0;
+        if (buf[3] >= 'A' && buf[3] <= 'E') *code_out = key_code_fn(buf[3] - 'A' + 1);
+        return 4;
+    }
+    int i = 2;
+    int n = 0;         // first numeric parameter
+    bool first = true; // still inside the first parameter
+    bool plain = true; // no private marker such as "<" or "?"
+    while (i < len && buf[i] >= 0x30 && buf[i] <= 0x3F) {
+        int b = buf[i];
+        if (b >= '0' && b <= '9') {
+            if (first && n < 1000) n = n * 10 + (b - '0');
+        } else if (b == ';' || b == ':') {
+            first = false;
+        } else {
+            plain = false;
+        }
+        if (++i - 2 > MAX_PARAMS) return i; // garbage: drop what we have
+    }
+    while (i < len && buf[i] >= 0x20 && buf[i] <= 0x2F && buf[i] != '$')
+        i++;
+    if (i == len) return complete ? len : 0;
+    int f = buf[i];
+    if (f < 0x40 || f > 0x7E) {
+        if (f != '$') return i; // malformed; the byte starts a key of its own
+    }
+    if (!plain) return i + 1;
+    if (f == '~' || f == '^' || f == '@' || f == '$')
+        *code_out = tilde_key(n);
+    else if (f == 'Z')
+        *code_out = SC_TAB << 8; // Shift-Tab
+    else
+        *code_out = final_key(f);
+    return i + 1;
+}
+
+// ESC O ...: an optional modifier, then one final byte.
+static int
+decode_ss3(const unsigned char *buf, int len, int complete, uint16_t *code_out)
+{
+    *code_out = 0;
+    if (len == 2) {
+        if (!complete) return 0;
+        *code_out = key_code_alt('O');
+        return 2;
+    }
+    int i = 2;
+    while (i < len && ((buf[i] >= '0' && buf[i] <= '9') || buf[i] == ';'))
+        if (++i - 2 > MAX_PARAMS) return i;
+    if (i == len) return complete ? len : 0;
+    int f = buf[i];
+    if (f < 0x40 || f > 0x7E) return i; // malformed; the byte starts a key of its own
+    if (f == 'M')
+        *code_out = KEY_CODE_ENTER; // keypad Enter
+    else if (f >= 'j' && f <= 'y')
+        *code_out = key_code_for_char("*+,-./0123456789"[f - 'j']); // keypad, application mode
+    else
+        *code_out = final_key(f);
+    return i + 1;
+}
+
+// A UTF-8 sequence starting with byte buf[0] >= 0x80.
+static int
+decode_utf8(const unsigned char *buf, int len, int complete, uint16_t *code_out)
+{
+    *code_out = 0;
+    int b = buf[0];
+    int need;
+    uint32_t u;
+    if (b >= 0xC2 && b <= 0xDF) {
+        need = 2;
+        u = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        need = 3;
+        u = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        need = 4;
+        u = b & 0x07;
+    } else {
+        return 1; // a stray continuation byte or an invalid lead
+    }
+    for (int i = 1; i < need; i++) {
+        if (i == len) return complete ? 1 : 0;
+        if ((buf[i] & 0xC0) != 0x80) return 1; // broken: the lead goes, the rest is reread
+        u = u << 6 | (buf[i] & 0x3F);
+    }
+    int ch = glyph_from_unicode(u);
+    if (ch >= 0x80) *code_out = static_cast<uint16_t>(ch);
+    return need;
+}
+
+int
+keydec_next(const unsigned char *buf, int len, int complete, int utf8, uint16_t *code_out)
+{
+    *code_out = 0;
+    if (len <= 0) return 0;
+    int b = buf[0];
+    if (b >= 0x80) {
+        if (utf8) return decode_utf8(buf, len, complete, code_out);
+        *code_out = static_cast<uint16_t>(b);
+        return 1;
+    }
+    if (b != 0x1B) {
+        *code_out = plain_key(b);
+        return 1;
+    }
+    if (len == 1) {
+        if (!complete) return 0;
+        *code_out = KEY_CODE_ESC;
+        return 1;
+    }
+    int c = buf[1];
+    if (c == '[') return decode_csi(buf, len, complete, code_out);
+    if (c == 'O') return decode_ss3(buf, len, complete, code_out);
+    if (c >= 0x20 && c < 0x7F) { // Alt with a printable key
+        *code_out = key_code_alt(c);
+        return 2;
+    }
+    // ESC before another ESC, a control byte or a high byte: Escape on its own.
+    *code_out = KEY_CODE_ESC;
+    return 1;
+}

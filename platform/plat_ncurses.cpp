@@ -1,0 +1,768 @@
+// The terminal platform: the text page shown on a real terminal through the terminfo
+// layer of ncursesw, PC key codes decoded from its input, the bell and the signals.
+// Output is our own diff of the page against what was last sent, so that only changed
+// cells go out, and it stays on the normal screen (never the alternate one), so that
+// the last screen with the exit reminders is still there after the program ends.
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <climits>
+#include <cwchar>
+#include <initializer_list>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/cp437.h"
+#include "platform/glyph.h"
+#include "platform/keydec.h"
+#include "platform/platform.h"
+#include "tui/keys.h"
+
+// Last, because they define macros for every capability name (lines, bell, tab, ...).
+#include <curses.h>
+#include <term.h>
+
+uint16_t plat_screen[PLAT_ROWS * PLAT_COLS];
+volatile std::sig_atomic_t plat_break_pending;
+volatile std::sig_atomic_t plat_quit_signal;
+
+constexpr int CELLS = PLAT_ROWS * PLAT_COLS;
+constexpr long long MS = 1000000;          // nanoseconds
+constexpr long long ESC_WAIT = 25 * MS;    // how long a lone ESC waits for the rest
+constexpr long long FLUSH_GAP = 16 * MS;   // at most ~60 flushes a second while polling
+constexpr int IDLE_MS = 100;               // longest sleep of plat_idle
+constexpr int QUEUE_KEYS = 64;             // decoded keys not yet read
+constexpr int CONSOLE_KEEP = 4096;         // console text kept for a screen never shown
+
+// ==== State ====
+static bool is_open;                 // between plat_open and plat_close
+static bool exit_registered;         // plat_close is registered with atexit once
+static int in_fd = -1, out_fd = -1;  // the terminal, read and written
+static int own_fd = -1;              // /dev/tty when we opened it, else -1
+static struct termios saved_tios;    // the terminal's modes before plat_open
+static volatile std::sig_atomic_t raw_active; // 1 while saved_tios must be put back
+static volatile std::sig_atomic_t winch_pending; // set by SIGWINCH
+static bool utf8;                    // the locale's character set is UTF-8
+
+static uint16_t sent[CELLS];         // what the terminal shows, cell by cell
+static bool repaint_all;             // the terminal was cleared: send every cell
+static int term_row = -1, term_col = -1; // the terminal's cursor, -1 when not known
+static int pen = -1;                 // attribute the terminal draws with, -1 unknown
+static bool acs_on;                  // the alternate character set is selected
+static int shown_cursor = -1;        // 0 hidden, 1 normal, 2 block, -1 unknown
+static int term_rows, term_cols;     // size of the terminal, 0 when not known
+static bool too_small;               // the terminal shows the "enlarge it" message
+
+static int cursor_row, cursor_col;        // the hardware cursor
+static int cursor_start = 6, cursor_end = 7; // its scan lines
+
+static int colors;                   // 0 monochrome, 8, or 16 and more
+static bool margin_glitch;           // the last cell of the screen scrolls it
+static char acs_letter_char[128];          // terminal's character for each VT100 ACS letter
+
+// Capabilities; nullptr when the terminal lacks one.
+static const char *cap_cup, *cap_clear, *cap_sgr0, *cap_setaf, *cap_setab, *cap_setf,
+    *cap_setb, *cap_bold, *cap_dim, *cap_blink, *cap_rev, *cap_civis, *cap_cnorm,
+    *cap_cvvis, *cap_bel, *cap_smacs, *cap_rmacs, *cap_enacs;
+
+// How each CP437 byte is sent: its bytes, and whether they need the ACS selected.
+static char glyph_out[256][4];
+static uint8_t glyph_len[256];
+static bool glyph_acs_needed[256];
+
+// The crash handler's reset: attributes off, ACS off, cursor shown, new line.
+static char reset_seq[96];
+static int reset_len;
+
+static char out_buf[32768];          // output not yet written
+static int out_len;
+
+static unsigned char in_buf[512];    // input bytes not yet decoded
+static int in_len;
+static long long in_wait_since;      // when the head of in_buf began to wait for more
+static bool in_gone;                 // the terminal hung up; read no more
+static uint16_t key_queue[QUEUE_KEYS];
+static int key_head, key_count;
+static long long last_flush;         // monotonic time of the last flush
+
+static char console_buf[CONSOLE_KEEP]; // the last console text, see plat_close
+static int console_len;
+
+static long long
+now_ns()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// ==== Output buffer ====
+static void
+out_write()
+{
+    int off = 0;
+    while (off < out_len) {
+        ssize_t n = write(out_fd, out_buf + off, static_cast<size_t>(out_len - off));
+        if (n > 0) {
+            off += static_cast<int>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            struct pollfd p = {out_fd, POLLOUT, 0};
+            if (poll(&p, 1, IDLE_MS) <= 0) break;
+        } else {
+            break; // the terminal is gone; what it would have shown is lost anyway
+        }
+    }
+    out_len = 0;
+}
+
+static void
+out_bytes(const char *s, int n)
+{
+    if (out_len + n > static_cast<int>(sizeof out_buf)) out_write();
+    std::memcpy(out_buf + out_len, s, static_cast<size_t>(n));
+    out_len += n;
+}
+
+static int
+out_putc(int c)
+{
+    char ch = static_cast<char>(c);
+    out_bytes(&ch, 1);
+    return c;
+}
+
+static void
+out_cap(const char *cap)
+{
+    if (cap != nullptr) tputs(cap, 1, out_putc);
+}
+
+static const char *
+get_cap(const char *name)
+{
+    char *s = tigetstr(name);
+    if (s == nullptr || s == reinterpret_cast<char *>(-1) || *s == '\0') return nullptr;
+    return s;
+}
+
+// ==== Attributes and glyphs ====
+// PC colour order (blue first) to ANSI order (red first).
+static constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// Rough lightness of the 16 PC colours, to choose reverse video on a monochrome display.
+static constexpr int lightness[16] = {0, 1, 4, 5, 2, 3, 4, 7, 3, 5, 8, 9, 6, 7, 10, 11};
+
+namespace {
+struct Pen {
+    bool bold, dim, blink, rev;
+    int fg, bg; // colour numbers for setaf/setf, -1 on a monochrome display
+};
+} // namespace
+
+static Pen
+pen_of(int attr)
+{
+    int fg = attr & 0x0F, bg = attr >> 4 & 0x07;
+    Pen p = {false, false, (attr & 0x80) != 0, false, -1, -1};
+    if (colors == 0) {
+        p.rev = lightness[bg] > lightness[fg];
+        p.bold = fg >= 9;
+        p.dim = fg == 8 && !p.rev;
+        return p;
+    }
+    bool ansi = cap_setaf != nullptr;
+    p.fg = ansi ? ansi_of_pc[fg & 7] : fg & 7;
+    p.bg = ansi ? ansi_of_pc[bg] : bg;
+    if (fg & 8) {
+        if (colors >= 16)
+            p.fg += 8;
+        else
+            p.bold = true; // an 8-colour terminal shows bright colours as bold
+    }
+    return p;
+}
+
+static void
+set_pen(int attr)
+{
+    if (attr == pen) return;
+    Pen want = pen_of(attr);
+    Pen have = {false, false, false, false, -1, -1};
+    bool reset = pen < 0;
+    if (!reset) {
+        have = pen_of(pen);
+        reset = (have.bold && !want.bold) || (have.dim && !want.dim) ||
+                (have.blink && !want.blink) || (have.rev && !want.rev);
+    }
+    if (reset) {
+        if (acs_on) out_cap(cap_rmacs);
+        acs_on = false;
+        out_cap(cap_sgr0);
+        have = Pen{false, false, false, false, -1, -1};
+    }
+    if (want.bold && !have.bold) out_cap(cap_bold);
+    if (want.dim && !have.dim) out_cap(cap_dim);
+    if (want.blink && !have.blink) out_cap(cap_blink);
+    if (want.rev && !have.rev) out_cap(cap_rev);
+    if (want.fg >= 0 && want.fg != have.fg)
+        out_cap(tiparm(cap_setaf ? cap_setaf : cap_setf, want.fg));
+    if (want.bg >= 0 && want.bg != have.bg)
+        out_cap(tiparm(cap_setab ? cap_setab : cap_setb, want.bg));
+    pen = attr;
+}
+
+// Chooses once how each CP437 byte goes out: UTF-8, else the terminal's line-drawing
+// set, else the locale's own character, else the closest ASCII.
+static void
+build_glyphs()
+{
+    std::memset(acs_letter_char, 0, sizeof acs_letter_char);
+    if (const char *acsc = get_cap("acsc"))
+        for (const char *p = acsc; p[0] && p[1]; p += 2)
+            acs_letter_char[p[0] & 0x7F] = p[1];
+    for (int ch = 0; ch < 256; ch++) {
+        uint32_t u = cp437_to_unicode[ch];
+        glyph_acs_needed[ch] = false;
+        if (u < 0x7F && u >= 0x20) {
+            glyph_out[ch][0] = static_cast<char>(u);
+            glyph_len[ch] = 1;
+            continue;
+        }
+        if (utf8 && wcwidth(static_cast<wchar_t>(u)) == 1) {
+            glyph_len[ch] = static_cast<uint8_t>(glyph_utf8(u, glyph_out[ch]));
+            continue;
+        }
+        char a = glyph_acs(ch);
+        if (!utf8 && a != 0 && acs_letter_char[static_cast<int>(a)] != 0 && cap_smacs && cap_rmacs) {
+            glyph_out[ch][0] = acs_letter_char[static_cast<int>(a)];
+            glyph_len[ch] = 1;
+            glyph_acs_needed[ch] = true;
+            continue;
+        }
+        char mb[MB_LEN_MAX];
+        std::mbstate_t st{};
+        size_t n = std::wcrtomb(mb, static_cast<wchar_t>(u), &st);
+        if (!utf8 && n != static_cast<size_t>(-1) && n <= 4 &&
+            wcwidth(static_cast<wchar_t>(u)) == 1) {
+            std::memcpy(glyph_out[ch], mb, n);
+            glyph_len[ch] = static_cast<uint8_t>(n);
+            continue;
+        }
+        glyph_out[ch][0] = glyph_ascii(ch);
+        glyph_len[ch] = 1;
+    }
+}
+
+static void
+put_glyph(int ch)
+{
+    if (glyph_acs_needed[ch] != acs_on) {
+        out_cap(acs_on ? cap_rmacs : cap_smacs);
+        acs_on = !acs_on;
+    }
+    out_bytes(glyph_out[ch], glyph_len[ch]);
+}
+
+// ==== Rendering ====
+static void
+move_to(int row, int col)
+{
+    if (row == term_row && col == term_col) return;
+    // A short run of unchanged cells in the current pen is cheaper to send again than a
+    // cursor move.
+    if (row == term_row && col > term_col && term_col >= 0 && col - term_col <= 4) {
+        bool same = true;
+        for (int c = term_col; c < col; c++)
+            if ((sent[row * PLAT_COLS + c] >> 8) != pen) same = false;
+        if (same) {
+            for (int c = term_col; c < col; c++)
+                put_glyph(sent[row * PLAT_COLS + c] & 0xFF);
+            term_col = col;
+            return;
+        }
+    }
+    out_cap(tiparm(cap_cup, row, col));
+    term_row = row;
+    term_col = col;
+}
+
+static void
+clear_terminal()
+{
+    if (acs_on) out_cap(cap_rmacs);
+    acs_on = false;
+    out_cap(cap_sgr0);
+    pen = -1;
+    out_cap(cap_clear);
+    term_row = term_col = -1;
+    repaint_all = true;
+}
+
+static void
+render()
+{
+    if (too_small) return;
+    // On a terminal of exactly 80 x 25 whose right margin wraps at once, writing the
+    // last cell would scroll the screen; that cell is left out.
+    bool skip_last = margin_glitch && term_rows == PLAT_ROWS && term_cols == PLAT_COLS;
+    for (int i = 0; i < CELLS; i++) {
+        uint16_t v = plat_screen[i];
+        if (!repaint_all && v == sent[i]) continue;
+        sent[i] = v;
+        if (skip_last && i == CELLS - 1) continue;
+        int row = i / PLAT_COLS, col = i % PLAT_COLS;
+        move_to(row, col);
+        set_pen(v >> 8);
+        put_glyph(v & 0xFF);
+        term_col++;
+        // Past the last column the terminal's cursor waits to wrap: its place is unsure.
+        if (term_col >= PLAT_COLS && (term_cols == 0 || term_cols <= PLAT_COLS))
+            term_row = term_col = -1;
+    }
+    repaint_all = false;
+
+    int want = 0;
+    if (cursor_start <= cursor_end && cursor_start < 16) want = cursor_end - cursor_start >= 3 ? 2 : 1;
+    if (want != 0) move_to(cursor_row, cursor_col);
+    if (want != shown_cursor) {
+        if (want == 0)
+            out_cap(cap_civis);
+        else if (want == 2 && cap_cvvis)
+            out_cap(cap_cvvis);
+        else
+            out_cap(cap_cnorm);
+        shown_cursor = want;
+    }
+    out_write();
+}
+
+// Checks the terminal's size after start-up or SIGWINCH: too small gets the message,
+// big enough again (or resized) gets the whole page again.
+static void
+check_size()
+{
+    winch_pending = 0;
+    struct winsize ws;
+    int rows = 0, cols = 0;
+    if (ioctl(out_fd, TIOCGWINSZ, &ws) == 0) {
+        rows = ws.ws_row;
+        cols = ws.ws_col;
+    }
+    if (rows <= 0 || cols <= 0) { // not known: trust the terminal's description
+        rows = tigetnum("lines") > 0 ? tigetnum("lines") : 0;
+        cols = tigetnum("cols") > 0 ? tigetnum("cols") : 0;
+    }
+    bool small = (rows > 0 && rows < PLAT_ROWS) || (cols > 0 && cols < PLAT_COLS);
+    bool changed = rows != term_rows || cols != term_cols;
+    term_rows = rows;
+    term_cols = cols;
+    if (!small) {
+        if (too_small || changed) clear_terminal();
+        too_small = false;
+        return;
+    }
+    too_small = true;
+    clear_terminal();
+    char msg[160];
+    int n = std::snprintf(msg, sizeof msg,
+                          "ZORVIK needs a terminal of at least 80 x 25; this one is %d x %d. "
+                          "Please enlarge it.",
+                          cols, rows);
+    for (int off = 0, row = 0; off < n && row < rows; off += cols, row++) {
+        out_cap(tiparm(cap_cup, row, 0));
+        out_bytes(msg + off, n - off < cols ? n - off : cols);
+    }
+    term_row = term_col = -1;
+    shown_cursor = -1;
+    out_write();
+}
+
+// ==== Input ====
+static void
+queue_key(uint16_t code)
+{
+    if (code == 0) return;
+    if (code == KEY_CODE_CTRL_C) {
+        std::raise(SIGINT); // the program's handler records the request
+        return;
+    }
+    if (too_small || key_count == QUEUE_KEYS) return;
+    key_queue[(key_head + key_count) % QUEUE_KEYS] = code;
+    key_count++;
+}
+
+static void
+decode_input()
+{
+    while (in_len > 0 && key_count < QUEUE_KEYS) {
+        bool complete = in_wait_since != 0 && now_ns() - in_wait_since >= ESC_WAIT;
+        uint16_t code;
+        int used = keydec_next(in_buf, in_len, complete ? 1 : 0, utf8 ? 1 : 0, &code);
+        if (used == 0) {
+            if (in_wait_since == 0) in_wait_since = now_ns();
+            return;
+        }
+        in_wait_since = 0;
+        std::memmove(in_buf, in_buf + used, static_cast<size_t>(in_len - used));
+        in_len -= used;
+        queue_key(code);
+    }
+}
+
+// Reads whatever the terminal has sent, without waiting, and decodes it.
+static void
+pump_input()
+{
+    while (!in_gone && in_len < static_cast<int>(sizeof in_buf)) {
+        struct pollfd p = {in_fd, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) break;
+        ssize_t n = read(in_fd, in_buf + in_len, sizeof in_buf - static_cast<size_t>(in_len));
+        if (n > 0) {
+            in_len += static_cast<int>(n);
+            continue;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) break;
+        // End of file or an error: the terminal is gone, as after a hangup.
+        in_gone = true;
+        if (plat_quit_signal == 0) plat_quit_signal = SIGHUP;
+    }
+    decode_input();
+}
+
+// Sleeps until input, a signal or timeout_ms, with no window for a signal to slip in
+// between the test of the flags and the sleep.
+static void
+wait_input(int timeout_ms, bool wake_on_break)
+{
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGINT);
+    sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGHUP);
+    sigaddset(&block, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    if (!(wake_on_break && plat_break_pending) && !plat_quit_signal && !winch_pending) {
+        struct pollfd p = {in_gone ? -1 : in_fd, POLLIN, 0};
+        struct timespec ts = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+        ppoll(&p, 1, &ts, &old);
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// ==== Signals ====
+extern "C" void
+plat_on_quit(int sig)
+{
+    plat_quit_signal = sig;
+}
+
+extern "C" void
+plat_on_winch(int sig)
+{
+    winch_pending = 1;
+}
+
+// Only async-signal-safe calls: put the terminal's modes back, reset it, die as before.
+extern "C" void
+plat_on_crash(int sig)
+{
+    if (raw_active) {
+        ssize_t n = write(out_fd, reset_seq, static_cast<size_t>(reset_len));
+        (void)n;
+        tcsetattr(in_fd, TCSANOW, &saved_tios);
+        raw_active = 0;
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+static void
+install_handlers()
+{
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART; // file I/O goes on; poll still wakes with EINTR
+    sa.sa_handler = plat_on_quit;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+    sa.sa_handler = plat_on_winch;
+    sigaction(SIGWINCH, &sa, nullptr);
+    sa.sa_handler = plat_on_crash;
+    sa.sa_flags = SA_RESETHAND;
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL})
+        sigaction(sig, &sa, nullptr);
+}
+
+static void
+build_reset_seq()
+{
+    out_len = 0;
+    out_cap(cap_rmacs);
+    out_cap(cap_sgr0);
+    out_cap(cap_cnorm);
+    out_bytes("\r\n", 2);
+    reset_len = out_len < static_cast<int>(sizeof reset_seq) ? out_len : 0;
+    std::memcpy(reset_seq, out_buf, static_cast<size_t>(reset_len));
+    out_len = 0;
+}
+
+// ==== Lifecycle ====
+static int
+open_fail(const char *msg, const char *arg)
+{
+    std::fprintf(stderr, msg, arg);
+    if (own_fd >= 0) close(own_fd);
+    own_fd = in_fd = out_fd = -1;
+    return -1;
+}
+
+int
+plat_open()
+{
+    if (is_open) return 0;
+    std::setlocale(LC_ALL, "");
+    utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+    if (isatty(0) && isatty(1)) {
+        in_fd = 0;
+        out_fd = 1;
+    } else if ((own_fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) >= 0) {
+        in_fd = out_fd = own_fd;
+    } else if (isatty(0)) {
+        in_fd = out_fd = 0;
+    } else {
+        return open_fail("ZORVIK needs a terminal: standard input is not one and /dev/tty "
+                         "cannot be opened%s.\n",
+                         "");
+    }
+    const char *term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0')
+        return open_fail("ZORVIK cannot drive this terminal: TERM is not set%s.\n", "");
+    int err = 0;
+    if (setupterm(term, out_fd, &err) != OK)
+        return open_fail("ZORVIK cannot drive this terminal: the terminal type \"%s\" is not "
+                         "known here.\n",
+                         term);
+    cap_cup = get_cap("cup");
+    cap_clear = get_cap("clear");
+    if (cap_cup == nullptr || cap_clear == nullptr)
+        return open_fail("ZORVIK cannot drive this terminal: \"%s\" cannot place the cursor "
+                         "or clear the screen.\n",
+                         term);
+    cap_sgr0 = get_cap("sgr0");
+    cap_setaf = get_cap("setaf");
+    cap_setab = get_cap("setab");
+    cap_setf = get_cap("setf");
+    cap_setb = get_cap("setb");
+    cap_bold = get_cap("bold");
+    cap_dim = get_cap("dim");
+    cap_blink = get_cap("blink");
+    cap_rev = get_cap("rev");
+    cap_civis = get_cap("civis");
+    cap_cnorm = get_cap("cnorm");
+    cap_cvvis = get_cap("cvvis");
+    cap_bel = get_cap("bel");
+    cap_smacs = get_cap("smacs");
+    cap_rmacs = get_cap("rmacs");
+    cap_enacs = get_cap("enacs");
+    int n = tigetnum("colors");
+    bool can_color = (cap_setaf && cap_setab) || (cap_setf && cap_setb);
+    colors = n >= 8 && can_color ? n : 0;
+    margin_glitch = tigetflag("am") == 1 && tigetflag("xenl") != 1;
+    build_glyphs();
+    build_reset_seq();
+
+    if (tcgetattr(in_fd, &saved_tios) != 0)
+        return open_fail("ZORVIK cannot set up the terminal%s.\n", "");
+    struct termios raw = saved_tios;
+    // Every key comes as it is typed; Ctrl-C too, which the key reader turns into SIGINT.
+    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP |
+                                          IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_cflag |= CS8;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    install_handlers();
+    raw_active = 1;
+    tcsetattr(in_fd, TCSANOW, &raw);
+    if (!exit_registered) std::atexit(plat_close);
+    exit_registered = true;
+    is_open = true;
+
+    out_cap(cap_enacs);
+    shown_cursor = -1;
+    in_len = key_count = key_head = 0;
+    in_wait_since = 0;
+    in_gone = false;
+    term_rows = term_cols = -1;
+    check_size();
+    last_flush = now_ns();
+    return 0;
+}
+
+// The row under the last visible text (a character, or a blank on a background other
+// than black) or under the cursor when it follows text on its row.
+static int
+prompt_row()
+{
+    int row = 0;
+    for (int i = 0; i < CELLS; i++) {
+        int ch = plat_screen[i] & 0xFF, bg = plat_screen[i] >> 12 & 7;
+        bool blank = ch == 0x00 || ch == 0x20 || ch == 0xFF;
+        if (!blank || bg != 0) row = i / PLAT_COLS + 1;
+    }
+    if (cursor_col > 0 && cursor_row + 1 > row) row = cursor_row + 1;
+    return row;
+}
+
+void
+plat_close()
+{
+    if (!is_open) return;
+    is_open = false;
+    bool shown = !too_small;
+    if (shown) {
+        render();
+        // Leave the cursor where the shell's prompt is to follow the last screen.
+        int row = prompt_row();
+        if (row < PLAT_ROWS) {
+            out_cap(tiparm(cap_cup, row, 0));
+        } else {
+            out_cap(tiparm(cap_cup, PLAT_ROWS - 1, 0));
+            out_bytes("\r\n", 2);
+        }
+    }
+    if (acs_on) out_cap(cap_rmacs);
+    acs_on = false;
+    out_cap(cap_sgr0);
+    if (!shown) out_cap(cap_clear);
+    out_cap(cap_cnorm);
+    out_write();
+    tcsetattr(in_fd, TCSADRAIN, &saved_tios);
+    raw_active = 0;
+    // The screen never came up: write what the program said on its console instead.
+    if (!shown && console_len > 0) {
+        ssize_t n = write(out_fd, console_buf, static_cast<size_t>(console_len));
+        (void)n;
+    }
+    if (own_fd >= 0) close(own_fd);
+    own_fd = -1;
+}
+
+void
+plat_flush()
+{
+    if (!is_open) return;
+    if (winch_pending) check_size();
+    render();
+    last_flush = now_ns();
+}
+
+// ==== Cursor ====
+void
+plat_cursor_set(int row, int col)
+{
+    cursor_row = row;
+    cursor_col = col;
+}
+
+void
+plat_cursor_get(int *row_out, int *col_out)
+{
+    *row_out = cursor_row;
+    *col_out = cursor_col;
+}
+
+void
+plat_cursor_shape(int start, int end)
+{
+    cursor_start = start;
+    cursor_end = end;
+}
+
+int
+plat_is_mono()
+{
+    return is_open && colors == 0 ? 1 : 0;
+}
+
+// ==== Keyboard ====
+int
+plat_key_ready()
+{
+    if (!is_open) return 0;
+    if (winch_pending) check_size();
+    if (now_ns() - last_flush >= FLUSH_GAP) plat_flush();
+    pump_input();
+    return key_count > 0 ? 1 : 0;
+}
+
+uint16_t
+plat_read_key()
+{
+    while (is_open && key_count == 0 && !plat_quit_signal) {
+        plat_flush();
+        wait_input(IDLE_MS, false);
+        pump_input();
+    }
+    if (key_count == 0) return KEY_CODE_ESC; // only when the program is being ended
+    uint16_t code = key_queue[key_head];
+    key_head = (key_head + 1) % QUEUE_KEYS;
+    key_count--;
+    return code;
+}
+
+void
+plat_idle()
+{
+    if (!is_open) return;
+    plat_flush();
+    pump_input();
+    if (key_count > 0) return;
+    int wait_ms = IDLE_MS;
+    if (in_wait_since != 0) { // a lone ESC is due soon
+        long long left = ESC_WAIT - (now_ns() - in_wait_since);
+        wait_ms = left <= 0 ? 0 : static_cast<int>(left / MS) + 1;
+    }
+    wait_input(wait_ms, true);
+    pump_input();
+}
+
+// ==== Speaker, console ====
+void
+plat_beep()
+{
+    if (!is_open) return;
+    if (cap_bel)
+        out_cap(cap_bel);
+    else
+        out_bytes("\a", 1);
+    out_write();
+}
+
+void
+plat_console_log(const char *text, int len)
+{
+    if (len >= CONSOLE_KEEP) {
+        text += len - CONSOLE_KEEP;
+        len = CONSOLE_KEEP;
+    }
+    if (console_len + len > CONSOLE_KEEP) {
+        int drop = console_len + len - CONSOLE_KEEP;
+        std::memmove(console_buf, console_buf + drop, static_cast<size_t>(console_len - drop));
+        console_len -= drop;
+    }
+    std::memcpy(console_buf + console_len, text, static_cast<size_t>(len));
+    console_len += len;
+}

@@ -1,0 +1,85 @@
+#include "stats/deviate.h"
+
+#include <cmath>
+#include <ctime>
+
+// L'Ecuyer's two multiplicative generators; their difference has a period near 2.3e18.
+static constexpr int64_t M1 = 2147483563, A1 = 40014;
+static constexpr int64_t M2 = 2147483399, A2 = 40692;
+static constexpr int32_t WRAP = 2147483562; // M1 - 1, added to a difference below 1
+static constexpr double SCALE = 4.656613e-10; // about 1 / M1; the largest iy gives 1.0f
+static constexpr double TWO_PI = 6.2831853072;
+
+static int16_t uniform_seeded;      // 0 until the first seeding, then 1
+static int32_t uniform_state1;      // in [1, M1 - 1] once seeded
+static int32_t uniform_state2;      // in [1, M2 - 1] once seeded
+static int16_t normal_spare_ready;  // 1 while normal_spare waits for the next call
+static double normal_spare;         // the cosine deviate of the last Box-Muller pair
+
+int16_t
+time_seed_from(long long seconds)
+{
+    // The conversion keeps the low 16 bits as two's complement.
+    int16_t w = static_cast<int16_t>(static_cast<uint16_t>(seconds & 0xFFFF));
+    if (w > 0) return static_cast<int16_t>(-w);
+    if (w == 0) return -13;
+    return w;
+}
+
+// A negative seed from the clock's seconds, so that each run starts a new sequence.
+int16_t
+time_seed()
+{
+    return time_seed_from(static_cast<long long>(std::time(nullptr)));
+}
+
+// Uniform deviate in (0, 1], single precision: the difference of two multiplicative
+// congruential generators (L'Ecuyer 1988, no shuffle table). A negative *seed, or the
+// first call ever, seeds both states with |*seed| (at least 1) and sets *seed to 1.
+float
+uniform_deviate(int16_t *seed)
+{
+    if (*seed < 0 || uniform_seeded == 0) {
+        // 16-bit absolute value: -32768 stays negative and so becomes 1 below.
+        int16_t mag = *seed < 0 ? static_cast<int16_t>(-*seed) : *seed;
+        int32_t s = mag;
+        if (s < 1) s = 1;
+        uniform_state1 = s;
+        uniform_state2 = s;
+        uniform_seeded = 1;
+        *seed = 1;
+    }
+    // 64-bit products: exact, and no signed overflow.
+    uniform_state1 = static_cast<int32_t>(A1 * uniform_state1 % M1);
+    uniform_state2 = static_cast<int32_t>(A2 * uniform_state2 % M2);
+    int32_t iy = uniform_state1 - uniform_state2;
+    if (iy < 1) iy += WRAP;
+    return static_cast<float>(iy * SCALE);
+}
+
+// Standard normal deviate by the Box-Muller transform: the first uniform of a pair
+// sets the radius, the second the angle; the sine deviate is returned, the cosine one
+// kept for the next call. A re-seed does not drop a waiting spare.
+double
+normal_deviate(int16_t *seed)
+{
+    if (normal_spare_ready == 1) {
+        normal_spare_ready = 0;
+        return normal_spare;
+    }
+    double radius = std::sqrt(-2.0 * std::log(static_cast<double>(uniform_deviate(seed))));
+    double angle = uniform_deviate(seed) * TWO_PI;
+    normal_spare = std::cos(angle) * radius;
+    normal_spare_ready = 1;
+    return std::sin(angle) * radius;
+}
+
+void
+deviate_reset()
+{
+    uniform_seeded = 0;
+    uniform_state1 = 0;
+    uniform_state2 = 0;
+    normal_spare_ready = 0;
+    normal_spare = 0.0;
+}

@@ -1,0 +1,135 @@
+#include "stats/gamma.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <boost/math/special_functions/gamma.hpp>
+#include <gtest/gtest.h>
+
+#include "tests/fake_platform.h"
+
+struct GammpCase {
+    double a, x;
+    double want;
+    double tol;
+};
+// Values to the digits they are quoted with; x = a + 1 already takes the continued fraction.
+static constexpr GammpCase gammp_cases[] = {
+    {1.0, 0.0, 0.0, 0.0},
+    {37.5, 0.0, 0.0, 0.0},
+    {1.0, 1.0, 0.63212, 5e-6},  // 1 - e^-1
+    {1.0, 2.0, 0.86466, 5e-6},  // 1 - e^-2
+    {5.0, 1.97, 0.04999, 5e-6}, // chi-square, 10 degrees of freedom, at 3.94
+    {100.0, 100.0, 0.5133, 5e-5},
+};
+
+TEST(Gamma, GammpValues)
+{
+    for (const GammpCase &c : gammp_cases) {
+        SCOPED_TRACE(testing::Message() << "gammp(" << c.a << ", " << c.x << ")");
+        EXPECT_NEAR(gammp(c.a, c.x), c.want, c.tol);
+    }
+}
+
+// Both branches over the shapes the chi-square search uses, against Boost's P(a, x).
+TEST(Gamma, GammpAgreesWithBoostOverSearchRange)
+{
+    for (double a = 1.0; a <= 50.0; a += 0.5) {
+        for (double f = 0.05; f <= 3.0; f += 0.05) {
+            double x = a * f;
+            double want = boost::math::gamma_p(a, x);
+            double got = gammp(a, x);
+            if (std::fabs(got - want) > 1e-6 * want)
+                ADD_FAILURE() << "gammp(" << a << ", " << x << ") = " << got << ", want " << want;
+        }
+    }
+}
+
+TEST(Gamma, LogGamma)
+{
+    EXPECT_NEAR(log_gamma(0.5), 0.5723649, 5e-8); // ln sqrt(pi)
+    EXPECT_NEAR(log_gamma(5.0), 3.1780538, 5e-8); // ln 24
+    for (double x = 0.5; x <= 100.0; x += 0.125) {
+        SCOPED_TRACE(testing::Message() << "x = " << x);
+        EXPECT_NEAR(log_gamma(x), std::lgamma(x), 1e-9);
+    }
+}
+
+// The gln output is written before x is looked at, also on the quick x = 0 path.
+TEST(Gamma, SeriesAndFractionHandBackLogGamma)
+{
+    double p = -1.0, gln = 0.0;
+    gser(&p, 5.0, 0.0, &gln);
+    EXPECT_EQ(p, 0.0);
+    EXPECT_NEAR(gln, 3.1780538, 5e-8);
+    double q = -1.0;
+    gln = 0.0;
+    gcf(&q, 1.0, 2.0, &gln);
+    EXPECT_NEAR(q, std::exp(-2.0), 5e-7);
+    EXPECT_NEAR(gln, 0.0, 1e-10);
+}
+
+// fatal_error leaves its message on the console; the dying child copies it to stderr
+// on its way out so the death test can match it.
+static void
+console_to_stderr()
+{
+    std::fputs(fake_console().c_str(), stderr);
+}
+
+static void
+gammp_zero_shape()
+{
+    gammp(0.0, 1.0);
+}
+static void
+gammp_negative_x()
+{
+    gammp(1.0, -1.0);
+}
+static void
+gser_negative_x()
+{
+    double p, gln;
+    gser(&p, 1.0, -1.0, &gln);
+}
+// Huge shapes with x near a: both evaluators need far more than ITMAX terms.
+static void
+gser_no_convergence()
+{
+    double p, gln;
+    gser(&p, 10000.0, 10000.0, &gln);
+}
+static void
+gcf_no_convergence()
+{
+    double q, gln;
+    gcf(&q, 10000.0, 10001.0, &gln);
+}
+
+struct FatalCase {
+    void (*call)();
+    const char *message;
+};
+static const FatalCase fatal_cases[] = {
+    {gammp_zero_shape, "Invalid arguments in routine GAMMP"},
+    {gammp_negative_x, "Invalid arguments in routine GAMMP"},
+    {gser_negative_x, "x less than 0 in routine GSER"},
+    {gser_no_convergence, "a too large, ITMAX too small in routine GSER"},
+    {gcf_no_convergence, "a too large, ITMAX too small in routine GCF"},
+};
+
+TEST(GammaDeathTest, FailuresEndTheProgram)
+{
+    for (const FatalCase &c : fatal_cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EXIT(
+            {
+                fake_reset();
+                std::atexit(console_to_stderr);
+                c.call();
+            },
+            testing::ExitedWithCode(1), std::string("^\n") + c.message + "$");
+    }
+}

@@ -1,0 +1,164 @@
+// Pop-up boxes grow from their middle to full size and shrink back when closed; the
+// cells they covered are saved once and put back after every shrinking step.
+#include "tui/popup.h"
+
+#include <cstdlib>
+
+#include "tui/shadow.h"
+#include "tui/win.h"
+
+int16_t popup_step = 1;
+
+int
+draw_frame(int top, int left, int bottom, int right, int fg, int bg, int style)
+{
+    // Top-left, top-right, bottom-left, bottom-right, horizontal, vertical.
+    static constexpr int single_chars[6] = {0xDA, 0xBF, 0xC0, 0xD9, 0xC4, 0xB3};
+    static constexpr int double_chars[6] = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
+    int own[6] = {style, style, style, style, style, style};
+    const int *ch = style == -1 ? single_chars : style == -2 ? double_chars : own;
+    int run = left == right ? 1 : right - left - 1;
+    int row, col;
+    cursor_get(&row, &col);
+
+    cursor_set(top, left);
+    scr_put_cells(1, ch[0], fg, bg);
+    cursor_set(top, left + 1);
+    scr_put_cells(run, ch[4], fg, bg);
+    cursor_set(top, right);
+    scr_put_cells(1, ch[1], fg, bg);
+    for (int r = top + 1; r < bottom; r++) {
+        cursor_set(r, left);
+        scr_put_cells(1, ch[5], fg, bg);
+        cursor_set(r, right);
+        scr_put_cells(1, ch[5], fg, bg);
+    }
+    cursor_set(bottom, left);
+    scr_put_cells(1, ch[2], fg, bg);
+    cursor_set(bottom, left + 1);
+    scr_put_cells(run, ch[4], fg, bg);
+    cursor_set(bottom, right);
+    scr_put_cells(1, ch[3], fg, bg);
+
+    cursor_set(row, col);
+    return 0;
+}
+
+// Blanks the rectangle in the fill colours and frames it in the border colours.
+static void
+draw_step(const Popup *p, int top, int left, int bottom, int right)
+{
+    scr_scroll_rect(0, p->fill_fg, p->fill_bg, top, left, bottom, right, 0);
+    draw_frame(top, left, bottom, right, p->border_fg, p->border_bg, p->style);
+}
+
+Popup *
+popup_open(int top, int left, int bottom, int right, int style, int fill_fg, int fill_bg,
+           int border_fg, int border_bg)
+{
+    const int width = right - left + 1, height = bottom - top + 1;
+    if (width <= 0 || height <= 0) return nullptr;
+    Popup *p = static_cast<Popup *>(std::calloc(1, sizeof(Popup)));
+    if (p == nullptr) return nullptr;
+    p->saved = static_cast<Cell *>(std::malloc(static_cast<size_t>(width) * height * sizeof(Cell)));
+    if (p->saved == nullptr) {
+        std::free(p);
+        return nullptr;
+    }
+    p->fill_fg = static_cast<int16_t>(fill_fg);
+    p->fill_bg = static_cast<int16_t>(fill_bg);
+    p->border_fg = static_cast<int16_t>(border_fg);
+    p->border_bg = static_cast<int16_t>(border_bg);
+    scr_save_rect(top, left, bottom, right, p->saved);
+    p->left = static_cast<int16_t>(left);
+    p->top = static_cast<int16_t>(top);
+    p->right = static_cast<int16_t>(right);
+    p->bottom = static_cast<int16_t>(bottom);
+    p->style = static_cast<int16_t>(style);
+    int in = style != 0 ? 1 : 0;
+    p->cursor_col = static_cast<int16_t>(left + in);
+    p->cursor_row = static_cast<int16_t>(top + in);
+
+    // Start next to the middle cell. Boxes one or two cells across would start outside
+    // themselves, on cells that nothing saved, so the start is kept inside the box.
+    const int hw = width / 2, hh = height / 2, step = popup_step > 0 ? popup_step : 1;
+    int cr = right - hw - 1;
+    int cl = left + hw - (width % 2 ? 1 : 2);
+    int cb = bottom - hh - 1;
+    int ct = top + hh - (height % 2 ? 1 : 2);
+    if (cl < left) cl = left;
+    if (cr < cl) cr = cl;
+    if (ct < top) ct = top;
+    if (cb < ct) cb = ct;
+    while (cl > left || cr < right || ct > top || cb < bottom) {
+        scr_scroll_rect(0, fill_fg, fill_bg, ct, cl, cb, cr, 0);
+        if (style != 0) draw_frame(ct, cl, cb, cr, border_fg, border_bg, style);
+        cl = cl - step <= left ? left : cl - step;
+        cr = cr + step >= right ? right : cr + step;
+        ct = ct - step <= top ? top : ct - step;
+        cb = cb + step >= bottom ? bottom : cb + step;
+    }
+
+    scr_scroll_rect(0, fill_fg, fill_bg, top + 1, left + 1, bottom - 1, right - 1, 0);
+    if (style != 0)
+        draw_frame(top, left, bottom, right, border_fg, border_bg, style);
+    else
+        scr_scroll_rect(0, fill_fg, fill_bg, top, left, bottom, right, 0);
+
+    p->shadow = nullptr;
+    win_lib_init();
+    if (shadow_placement != 0) {
+        Shadow *s = static_cast<Shadow *>(std::calloc(1, sizeof(Shadow)));
+        if (s != nullptr) {
+            p->shadow = s;
+            shadow_attach(top, left, height, width, s);
+        }
+    }
+    return p;
+}
+
+int
+popup_goto(Popup *p, int row, int col)
+{
+    if (p == nullptr || row < 0 || col < 0) return -1;
+    if (p->top + row >= p->bottom || p->left + col >= p->right) return -1;
+    int in = p->style != 0 ? 1 : 0;
+    p->cursor_row = static_cast<int16_t>(p->top + in + row);
+    p->cursor_col = static_cast<int16_t>(p->left + in + col);
+    cursor_set(p->cursor_row, p->cursor_col);
+    return 0;
+}
+
+int
+popup_close(Popup *p)
+{
+    if (p == nullptr) return 0;
+    const int top = p->top, left = p->left, bottom = p->bottom, right = p->right;
+    shadow_detach(p->shadow);
+    p->shadow = nullptr;
+
+    // Each step draws the smaller box and wipes it again at once.
+    const int step = popup_step > 0 ? popup_step : 1;
+    int t = top, l = left, b = bottom, r = right;
+    int drew = 0;
+    while (l + step < r || t + step < b) {
+        drew = 1;
+        draw_step(p, t, l, b, r);
+        if (l + step < r) {
+            r -= step;
+            if (l + step < r) l += step;
+        }
+        if (t + step < b) {
+            b -= step;
+            if (t + step < b) t += step;
+        }
+        scr_restore_rect(top, left, bottom, right, p->saved);
+    }
+    if (!drew) {
+        draw_step(p, t, l, b, r);
+        scr_restore_rect(top, left, bottom, right, p->saved);
+    }
+    std::free(p->saved);
+    std::free(p);
+    return drew;
+}
