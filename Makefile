@@ -17,19 +17,30 @@ run: deps
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik
 	./$(BUILD)/zorvik
 
+# The whole suite on the Release build, then the unit and fuzz tests again under the
+# sanitizers.
 test: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory sanitize
 
 bench: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik_bench
 	./$(BUILD)/zorvik_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-# Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Unit and fuzz tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZORVIK_SANITIZE=ON -DZORVIK_BENCH=OFF >/dev/null
-	cmake --build build-asan -j $(JOBS) --target unit_tests
+	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS) -LE e2e
+
+# The fuzz targets under libFuzzer (clang), a minute each.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVIK_SANITIZE=ON \
+	    -DZORVIK_LIBFUZZER=ON -DZORVIK_TESTS=OFF -DZORVIK_BENCH=OFF >/dev/null
+	cmake --build build-fuzz -j $(JOBS)
+	for f in build-fuzz/*_fuzz; do $$f -max_total_time=$(FUZZ_SECONDS) || exit 1; done
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -48,4 +59,4 @@ deps:
 	fi
 
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz

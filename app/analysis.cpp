@@ -1,13 +1,609 @@
-// Placeholder until the analysis lands.
+// Choice A of the main menu: the set-up of the batch and report files, the entry or
+// replay of the observations, and the listing, statistics and histogram of the sample.
+// Typed values reach the recording at once, so a killed terminal loses none of them.
 #include "app/analysis.h"
 
-void
-analyse_sample_data()
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/numparse.h"
+#include "app/picker.h"
+#include "app/program.h"
+#include "app/run_state.h"
+#include "tui/fmt.h"
+#include "tui/keys.h"
+#include "tui/scr.h"
+#include "tui/win.h"
+
+constexpr int LINE_PIECE = 254; // most characters of a batch line taken at a time
+
+// ==== File names ====
+
+// Copies src into dst of NAME_LEN bytes, cut to fit.
+static void
+name_copy(char *dst, const char *src)
 {
+    fmt_snprintf(dst, NAME_LEN, "%s", src);
+}
+
+static void
+name_append(char *dst, const char *ext)
+{
+    size_t n = std::strlen(dst);
+    fmt_snprintf(dst + n, NAME_LEN - n, "%s", ext);
+}
+
+// Applies the answer in answer_buf to name: its first word replaces the name, then the
+// name is cut before its first "." or blank after at most 8 characters; nothing left
+// reads "<<none>>".
+static void
+name_rule(char *name, const char *answer)
+{
+    const char *word = answer;
+    while (*word == ' ')
+        word++;
+    if (*word != '\0') {
+        size_t n = std::strcspn(word, " ");
+        if (n > NAME_LEN - 1) n = NAME_LEN - 1;
+        std::memcpy(name, word, n);
+        name[n] = '\0';
+    }
+    size_t cut = std::strcspn(name, ". ");
+    if (cut > 8) cut = 8;
+    name[cut] = '\0';
+    if (name[0] == '\0') std::strcpy(name, "<<none>>");
+}
+
+// A typed name must stay a file of the current directory: no path separators, and none
+// of the characters DOS names cannot hold ("<<none>>" among them).
+static bool
+name_usable(const char *name)
+{
+    return name[0] != '\0' && std::strpbrk(name, "/\\:<>|*?\"") == nullptr;
+}
+
+// Opens name for writing, replacing the file. Only a regular file (or a new one) is
+// taken: a FIFO or device of that name would hang or go elsewhere.
+static FILE *
+open_for_write(const char *name)
+{
+    if (!name_usable(name)) return nullptr;
+    int fd = open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0 ||
+        fcntl(fd, F_SETFL, 0) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE *f = fdopen(fd, "w");
+    if (f == nullptr) close(fd);
+    return f;
+}
+
+// Opens a listed batch file for reading; it may have vanished or changed into something
+// other than a regular file since it was listed.
+static FILE *
+open_for_read(const char *name)
+{
+    if (name[0] == '\0' || std::strchr(name, '/') != nullptr) return nullptr;
+    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE *f = fdopen(fd, "r");
+    if (f == nullptr) close(fd);
+    return f;
+}
+
+// ==== Answer line ====
+
+// Whether char_class lets the character ch (32 to 127) into an answer.
+static bool
+char_accepted(int ch, int char_class, const char *accepted)
+{
+    bool letter = (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+    bool digit = ch >= '0' && ch <= '9';
+    switch (char_class) {
+    case 1:
+        return true;
+    case 2:
+        return digit || ch == '+' || ch == '-';
+    case 3:
+        return digit || ch == '+' || ch == '-' || ch == '.';
+    case 4:
+    case 5:
+        return letter;
+    case 6:
+        return accepted != nullptr && std::strchr(accepted, ch) != nullptr;
+    default:
+        return false;
+    }
 }
 
 void
 win_get_line(Window *win, char *buf, int char_class, const char *accepted, int max_len)
 {
+    win_raise(win);
+    int count = 0;
     buf[0] = '\0';
+    while (count < max_len) {
+        uint16_t key = kbd_read_key();
+        int ch = key & 0x7F;
+        if ((key & 0xFF) == 0 && key_scan(key) == SC_DELETE) ch = 8;
+        if (ch == 0) continue;
+        if (ch == 13 || ch == 27) {
+            win_printf(win, 1, "%c", 13);
+            win_printf(win, 1, "%c", 10);
+            return;
+        }
+        if (ch == 8) {
+            if (count > 0) {
+                win_printf(win, 1, "\b \b");
+                buf[--count] = '\0';
+            }
+            continue;
+        }
+        if (ch == 24 || ch == 21 || ch == 3) {
+            for (; count > 0; count--)
+                win_printf(win, 1, "\b \b");
+            buf[0] = '\0';
+            continue;
+        }
+        if (ch < 32) continue;
+        if (!char_accepted(ch, char_class, accepted)) {
+            beep();
+            continue;
+        }
+        if (char_class == 5 && ch >= 'a' && ch <= 'z') ch -= 32;
+        buf[count++] = static_cast<char>(ch);
+        buf[count] = '\0';
+        win_printf(win, 0, "%c", ch);
+    }
+}
+
+// ==== Set-up ====
+
+static void
+ask_input_mode()
+{
+    run.data_win = win_open(14, 3, 4, 72, 0, 3, 3, 0, 3, "", 0, 3, "", 0, 3);
+    win_printf(run.data_win, 1, "\n\tWill Data be Input via K = Keyboard ? ...or");
+    win_printf(run.data_win, 1, "\n\t                       B = Batch File ?");
+    win_printf(run.data_win, 1, "\n\n\tPress the   K   or   B   key now --> ");
+    for (;;) {
+        run.last_scan = static_cast<int16_t>(key_scan(kbd_read_key()));
+        if (run.last_scan == SC_K || run.last_scan == SC_B) break;
+        win_set_cursor(3, 0);
+        win_printf(win_top, 1, "\tPress either K  or  B  ...Try Again --> ");
+    }
+    win_destroy(run.data_win);
+    run.data_win = nullptr;
+    win_raise(run.screen_win);
+    win_clear(run.screen_win);
+}
+
+// Q (by scan code) ends the program with the given status; any other key clears the
+// dialogue window.
+static void
+quit_prompt(bool through_leave_program, int status)
+{
+    win_printf(run.screen_win, 1, "\n\n\t\tPress Q to QUIT now...Other Key to Continue...");
+    if (key_scan(kbd_read_key()) == SC_Q) {
+        if (through_leave_program) leave_program(status);
+        std::exit(status);
+    }
+    win_clear(run.screen_win);
+}
+
+static void
+batch_setup()
+{
+    Window *sw = run.screen_win;
+    win_printf(sw, 1, "\n\n\tMENU of ZORVIK .DAT files in Current Directory.\n\n");
+    win_printf(sw, 1, "\n\n\n\t\t\tArrow Keys: Move Highlight Bar Up / Down.");
+    win_printf(sw, 1, "\n\n\t\t\tReturn Key: Selects the Highlighted File.");
+    win_printf(sw, 1, "\n\n\t\t\tEscape Key: Abandon BATCH Input to ZORVIK.\n\n");
+    name_copy(run.batch_name, "dat");
+    pick_file(run.batch_name);
+    cursor_shape(1, 0, 0);
+    win_printf(sw, 1, "\n\n\tThe ZORVIK Batch Input file is to be: %s .DAT\n", run.batch_name);
+
+    if (std::strcmp(run.batch_name, "ESCKEY") == 0 ||
+        std::strcmp(run.batch_name, "notfound") == 0) {
+        name_copy(run.batch_name, "keyboard");
+        run.last_scan = SC_K;
+    } else {
+        name_copy(run.report_name, run.batch_name);
+        name_append(run.batch_name, ".dat");
+        if (run.replay_file != nullptr) std::fclose(run.replay_file);
+        run.replay_file = open_for_read(pick_listed_name);
+        if (run.replay_file != nullptr) {
+            run.batch_save_file = nullptr;
+            run.batch_recorded = 0;
+        } else {
+            win_printf(sw, 1, "\n\n\tCannot read .DAT file: %s\n", run.batch_name);
+            run.last_scan = SC_K;
+        }
+    }
+    quit_prompt(true, 1);
+}
+
+static void
+keyboard_setup()
+{
+    Window *sw = run.screen_win;
+    win_printf(sw, 1, "\n\n\tKeyboard Input of Parameters Selected...");
+    win_printf(sw, 1, "\n\n\tAt colon Prompts : ...simply press ENTER to get the [default].");
+    win_printf(sw, 1, "\n\n\tSpecify filename to save Keyboard Input [%s] : ", run.batch_name);
+    run.replay_file = nullptr;
+    win_get_line(sw, run.answer_buf, 1, nullptr, 9);
+    name_rule(run.batch_name, run.answer_buf);
+    if (strcasecmp(run.batch_name, "<<none>>") != 0) name_copy(run.report_name, run.batch_name);
+    name_append(run.batch_name, ".dat");
+    win_printf(sw, 1, "\n\tThe filename for saving Keyboard input is to be : %s\n", run.batch_name);
+
+    // A recording of an earlier analysis was closed when its entry ended.
+    if (run.batch_save_file != nullptr) std::fclose(run.batch_save_file);
+    run.batch_save_file = open_for_write(run.batch_name);
+    if (run.batch_save_file == nullptr) {
+        win_printf(sw, 1, "\tCannot write to Keyboard save file : %s\n", run.batch_name);
+        run.batch_save_file = open_for_write("zorvik.dat");
+        if (run.batch_save_file != nullptr) {
+            win_printf(sw, 1, "\t...using default Keyboard file name : zorvik.dat.\n");
+            name_copy(run.batch_name, "zorvik.dat");
+        } else {
+            win_printf(sw, 1, "\tCannot open default Keyboard file : zorvik.dat.\n");
+        }
+    }
+    run.batch_recorded = run.batch_save_file != nullptr ? 1 : 0;
+}
+
+static void
+report_setup()
+{
+    Window *sw = run.screen_win;
+    name_append(run.report_name, ".out");
+    win_printf(sw, 1, "\n\n\tSpecify filename for Detailed Output [%s] : ", run.report_name);
+    win_get_line(sw, run.answer_buf, 1, nullptr, 9);
+    name_rule(run.report_name, run.answer_buf);
+    name_append(run.report_name, ".out");
+    win_printf(sw, 1, "\n\tThe ZORVIK Output file is to be: %s\n", run.report_name);
+
+    if (run.report_file != nullptr) std::fclose(run.report_file);
+    run.report_file = open_for_write(run.report_name);
+    if (run.report_file == nullptr) {
+        win_printf(sw, 1, "\tCannot write to Output filename : %s\n", run.report_name);
+        run.report_file = open_for_write("zorvik.out");
+        if (run.report_file != nullptr) {
+            win_printf(sw, 1, "\t...using default Outfile name : zorvik.out\n");
+            name_copy(run.report_name, "zorvik.out");
+        } else {
+            win_printf(sw, 1, "\tCannot write to Output filename : zorvik.out\n");
+        }
+    }
+    // This exit leaves the screen as it is; the end of the process closes the streams.
+    quit_prompt(false, 0);
+    run.data_win = win_open(0, 0, 23, 78, 0, 2, 2, 0, 2, " Process Data Analyses ", 0, 2, "",
+                            0, 2);
+}
+
+// ==== Observation entry ====
+
+namespace {
+// What entry hands the statistics: the running extremes of the values stored.
+struct Extremes {
+    double minimum, maximum;
+};
+} // namespace
+
+// Stores v as the next observation. Returns -1, after telling the user, when the sample
+// is full: the value is refused and entry ends.
+static int
+store_value(double v, Extremes *ext)
+{
+    if (run.sample_size >= OBS_MAX) {
+        win_printf(run.data_win, 1,
+                   "\n\tThe sample is full at %d values: no more can be kept, entry ends.\n",
+                   OBS_MAX);
+        return -1;
+    }
+    run.obs_values[run.sample_size] = v;
+    if (run.sample_size == 0) {
+        ext->minimum = ext->maximum = v;
+    } else if (v > ext->maximum) {
+        ext->maximum = v;
+    } else if (v < ext->minimum) {
+        ext->minimum = v;
+    }
+    run.sample_size++;
+    return 0;
+}
+
+static void
+keyboard_intro()
+{
+    Window *dw = run.data_win;
+    char show = 'Y';
+    win_printf(dw, 1, "\n\n\tShow Default Specification Limits [Y|n] ? : ");
+    win_get_line(dw, run.answer_buf, 6, "yYnN", 1);
+    if (run.answer_buf[0] != '\0') show = run.answer_buf[0];
+    if (show != 'n' && show != 'N') {
+        win_printf(dw, 1, "\n\n\tUpper Specification Limit = %9.7g", run.spec_upper);
+        win_printf(dw, 1, "\n\tLower Specification Limit = %9.7g", run.spec_lower);
+        win_printf(dw, 1, "\n\tProcess Target Value      = %9.7g", run.target);
+    }
+    win_printf(dw, 1, "\n\n\tRespond to the following prompts for Data...\n");
+    win_printf(dw, 1, "\n\tQuit data entry at any time by entering a letter...  Q\n");
+}
+
+static void
+keyboard_entry(Extremes *ext)
+{
+    Window *dw = run.data_win;
+    for (;;) {
+        win_printf(dw, 1, "\n\t\t\t\t     <<");
+        run.prompt_row = dw != nullptr ? dw->cur_row : 0;
+        win_set_cursor(run.prompt_row, 0);
+        cursor_shape(1, 0, 0);
+        win_printf(dw, 1, "\tObservation %d : ", run.sample_size);
+        win_get_line(dw, run.answer_buf, 6, "qQ-+.0123456789eE", 14);
+        double v;
+        int rc = num_parse(run.answer_buf, sizeof run.answer_buf, &v);
+        if (rc == NUM_OK) {
+            if (store_value(v, ext) != 0) return;
+            win_printf(dw, 1, "\tInput Value = %9.7g\n", v);
+            if (run.batch_save_file != nullptr) {
+                fmt_fprintf(run.batch_save_file, "%9.7g\n", v);
+                std::fflush(run.batch_save_file);
+            }
+        } else if (rc == NUM_TOO_LARGE) {
+            win_printf(dw, 1, "\n\tThat value is too large to use: please enter actual values.\n");
+        } else if (run.answer_buf[0] == 'Q' || run.answer_buf[0] == 'q') {
+            return;
+        } else {
+            win_printf(dw, 1, "\n\tPlease enter actual values.\n");
+        }
+    }
+}
+
+// Reads up to LINE_PIECE characters of the current line into buf, through its newline.
+// Returns the number read, 0 at the end of the file; *line_ends_out is 1 when the piece
+// finished its line.
+static int
+read_piece(FILE *f, char *buf, int *line_ends_out)
+{
+    int n = 0;
+    *line_ends_out = 0;
+    while (n < LINE_PIECE) {
+        int c = std::getc(f);
+        if (c == EOF) {
+            *line_ends_out = n > 0;
+            break;
+        }
+        buf[n++] = static_cast<char>(c);
+        if (c == '\n') {
+            *line_ends_out = 1;
+            break;
+        }
+    }
+    buf[n] = '\0';
+    return n;
+}
+
+static void
+replay_entry(Extremes *ext)
+{
+    Window *dw = run.data_win;
+    long line = 1;
+    for (;;) {
+        int line_ends;
+        int n = read_piece(run.replay_file, run.answer_buf, &line_ends);
+        if (n == 0) {
+            if (std::ferror(run.replay_file))
+                win_printf(dw, 1, "\n\tThe batch file could not be read to its end.\n");
+            else
+                win_printf(dw, 1, "\n\tThe batch file ended without a Q line.\n");
+            return;
+        }
+        double v;
+        int rc = num_parse(run.answer_buf, static_cast<size_t>(n), &v);
+        if (rc == NUM_OK) {
+            if (store_value(v, ext) != 0) return;
+        } else if (rc == NUM_TOO_LARGE) {
+            win_printf(dw, 1, "\n\tLine %ld: a value too large to use is skipped.\n", line);
+        } else if (run.answer_buf[0] == 'Q' || run.answer_buf[0] == 'q') {
+            return;
+        }
+        line += line_ends;
+    }
+}
+
+// ==== Statistics, listing, histogram ====
+
+// Destroys the data window and hands the screen back to the dialogue window.
+static void
+analysis_end()
+{
+    win_destroy(run.data_win);
+    run.data_win = nullptr;
+    win_raise(run.screen_win);
+    win_clear(run.screen_win);
+}
+
+// Class of x among 20 of equal width from minimum up; the maximum itself falls in 19.
+// `scaled` is set when the range overflows a double, and the classes are then measured
+// in twentieths of half-values.
+static int
+class_of(double x, double minimum, double range, bool scaled)
+{
+    double q = scaled ? (x * 0.05 - minimum * 0.05) / range : ((x - minimum) / range) * 20.0;
+    if (!(q >= 0.0)) return 0;
+    if (q >= HIST_CLASSES - 1) return HIST_CLASSES - 1;
+    return static_cast<int>(q);
+}
+
+static void
+write_report_section(double minimum, double maximum)
+{
+    FILE *f = run.report_file;
+    if (f == nullptr) return;
+    fmt_fprintf(f, "Sample Statistics...");
+    fmt_fprintf(f, "\nNumber Data Values  = %4d.", run.sample_size);
+    fmt_fprintf(f, "\nSample Mean Value   = %9.7g.", run.proc_mean);
+    fmt_fprintf(f, "\nSample Std.Deviation= %9.7g.", run.proc_sigma);
+    fmt_fprintf(f, "\nMaximum Data Value  = %9.7g", maximum);
+    fmt_fprintf(f, "\nMinimum Data Value  = %9.7g", minimum);
+    fmt_fprintf(f, "\n**********************************************************************\n\n");
+    std::fflush(f);
+}
+
+static void
+show_statistics(const Extremes *ext)
+{
+    Window *dw = run.data_win;
+    const int n = run.sample_size;
+    const double minimum = ext->minimum, maximum = ext->maximum;
+    const bool spread = minimum < maximum;
+
+    win_printf(dw, 1, "\n\tData Entry Complete.");
+    win_printf(dw, 1, "\n\tPress a Key to Display a Data Listing...");
+    kbd_read_key();
+
+    // The range of values near both ends of the doubles overflows; it is then taken a
+    // twentieth at a time, which no finite values overflow.
+    double range = maximum - minimum;
+    bool scaled = spread && !std::isfinite(range * (HIST_CLASSES - 1));
+    if (scaled) range = maximum * 0.05 - minimum * 0.05;
+    for (int k = 0; k < HIST_CLASSES; k++) {
+        run.hist_counts[k] = 0;
+        if (!spread)
+            run.hist_low[k] = minimum;
+        else if (scaled)
+            run.hist_low[k] = minimum + k * range;
+        else
+            run.hist_low[k] = minimum + ((k * range) * 0.05);
+    }
+
+    run.proc_mean = 0.0;
+    run.proc_sigma = 0.0;
+    win_printf(dw, 1, "\n\t");
+    int column = 1;
+    for (int i = 0; i < n; i++) {
+        double x = run.obs_values[i];
+        run.proc_mean += x;
+        run.hist_counts[spread ? class_of(x, minimum, range, scaled) : 0]++;
+        win_printf(dw, 1, "%9.7g\t", x);
+        if (++column > 4) {
+            win_printf(dw, 1, "\n\t");
+            column = 1;
+        }
+    }
+    // A sum past the largest double: the mean of values all finite is finite.
+    if (std::isfinite(run.proc_mean)) {
+        run.proc_mean /= n;
+    } else {
+        run.proc_mean = 0.0;
+        for (int i = 0; i < n; i++)
+            run.proc_mean += run.obs_values[i] / n;
+    }
+
+    win_printf(dw, 1, "\n\n\tNumber of Data Values   = %4d", n);
+    win_printf(dw, 1, "\n\tMaximum Data Value      = %9.7g", maximum);
+    win_printf(dw, 1, "\n\tMinimum Data Value      = %9.7g", minimum);
+    win_printf(dw, 1, "\n\tData Mean Value         = %9.7g", run.proc_mean);
+    if (n == 1) {
+        win_printf(dw, 1, "\n\tOnly One Value was Entered...Press a Key.");
+        kbd_read_key();
+        analysis_end();
+        return;
+    }
+
+    for (int i = 0; i < n; i++) {
+        double d = run.obs_values[i] - run.proc_mean;
+        run.proc_sigma += d * d;
+    }
+    run.proc_sigma = std::sqrt(run.proc_sigma / n);
+    if (!std::isfinite(run.proc_sigma)) {
+        // Deviations beyond 1e154 square past the largest double: scale them first.
+        double s = 0.0;
+        for (int i = 0; i < n; i++)
+            s = std::fmax(s, std::fabs(run.obs_values[i]));
+        double sum = 0.0;
+        for (int i = 0; i < n; i++) {
+            double d = run.obs_values[i] / s - run.proc_mean / s;
+            sum += d * d;
+        }
+        run.proc_sigma = s * std::sqrt(sum / n);
+    }
+    win_printf(dw, 1, "\n\tData Standard Deviation = %9.7g", run.proc_sigma);
+
+    int largest = 0;
+    for (int k = 0; k < HIST_CLASSES; k++)
+        if (run.hist_counts[k] > largest) largest = run.hist_counts[k];
+
+    if (!spread) {
+        // No range to divide into classes: the figures stay up until a key is pressed.
+        win_printf(dw, 1, "\n\tAll Values are Equal: No Histogram...Press a Key.");
+        kbd_read_key();
+        analysis_end();
+        return;
+    }
+
+    static const char stars[] = "**************************************************";
+    win_printf(dw, 1, "\n\tPress a Key to Display a 20-Line Data Histogram...");
+    kbd_read_key();
+    win_printf(dw, 1, "\n\t LowLimit Freq");
+    win_printf(dw, 1, "\n\t -------- --- --------------------------------------------------");
+    for (int k = HIST_CLASSES - 1; k >= 0; k--) {
+        win_printf(dw, 1, "\n\t%9.7g %3d ", run.hist_low[k], run.hist_counts[k]);
+        long bar = 50L * run.hist_counts[k] / largest;
+        if (bar > 0) win_printf(dw, 0, "%.*s", static_cast<int>(bar), stars);
+    }
+    win_printf(dw, 1, "\n\t -------- --- --------------------------------------------------");
+    win_printf(dw, 1, "\n\t LowLimit Freq       Press a Key...");
+    write_report_section(minimum, maximum);
+    kbd_read_key();
+    analysis_end();
+}
+
+void
+analyse_sample_data()
+{
+    ask_input_mode();
+    if (run.last_scan == SC_B) batch_setup();
+    if (run.last_scan == SC_K) keyboard_setup();
+    report_setup();
+
+    Extremes ext = {0.0, 0.0};
+    run.sample_size = 0;
+    if (run.replay_file == nullptr) {
+        keyboard_intro();
+        keyboard_entry(&ext);
+    } else {
+        replay_entry(&ext);
+        std::fclose(run.replay_file);
+        run.replay_file = nullptr;
+    }
+    if (run.batch_save_file != nullptr) {
+        fmt_fprintf(run.batch_save_file, "Q\n");
+        std::fclose(run.batch_save_file);
+        run.batch_save_file = nullptr;
+    }
+    if (run.sample_size < 1) {
+        win_printf(run.data_win, 1, "\n\tSorry No Data Entered...Press a Key.");
+        kbd_read_key();
+        analysis_end();
+        return;
+    }
+    show_statistics(&ext);
 }

@@ -4,15 +4,15 @@
 // cells go out, and it stays on the normal screen (never the alternate one), so that
 // the last screen with the exit reminders is still there after the program ends.
 #include <cerrno>
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <climits>
 #include <cwchar>
-#include <initializer_list>
 #include <fcntl.h>
+#include <initializer_list>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -35,43 +35,43 @@ volatile std::sig_atomic_t plat_break_pending;
 volatile std::sig_atomic_t plat_quit_signal;
 
 constexpr int CELLS = PLAT_ROWS * PLAT_COLS;
-constexpr long long MS = 1000000;          // nanoseconds
-constexpr long long ESC_WAIT = 25 * MS;    // how long a lone ESC waits for the rest
-constexpr long long FLUSH_GAP = 16 * MS;   // at most ~60 flushes a second while polling
-constexpr int IDLE_MS = 100;               // longest sleep of plat_idle
-constexpr int QUEUE_KEYS = 64;             // decoded keys not yet read
-constexpr int CONSOLE_KEEP = 4096;         // console text kept for a screen never shown
+constexpr long long MS = 1000000;        // nanoseconds
+constexpr long long ESC_WAIT = 25 * MS;  // how long a lone ESC waits for the rest
+constexpr long long FLUSH_GAP = 16 * MS; // at most ~60 flushes a second while polling
+constexpr int IDLE_MS = 100;             // longest sleep of plat_idle
+constexpr int QUEUE_KEYS = 64;           // decoded keys not yet read
+constexpr int CONSOLE_KEEP = 4096;       // console text kept for a screen never shown
 
 // ==== State ====
-static bool is_open;                 // between plat_open and plat_close
-static bool exit_registered;         // plat_close is registered with atexit once
-static int in_fd = -1, out_fd = -1;  // the terminal, read and written
-static int own_fd = -1;              // /dev/tty when we opened it, else -1
-static struct termios saved_tios;    // the terminal's modes before plat_open
-static volatile std::sig_atomic_t raw_active; // 1 while saved_tios must be put back
+static bool is_open;                             // between plat_open and plat_close
+static bool exit_registered;                     // plat_close is registered with atexit once
+static int in_fd = -1, out_fd = -1;              // the terminal, read and written
+static int own_fd = -1;                          // /dev/tty when we opened it, else -1
+static struct termios saved_tios;                // the terminal's modes before plat_open
+static volatile std::sig_atomic_t raw_active;    // 1 while saved_tios must be put back
 static volatile std::sig_atomic_t winch_pending; // set by SIGWINCH
-static bool utf8;                    // the locale's character set is UTF-8
+static bool utf8;                                // the locale's character set is UTF-8
 
-static uint16_t sent[CELLS];         // what the terminal shows, cell by cell
-static bool repaint_all;             // the terminal was cleared: send every cell
+static uint16_t sent[CELLS];             // what the terminal shows, cell by cell
+static bool repaint_all;                 // the terminal was cleared: send every cell
 static int term_row = -1, term_col = -1; // the terminal's cursor, -1 when not known
-static int pen = -1;                 // attribute the terminal draws with, -1 unknown
-static bool acs_on;                  // the alternate character set is selected
-static int shown_cursor = -1;        // 0 hidden, 1 normal, 2 block, -1 unknown
-static int term_rows, term_cols;     // size of the terminal, 0 when not known
-static bool too_small;               // the terminal shows the "enlarge it" message
+static int pen = -1;                     // attribute the terminal draws with, -1 unknown
+static bool acs_on;                      // the alternate character set is selected
+static int shown_cursor = -1;            // 0 hidden, 1 normal, 2 block, -1 unknown
+static int term_rows, term_cols;         // size of the terminal, 0 when not known
+static bool too_small;                   // the terminal shows the "enlarge it" message
 
-static int cursor_row, cursor_col;        // the hardware cursor
+static int cursor_row, cursor_col;           // the hardware cursor
 static int cursor_start = 6, cursor_end = 7; // its scan lines
 
-static int colors;                   // 0 monochrome, 8, or 16 and more
-static bool margin_glitch;           // the last cell of the screen scrolls it
-static char acs_letter_char[128];          // terminal's character for each VT100 ACS letter
+static int colors;                // 0 monochrome, 8, or 16 and more
+static bool margin_glitch;        // the last cell of the screen scrolls it
+static char acs_letter_char[128]; // terminal's character for each VT100 ACS letter
 
 // Capabilities; nullptr when the terminal lacks one.
-static const char *cap_cup, *cap_clear, *cap_sgr0, *cap_setaf, *cap_setab, *cap_setf,
-    *cap_setb, *cap_bold, *cap_dim, *cap_blink, *cap_rev, *cap_civis, *cap_cnorm,
-    *cap_cvvis, *cap_bel, *cap_smacs, *cap_rmacs, *cap_enacs;
+static const char *cap_cup, *cap_clear, *cap_sgr0, *cap_setaf, *cap_setab, *cap_setf, *cap_setb,
+    *cap_bold, *cap_dim, *cap_blink, *cap_rev, *cap_civis, *cap_cnorm, *cap_cvvis, *cap_bel,
+    *cap_smacs, *cap_rmacs, *cap_enacs;
 
 // How each CP437 byte is sent: its bytes, and whether they need the ACS selected.
 static char glyph_out[256][4];
@@ -82,16 +82,16 @@ static bool glyph_acs_needed[256];
 static char reset_seq[96];
 static int reset_len;
 
-static char out_buf[32768];          // output not yet written
+static char out_buf[32768]; // output not yet written
 static int out_len;
 
-static unsigned char in_buf[512];    // input bytes not yet decoded
+static unsigned char in_buf[512]; // input bytes not yet decoded
 static int in_len;
-static long long in_wait_since;      // when the head of in_buf began to wait for more
-static bool in_gone;                 // the terminal hung up; read no more
+static long long in_wait_since; // when the head of in_buf began to wait for more
+static bool in_gone;            // the terminal hung up; read no more
 static uint16_t key_queue[QUEUE_KEYS];
 static int key_head, key_count;
-static long long last_flush;         // monotonic time of the last flush
+static long long last_flush; // monotonic time of the last flush
 
 static char console_buf[CONSOLE_KEEP]; // the last console text, see plat_close
 static int console_len;
@@ -242,7 +242,8 @@ build_glyphs()
             continue;
         }
         char a = glyph_acs(ch);
-        if (!utf8 && a != 0 && acs_letter_char[static_cast<int>(a)] != 0 && cap_smacs && cap_rmacs) {
+        if (!utf8 && a != 0 && acs_letter_char[static_cast<int>(a)] != 0 && cap_smacs &&
+            cap_rmacs) {
             glyph_out[ch][0] = acs_letter_char[static_cast<int>(a)];
             glyph_len[ch] = 1;
             glyph_acs_needed[ch] = true;
@@ -331,7 +332,8 @@ render()
     repaint_all = false;
 
     int want = 0;
-    if (cursor_start <= cursor_end && cursor_start < 16) want = cursor_end - cursor_start >= 3 ? 2 : 1;
+    if (cursor_start <= cursor_end && cursor_start < 16)
+        want = cursor_end - cursor_start >= 3 ? 2 : 1;
     if (want != 0) move_to(cursor_row, cursor_col);
     if (want != shown_cursor) {
         if (want == 0)
@@ -586,8 +588,8 @@ plat_open()
         return open_fail("ZORVIK cannot set up the terminal%s.\n", "");
     struct termios raw = saved_tios;
     // Every key comes as it is typed; Ctrl-C too, which the key reader turns into SIGINT.
-    raw.c_iflag &= ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP |
-                                          IXON | IXOFF);
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(BRKINT | ICRNL | INLCR | IGNCR | INPCK | ISTRIP | IXON | IXOFF);
     raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     raw.c_cflag |= CS8;
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);

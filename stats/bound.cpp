@@ -6,6 +6,10 @@
 #include "stats/quantile.h"
 #include "tui/fmt.h"
 
+// Closes every report section: 70 asterisks and an empty line.
+static constexpr char STARS[] =
+    "\n**********************************************************************\n\n";
+
 // Above this many effective degrees of freedom the normal approximation of the factor
 // takes over from the chi-square point.
 static constexpr double NORMAL_DOF = 100.0;
@@ -57,7 +61,7 @@ compute_cpm_bound()
     fmt_fprintf(f, "\nAmerican   Cpk Index = %5.2lf.", run.cpk_index);
     fmt_fprintf(f, "\nTaguchi's  Cpm Index = %5.2lf.", run.cpm_index);
     fmt_fprintf(f, "\nLow.Confidence Bound = %5.2lf.", run.cpm_bound);
-    fmt_fprintf(f, "\n**********************************************************************\n\n");
+    fmt_fprintf(f, "%s", STARS);
     // Complete on disk before the program next waits for a key.
     fflush(f);
 }

@@ -6,15 +6,15 @@
 // L'Ecuyer's two multiplicative generators; their difference has a period near 2.3e18.
 static constexpr int64_t M1 = 2147483563, A1 = 40014;
 static constexpr int64_t M2 = 2147483399, A2 = 40692;
-static constexpr int32_t WRAP = 2147483562; // M1 - 1, added to a difference below 1
+static constexpr int32_t WRAP = 2147483562;   // M1 - 1, added to a difference below 1
 static constexpr double SCALE = 4.656613e-10; // about 1 / M1; the largest iy gives 1.0f
 static constexpr double TWO_PI = 6.2831853072;
 
-static int16_t uniform_seeded;      // 0 until the first seeding, then 1
-static int32_t uniform_state1;      // in [1, M1 - 1] once seeded
-static int32_t uniform_state2;      // in [1, M2 - 1] once seeded
-static int16_t normal_spare_ready;  // 1 while normal_spare waits for the next call
-static double normal_spare;         // the cosine deviate of the last Box-Muller pair
+static int16_t uniform_seeded;     // 0 until the first seeding, then 1
+static int32_t uniform_state1;     // in [1, M1 - 1] once seeded
+static int32_t uniform_state2;     // in [1, M2 - 1] once seeded
+static int16_t normal_spare_ready; // 1 while normal_spare waits for the next call
+static double normal_spare;        // the cosine deviate of the last Box-Muller pair
 
 int16_t
 time_seed_from(long long seconds)

@@ -10,8 +10,8 @@
 static constexpr double EPS = 3.0e-7;
 
 // Lanczos coefficients for gamma = 5, six terms.
-static constexpr double LANCZOS[6] = {76.18009173,    -86.50532033, 24.01409822,
-                                      -1.231739516,   0.120858003e-2, -0.536382e-5};
+static constexpr double LANCZOS[6] = {76.18009173,  -86.50532033,   24.01409822,
+                                      -1.231739516, 0.120858003e-2, -0.536382e-5};
 
 // ln Gamma(xx) by the six-term Lanczos series.
 // Domain: xx > 0; absolute error about 1e-10 for xx >= 0.5 (ln Gamma(1) comes out as

@@ -45,8 +45,9 @@ start_value(double p, double a)
 // Method: from a normal-theory start value (or 0, or a doubled upper point for large p)
 // the bracket is stepped by 5 percent until it holds the root, then refined by 6
 // bisection and 6 false-position steps. Relative accuracy better than 1e-6 for a in
-// [1, 50] and p in [0.01, 0.5], the range the bound uses. Domain 0 < p < 1, a > 0. a = 1 has the closed form -ln(1 - p);
-// above a = 100 the start value itself is returned unrefined.
+// [1, 50] and p in [0.01, 0.5], the range the bound uses. Domain 0 < p < 1, a > 0.
+// a = 1 has the closed form -ln(1 - p); above a = 100 the start value itself is
+// returned unrefined.
 double
 inv_gammp(double p, double a)
 {

@@ -8,6 +8,10 @@
 #include "tui/fmt.h"
 #include "tui/scr.h"
 
+// Closes every report section: 70 asterisks and an empty line.
+static constexpr char STARS[] =
+    "\n**********************************************************************\n\n";
+
 // The replication counter is 16 bits: a run stops here at the latest, so a limit near
 // 32767 cannot wrap the counter into an endless run.
 static constexpr int16_t REPS_CEILING = 32760;
@@ -17,8 +21,7 @@ static constexpr double S_FLOOR = 1e-06; // s of a subsample whose scatter round
 
 static void
 no_progress()
-{
-}
+{}
 
 static SimProgressHook progress_hook = no_progress; // the worksheet's progress display
 static SeedSource seed_source = time_seed;          // time_seed, or a test's fixed seed
@@ -122,7 +125,7 @@ simulate_cpm_bound()
         fmt_fprintf(f, "\nCpm Lower Bound = %6.3lf", run.sim_bound);
         fmt_fprintf(f, "\nProportion <=%5.3lf", run.sim_fraction);
         fmt_fprintf(f, "\nProportion >=%5.3lf", 1.0 - run.sim_fraction);
-        fmt_fprintf(f, "\n**********************************************************************\n\n");
+        fmt_fprintf(f, "%s", STARS);
         fflush(f);
     }
     cursor_show();

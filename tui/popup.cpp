@@ -44,12 +44,21 @@ draw_frame(int top, int left, int bottom, int right, int fg, int bg, int style)
     return 0;
 }
 
+// The frame of a one-column rectangle puts its horizontal pieces one cell to the right;
+// in the box's last column that cell lies outside the box, where nothing puts it back.
+static void
+frame_in_box(const Popup *p, int top, int left, int bottom, int right)
+{
+    if (left == right && right == p->right) return;
+    draw_frame(top, left, bottom, right, p->border_fg, p->border_bg, p->style);
+}
+
 // Blanks the rectangle in the fill colours and frames it in the border colours.
 static void
 draw_step(const Popup *p, int top, int left, int bottom, int right)
 {
     scr_scroll_rect(0, p->fill_fg, p->fill_bg, top, left, bottom, right, 0);
-    draw_frame(top, left, bottom, right, p->border_fg, p->border_bg, p->style);
+    frame_in_box(p, top, left, bottom, right);
 }
 
 Popup *
@@ -92,7 +101,7 @@ popup_open(int top, int left, int bottom, int right, int style, int fill_fg, int
     if (cb < ct) cb = ct;
     while (cl > left || cr < right || ct > top || cb < bottom) {
         scr_scroll_rect(0, fill_fg, fill_bg, ct, cl, cb, cr, 0);
-        if (style != 0) draw_frame(ct, cl, cb, cr, border_fg, border_bg, style);
+        if (style != 0) frame_in_box(p, ct, cl, cb, cr);
         cl = cl - step <= left ? left : cl - step;
         cr = cr + step >= right ? right : cr + step;
         ct = ct - step <= top ? top : ct - step;
@@ -101,7 +110,7 @@ popup_open(int top, int left, int bottom, int right, int style, int fill_fg, int
 
     scr_scroll_rect(0, fill_fg, fill_bg, top + 1, left + 1, bottom - 1, right - 1, 0);
     if (style != 0)
-        draw_frame(top, left, bottom, right, border_fg, border_bg, style);
+        frame_in_box(p, top, left, bottom, right);
     else
         scr_scroll_rect(0, fill_fg, fill_bg, top, left, bottom, right, 0);
 

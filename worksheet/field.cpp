@@ -26,15 +26,15 @@ static constexpr int INT_MIN_WIDTH = 2; // sign and one digit
 namespace {
 // One edit in progress: the field's text by position and where its digits stand.
 struct Edit {
-    int row, col;              // screen cell of position 0
-    int width;                 // w
-    int units;                 // position of the units digit: w-5 (real) or w-1 (integer)
-    char text[MAX_WIDTH + 1];  // sign, digits, point, decimals; '\0' ends a cut decimal
-    int digits;                // d, integer digits entered
-    bool negative;             // the sign position holds '-'
-    bool beep_on_refusal;      // beep for keys the field does not take
-    bool keep_start;           // the start value did not fit: kept unless a key edits
-    int overflow;              // cells past the field that the too-wide value covers
+    int row, col;             // screen cell of position 0
+    int width;                // w
+    int units;                // position of the units digit: w-5 (real) or w-1 (integer)
+    char text[MAX_WIDTH + 1]; // sign, digits, point, decimals; '\0' ends a cut decimal
+    int digits;               // d, integer digits entered
+    bool negative;            // the sign position holds '-'
+    bool beep_on_refusal;     // beep for keys the field does not take
+    bool keep_start;          // the start value did not fit: kept unless a key edits
+    int overflow;             // cells past the field that the too-wide value covers
 };
 } // namespace
 
@@ -161,7 +161,7 @@ leading_fill(const char *text)
 }
 
 // Whether one more digit keeps an integer field within what a 16-bit count holds; only
-// fields wider than 6 cells can type past it.
+// fields of 6 cells or more could type past it.
 static bool
 fits_int16(const Edit *e, int key)
 {
@@ -309,7 +309,8 @@ edit_real(double *value, int width, int beep_on_refusal, int finish_on_last_deci
     }
     e.text[w - 4] = '.';
     e.text[w] = '\0';
-    *value = std::strtod(e.negative ? e.text : e.text + 1, nullptr);
+    double typed = std::strtod(e.negative ? e.text : e.text + 1, nullptr);
+    *value = typed == 0.0 ? 0.0 : typed; // a lone "-" on zero is no "-0.000" on the next draw
     return key;
 }
 

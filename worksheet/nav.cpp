@@ -25,10 +25,10 @@ static constexpr int ALPHA_FIELD = 8; // fields past it show the simulation coun
 // Only the rows of the input fields are ever looked at.
 static constexpr int NAV_LEFT = 0, NAV_RIGHT = 1, NAV_UP = 2, NAV_DOWN = 3;
 static constexpr int16_t nav_moves[4][FIELD_COUNT] = {
-    {2, -1, 1, 2, 5, 1, 5, 9, 12, 10, 11, 13, -1, 14, 7},    // nav_left
-    {-1, 2, 3, -1, -1, 2, -1, 9, -1, 10, 11, 13, 8, 14, 7},  // nav_right
-    {-1, -1, -1, -1, 3, 2, 4, 9, 6, 10, 11, 13, 5, 14, 7},   // nav_up
-    {3, 5, 5, 4, 6, 8, 8, 9, 12, 10, 11, 13, -1, 14, 7},     // nav_down
+    {2, -1, 1, 2, 5, 1, 5, 9, 12, 10, 11, 13, -1, 14, 7},   // nav_left
+    {-1, 2, 3, -1, -1, 2, -1, 9, -1, 10, 11, 13, 8, 14, 7}, // nav_right
+    {-1, -1, -1, -1, 3, 2, 4, 9, 6, 10, 11, 13, 5, 14, 7},  // nav_up
+    {3, 5, 5, 4, 6, 8, 8, 9, 12, 10, 11, 13, -1, 14, 7},    // nav_down
 };
 
 // What runs after an edit of the field.
@@ -40,8 +40,8 @@ namespace {
 struct InputField {
     int16_t field;
     int16_t row, col, width;
-    double *real;    // the value edited, or nullptr for the integer field
-    int16_t *count;  // the integer value, or nullptr
+    double *real;   // the value edited, or nullptr for the integer field
+    int16_t *count; // the integer value, or nullptr
     int16_t finish_on_last_decimal;
     int16_t action;
 };

@@ -45,9 +45,9 @@ struct PtyOptions {
 
 // One cell as the terminal shows it.
 struct PtyCell {
-    uint32_t ch;     // Unicode character, ' ' for an empty cell
-    int cp437;       // the CP437 byte of that glyph, or -1
-    int fg, bg;      // PC colour numbers 0 to 15 (ANSI order translated), -1 default
+    uint32_t ch; // Unicode character, ' ' for an empty cell
+    int cp437;   // the CP437 byte of that glyph, or -1
+    int fg, bg;  // PC colour numbers 0 to 15 (ANSI order translated), -1 default
     bool bold, blink, reverse;
 };
 

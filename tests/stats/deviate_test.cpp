@@ -8,7 +8,10 @@
 // from the generator state of a fresh process.
 class Deviate : public testing::Test {
   protected:
-    void SetUp() override { deviate_reset(); }
+    void SetUp() override
+    {
+        deviate_reset();
+    }
 };
 
 // The combined values iy of the first five draws from states 1, 1, as single floats.
@@ -97,8 +100,8 @@ struct ClockCase {
     int16_t want;
 };
 static constexpr ClockCase clock_cases[] = {
-    {0x5678, -22136},     {0x0, -13},          {0xFFFF, -1},
-    {0x8000, -32768},     {0x7FFF, -32767},    {0x1234'5678LL, -22136}, // high bits ignored
+    {0x5678, -22136},  {0x0, -13},       {0xFFFF, -1},
+    {0x8000, -32768},  {0x7FFF, -32767}, {0x1234'5678LL, -22136}, // high bits ignored
     {0x7'0000LL, -13},
 };
 

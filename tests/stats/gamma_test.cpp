@@ -16,8 +16,8 @@ struct GammpCase {
 };
 // Values to the digits they are quoted with; x = a + 1 already takes the continued fraction.
 static constexpr GammpCase gammp_cases[] = {
-    {1.0, 0.0, 0.0, 0.0},
-    {37.5, 0.0, 0.0, 0.0},
+    {1.0, 0.0, 0.0, 0.0},       // x = 0: series branch, no terms
+    {37.5, 0.0, 0.0, 0.0},      // for any shape
     {1.0, 1.0, 0.63212, 5e-6},  // 1 - e^-1
     {1.0, 2.0, 0.86466, 5e-6},  // 1 - e^-2
     {5.0, 1.97, 0.04999, 5e-6}, // chi-square, 10 degrees of freedom, at 3.94

@@ -128,9 +128,9 @@ struct LimitCase {
     int16_t want_max, want_reps;
 };
 static constexpr LimitCase limit_cases[] = {
-    {5, 1000, 1000},     // raised to 1000 and written back
+    {5, 1000, 1000}, // raised to 1000 and written back
     {-3, 1000, 1000},
-    {1005, 1005, 1010},  // checked every 10 only, so overshot to the next multiple
+    {1005, 1005, 1010},    // checked every 10 only, so overshot to the next multiple
     {32767, 32767, 32760}, // the 16-bit counter stops at the last multiple of 10 it holds
 };
 
@@ -192,8 +192,8 @@ static const char REPORT_HEAD[] = "\n\nNormal Theory Capability Bound Simulation
 
 struct ReportCase {
     const char *name;
-    int keys;        // waiting before the run
-    double bound;    // < 0: the computed bound
+    int keys;         // waiting before the run
+    double bound;     // < 0: the computed bound
     const char *tail; // the result lines, less the stars
 };
 static const ReportCase report_cases[] = {
@@ -228,9 +228,10 @@ TEST_F(Simulate, ReportSection)
         ASSERT_NE(run.report_file, nullptr);
         simulate_cpm_bound();
         EXPECT_EQ(report_at_first_call, REPORT_HEAD);
-        EXPECT_EQ(read_back(run.report_file),
-                  std::string(REPORT_HEAD) + c.tail +
-                      "\n**********************************************************************\n\n");
+        EXPECT_EQ(
+            read_back(run.report_file),
+            std::string(REPORT_HEAD) + c.tail +
+                "\n**********************************************************************\n\n");
         std::fclose(run.report_file);
         run.report_file = nullptr;
     }

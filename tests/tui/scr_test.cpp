@@ -284,12 +284,13 @@ TEST_F(ScrTest, ScrollRectMovesAndBlanks)
     static uint16_t copy[2000];
     std::memcpy(copy, plat_screen, sizeof copy);
 
-    ASSERT_EQ(scr_scroll_rect(1, 7, 1, 10, 5, 10, 9, 0), 0); // up
+    ASSERT_EQ(scr_scroll_rect(1, 7, 1, 10, 5, 12, 9, 0), 0); // up
     EXPECT_EQ(fake_cell(10, 5), copy[11 * 80 + 5]);
-    EXPECT_EQ(fake_cell(9, 9), copy[10 * 80 + 9]); // rows 10 to 9 stay inside the rectangle
+    EXPECT_EQ(fake_cell(11, 9), copy[12 * 80 + 9]);
     EXPECT_EQ(fake_cell(12, 5), cell(' ', 0x17));
+    EXPECT_EQ(fake_cell(12, 9), cell(' ', 0x17));
     EXPECT_EQ(fake_cell(12, 10), copy[12 * 80 + 10]); // right of it: untouched
-    EXPECT_EQ(fake_cell(13, 5), copy[13 * 80 + 5]);   // below it: untouched
+    EXPECT_EQ(fake_cell(9, 5), copy[9 * 80 + 5]);     // above it: untouched
 
     std::memcpy(plat_screen, copy, sizeof copy);
     ASSERT_EQ(scr_scroll_rect(2, 4, 0, 0, 0, 24, 79, 1), 0); // down, full screen

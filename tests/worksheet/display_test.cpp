@@ -39,10 +39,12 @@ TEST_F(WorksheetShow, DefaultsStandInTheirFields)
 {
     worksheet_show();
     const FieldText want[] = {
-        {3, 59, "<<none>>"},  {4, 10, "    0.000"},   {4, 27, "  100.000"}, {4, 59, "  10"},
-        {5, 59, "    50.000"}, {6, 18, "    50.000"}, {6, 59, "    10.000"}, {12, 26, " 1.667"},
-        {12, 64, "  0.050"},   {13, 26, " 1.667"},     {14, 26, " 1.667"},
-        {14, 64, "  .   "}, // no bound yet: only the pre-drawn point
+        {3, 59, "<<none>>"},   {4, 10, "    0.000"},
+        {4, 27, "  100.000"},  {4, 59, "  10"},
+        {5, 59, "    50.000"}, {6, 18, "    50.000"},
+        {6, 59, "    10.000"}, {12, 26, " 1.667"},
+        {12, 64, "  0.050"},   {13, 26, " 1.667"},
+        {14, 26, " 1.667"},    {14, 64, "  .   "}, // no bound yet: only the pre-drawn point
         {19, 4, "        "},
     };
     for (const FieldText &f : want) {
@@ -153,8 +155,11 @@ TEST(CharIndex, Table)
         const char *s;
         int want;
     };
-    const Case cases[] = {{'.', "SAMPLE1.DAT", 7}, {'S', "SAMPLE1.DAT", 0}, {'.', "NODOT", -1},
-                          {0, "abc", 3},           {'x', "", -1}};
+    const Case cases[] = {{'.', "SAMPLE1.DAT", 7},
+                          {'S', "SAMPLE1.DAT", 0},
+                          {'.', "NODOT", -1},
+                          {0, "abc", 3},
+                          {'x', "", -1}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.s);
         EXPECT_EQ(char_index(c.ch, c.s), c.want);

@@ -46,8 +46,8 @@ static const RealCase real_cases[] = {
     {"fourth decimal overtypes the third", 10, 50.0, 0, ".1239\r", 13, 50.129, "    50.129", 0},
     {"untyped decimals stay", 10, 12.345, 1, ".7\r", 13, 12.745, "    12.745", 0},
     {"point and Enter change nothing", 10, 12.345, 1, ".\r", 13, 12.345, "    12.345", 0},
-    {"Backspace over a decimal ends the number", 10, 12.345, 1, ".9\b\r", 13, 12.0,
-     "    12.   ", 0},
+    {"Backspace over a decimal ends the number", 10, 12.345, 1, ".9\b\r", 13, 12.0, "    12.   ",
+     0},
     {"Backspace on the first decimal crosses the point", 10, 12.345, 1, ".\b\r", 13, 1.345,
      "     1.345", 0},
     {"an arrow ends decimal entry", 10, 50.0, 1, ".1<", -75, 50.1, "    50.100", 0},
@@ -60,14 +60,13 @@ static const RealCase real_cases[] = {
     {"function key refused", 10, 50.0, 1, "!\r", 13, 50.0, "    50.000", 1},
     {"full integer part refuses a digit", 9, 1234.0, 1, "5\r", 13, 1234.0, " 1234.000", 1},
     {"full integer part takes the point", 9, 1234.0, 1, ".5\r", 13, 1234.5, " 1234.500", 0},
-    {"refused key after the third decimal", 10, 50.0, 0, ".123x\r", 13, 50.123, "    50.123",
-     2},
+    {"refused key after the third decimal moves nothing", 10, 50.0, 0, ".123x\b\r", 13, 50.12,
+     "    50.12 ", 2},
     {"narrowest field", 6, 0.05, 1, "\r", 13, 0.05, " 0.050", 0},
     // A start value wider than the field is kept unless a key edits it.
     {"too wide, passed through", 10, 1234567.0, 1, "_", -80, 1234567.0, "1234567.00", 0},
     {"too wide, typed over", 10, 1234567.0, 1, "7\r", 13, 7.0, "     7.000", 0},
-    {"too wide negative, sign starts afresh", 10, -9999999.0, 1, "-4\r", 13, -4.0,
-     "-    4.000", 0},
+    {"too wide negative, sign starts afresh", 10, -9999999.0, 1, "-4\r", 13, -4.0, "-    4.000", 0},
 };
 
 class EditReal : public testing::Test {

@@ -1,0 +1,74 @@
+// The number grammar of observations. It is narrower than strtod's: no "inf", "nan" or
+// hexadecimal forms, and "1e" reads as 1 (an exponent letter without digits is not part
+// of the number). strtod only converts the text this grammar has matched.
+#include "app/numparse.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+static bool
+is_digit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The white space formatted input skips: blank, tab, newline, vertical tab, form feed, CR.
+static bool
+is_white(int c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+int
+num_parse(const char *text, size_t len, double *value_out)
+{
+    // A NUL inside ends the text, as it ends a string; one more NUL stands past the end.
+    size_t end = 0;
+    while (end < len && text[end] != '\0')
+        end++;
+    size_t i = 0;
+    while (i < end && is_white(text[i]))
+        i++;
+    size_t start = i;
+    if (i < end && (text[i] == '+' || text[i] == '-')) i++;
+    size_t digits = 0;
+    for (; i < end && is_digit(text[i]); i++)
+        digits++;
+    // "0x10" would be hexadecimal to the C library; it is no observation here.
+    if (digits == 1 && text[i - 1] == '0' && i < end && (text[i] == 'x' || text[i] == 'X'))
+        return NUM_NONE;
+    if (i < end && text[i] == '.')
+        for (i++; i < end && is_digit(text[i]); i++)
+            digits++;
+    if (digits == 0) return NUM_NONE;
+    if (i < end && (text[i] == 'e' || text[i] == 'E')) {
+        size_t k = i + 1;
+        if (k < end && (text[k] == '+' || text[k] == '-')) k++;
+        if (k < end && is_digit(text[k])) {
+            while (k < end && is_digit(text[k]))
+                k++;
+            i = k;
+        }
+    }
+
+    // The point becomes the locale's, so a terminal's numeric locale cannot change what a
+    // line means. Answers and line pieces fit the local buffer; longer texts get their own.
+    char local[256];
+    size_t n = i - start;
+    char *buf = n < sizeof local ? local : static_cast<char *>(std::malloc(n + 1));
+    if (buf == nullptr) return NUM_NONE;
+    std::memcpy(buf, text + start, n);
+    buf[n] = '\0';
+    const char *point = std::localeconv()->decimal_point;
+    if (point != nullptr && point[0] != '\0' && point[0] != '.' && point[1] == '\0') {
+        char *dot = std::strchr(buf, '.');
+        if (dot != nullptr) *dot = point[0];
+    }
+    double v = std::strtod(buf, nullptr);
+    if (buf != local) std::free(buf);
+    if (std::isinf(v)) return NUM_TOO_LARGE;
+    *value_out = v;
+    return NUM_OK;
+}

@@ -1,0 +1,175 @@
+// The batch-file picker: lists the current directory's files of one extension and lets
+// the user choose one in a pick-list. Names are shown as DOS base names, but the file
+// chosen is remembered exactly as listed, since the file system keeps letter case.
+#include "app/picker.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "tui/fmt.h"
+#include "tui/kbd.h"
+#include "tui/menu.h"
+#include "tui/popup.h"
+#include "tui/scr.h"
+
+char pick_listed_name[PLAT_NAME_MAX];
+
+constexpr int DIR_MAX = 4096; // longest current directory path the platform gives
+
+size_t
+dir_store_size(const char *pattern, int max_names)
+{
+    // The directory part is at most the pattern and one backslash; a name fits the
+    // platform's limit, terminator included.
+    return static_cast<size_t>(max_names) * (std::strlen(pattern) + 1 + PLAT_NAME_MAX);
+}
+
+int
+dir_list(const char *pattern, int max_names, char **names, char *store, int16_t *count_out)
+{
+    size_t len = std::strlen(pattern);
+    char *dir = static_cast<char *>(std::malloc(len + 2));
+    if (dir == nullptr) {
+        *count_out = 0;
+        return -1;
+    }
+    const char *file;
+    const char *slash = std::strrchr(pattern, '\\');
+    const char *colon = std::strchr(pattern, ':');
+    if (slash != nullptr) {
+        size_t n = static_cast<size_t>(slash - pattern) + 1;
+        std::memcpy(dir, pattern, n);
+        dir[n] = '\0';
+        file = slash + 1;
+    } else if (colon != nullptr) {
+        size_t n = static_cast<size_t>(colon - pattern) + 1;
+        std::memcpy(dir, pattern, n);
+        dir[n] = '\\';
+        dir[n + 1] = '\0';
+        file = colon + 1;
+    } else {
+        std::strcpy(dir, "\\");
+        file = pattern;
+    }
+
+    // The platform searches the current directory, which is what the directory part of
+    // every pattern the picker builds names; only the file part goes to it.
+    int count = 0;
+    char *next = store;
+    PlatFind find;
+    char name[PLAT_NAME_MAX];
+    for (int rc = plat_find_first(file, &find, name); rc == 0; rc = plat_find_next(&find, name)) {
+        if (name[0] == '.') continue;
+        if (count == max_names) {
+            // Run the search out so that it closes its directory.
+            while (plat_find_next(&find, name) == 0) {
+            }
+            break;
+        }
+        names[count++] = next;
+        std::strcpy(next, dir);
+        std::strcat(next, name);
+        next += std::strlen(next) + 1;
+    }
+    std::free(dir);
+    *count_out = static_cast<int16_t>(count);
+    return 0;
+}
+
+// The DOS base name of a listed name: cut before its first "." or blank, at most 8
+// characters, into out (9 bytes).
+static void
+base_name(const char *name, char *out)
+{
+    int n = 0;
+    while (n < 8 && name[n] != '\0' && name[n] != '.' && name[n] != ' ') {
+        out[n] = name[n];
+        n++;
+    }
+    out[n] = '\0';
+}
+
+// The red box for an empty listing. A long directory path is shown by its end, so the
+// text stays inside the box and closing it leaves nothing behind.
+static void
+show_not_found(const char *pattern)
+{
+    constexpr const char *LEAD = "No Files Found with .EXT = ";
+    constexpr int ROOM = 42 - 27; // inside columns after the cursor, less the lead text
+    Popup *p = popup_open(4, 23, 8, 67, -2, 7, 4, 7, 4);
+    if (p != nullptr) {
+        popup_goto(p, 1, 1);
+        size_t len = std::strlen(pattern);
+        if (len <= static_cast<size_t>(ROOM))
+            scr_printf(0, 7, 4, "%s%s", LEAD, pattern);
+        else
+            scr_printf(0, 7, 4, "%s...%s", LEAD, pattern + len - (ROOM - 3));
+    }
+    kbd_read_key();
+    if (p != nullptr) popup_close(p);
+}
+
+void
+pick_file(char *buf)
+{
+    char ext[4];
+    std::strncpy(ext, buf, 3);
+    ext[3] = '\0';
+    std::strcpy(buf, "notfound");
+    pick_listed_name[0] = '\0';
+
+    int drive = 2;
+    get_current_drive(&drive);
+    char *dir = static_cast<char *>(std::malloc(DIR_MAX));
+    char *prefix = static_cast<char *>(std::malloc(DIR_MAX + 8));
+    char *pattern = static_cast<char *>(std::malloc(DIR_MAX + 16));
+    char *store = nullptr;
+    if (dir != nullptr && prefix != nullptr && pattern != nullptr) {
+        // A path that cannot be had is searched as the root; the listing is the same.
+        if (get_current_dir(0, dir, DIR_MAX) != 0) dir[0] = '\0';
+        int letter = 'A' + drive;
+        if (dir[0] != '\0') {
+            fmt_snprintf(prefix, DIR_MAX + 8, "%c:\\%s\\", letter, dir);
+            fmt_snprintf(pattern, DIR_MAX + 16, "%c:\\%s\\*.%3s", letter, dir, ext);
+        } else {
+            fmt_snprintf(prefix, DIR_MAX + 8, "%c:\\", letter);
+            fmt_snprintf(pattern, DIR_MAX + 16, "%c:\\*.%3s", letter, ext);
+        }
+        store = static_cast<char *>(std::malloc(dir_store_size(pattern, PICK_MAX)));
+    }
+    if (store == nullptr) {
+        scr_puts_at("Not enough memory to return 20 files !!!", 7, 4, 10, 10);
+        kbd_read_key();
+        std::free(dir);
+        std::free(prefix);
+        std::free(pattern);
+        return;
+    }
+    size_t prefix_len = std::strlen(prefix);
+
+    char *names[PICK_MAX];
+    int16_t count = 0;
+    dir_list(pattern, PICK_MAX, names, store, &count);
+    if (count == 0) {
+        show_not_found(pattern);
+    } else {
+        char bases[PICK_MAX][9];
+        const char *items[PICK_MAX];
+        for (int k = 0; k < count; k++) {
+            base_name(names[k] + prefix_len, bases[k]);
+            items[k] = bases[k];
+        }
+        int rows = count < 10 ? count : 10;
+        int pick = menu_pick(7, 8, items, count, rows, 0, 7, -2, "FileNames", 0, nullptr);
+        if (pick >= 0 && pick < count) {
+            std::strcpy(buf, bases[pick]);
+            std::strcpy(pick_listed_name, names[pick] + prefix_len);
+        } else {
+            std::strcpy(buf, "ESCKEY");
+        }
+    }
+    std::free(store);
+    std::free(dir);
+    std::free(prefix);
+    std::free(pattern);
+}

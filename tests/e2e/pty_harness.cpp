@@ -1,0 +1,443 @@
+#include "tests/e2e/pty_harness.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include "platform/glyph.h"
+
+struct Pty {
+    pid_t pid;  // the child, 0 once reaped
+    int master; // our side of the terminal
+    bool eof;   // the child closed its side
+    int status; // raw waitpid status once reaped
+    VTerm *vt;
+    VTermScreen *screen;
+    int rows, cols;
+    int bells;
+    bool cursor_visible;
+    bool altscreen;
+    std::string output; // every byte the program sent
+    char dir[64];
+    bool own_dir; // dir is ours to remove
+};
+
+static long long
+now_ms()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+static int
+on_bell(void *user)
+{
+    static_cast<Pty *>(user)->bells++;
+    return 1;
+}
+
+static int
+on_termprop(VTermProp prop, VTermValue *val, void *user)
+{
+    Pty *p = static_cast<Pty *>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) p->cursor_visible = val->boolean;
+    if (prop == VTERM_PROP_ALTSCREEN) p->altscreen = val->boolean;
+    return 1;
+}
+
+static VTermScreenCallbacks screen_callbacks = {
+    nullptr, nullptr, nullptr, on_termprop, on_bell, nullptr, nullptr, nullptr,
+};
+
+Pty *
+pty_start(const PtyOptions *opt)
+{
+    PtyOptions o = opt ? *opt : PtyOptions{};
+    if (o.term == nullptr) o.term = "tmux-256color";
+    if (o.lang == nullptr) o.lang = "C.UTF-8";
+    if (o.rows <= 0) o.rows = 25;
+    if (o.cols <= 0) o.cols = 80;
+
+    Pty *p = new Pty();
+    p->rows = o.rows;
+    p->cols = o.cols;
+    p->cursor_visible = true;
+    if (o.dir != nullptr) {
+        std::snprintf(p->dir, sizeof p->dir, "%s", o.dir);
+    } else {
+        std::strcpy(p->dir, "/tmp/zorvik-e2e-XXXXXX");
+        if (mkdtemp(p->dir) == nullptr) {
+            std::perror("mkdtemp");
+            delete p;
+            return nullptr;
+        }
+        p->own_dir = true;
+    }
+
+    p->vt = vterm_new(o.rows, o.cols);
+    vterm_set_utf8(p->vt, 1);
+    p->screen = vterm_obtain_screen(p->vt);
+    vterm_screen_enable_altscreen(p->screen, 1);
+    vterm_screen_set_callbacks(p->screen, &screen_callbacks, p);
+    vterm_screen_reset(p->screen, 1);
+
+    struct winsize ws = {static_cast<unsigned short>(o.rows), static_cast<unsigned short>(o.cols),
+                         0, 0};
+    pid_t pid = forkpty(&p->master, nullptr, nullptr, &ws);
+    if (pid < 0) {
+        std::perror("forkpty");
+        pty_free(p);
+        return nullptr;
+    }
+    if (pid == 0) {
+        if (chdir(p->dir) != 0) _exit(126);
+        struct rlimit no_core = {0, 0}; // tests that crash the child leave no core files
+        setrlimit(RLIMIT_CORE, &no_core);
+        setenv("TERM", o.term, 1);
+        setenv("LANG", o.lang, 1);
+        setenv("LC_ALL", o.lang, 1);
+        for (const char *v : {"LC_CTYPE", "LINES", "COLUMNS", "TERMINFO", "TERMCAP"})
+            unsetenv(v);
+        execl(ZORVIK_BIN, "zorvik", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    p->pid = pid;
+    return p;
+}
+
+static void
+reap(Pty *p, bool wait)
+{
+    if (p->pid == 0) return;
+    int st;
+    if (waitpid(p->pid, &st, wait ? 0 : WNOHANG) == p->pid) {
+        p->status = st;
+        p->pid = 0;
+    }
+}
+
+void
+pty_free(Pty *p)
+{
+    if (p == nullptr) return;
+    if (p->pid > 0) {
+        kill(p->pid, SIGKILL);
+        reap(p, true);
+    }
+    if (p->master >= 0) close(p->master);
+    if (p->vt) vterm_free(p->vt);
+    if (p->own_dir) {
+        if (DIR *d = opendir(p->dir)) {
+            while (const dirent *e = readdir(d)) {
+                if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+                std::string path = std::string(p->dir) + "/" + e->d_name;
+                unlink(path.c_str());
+            }
+            closedir(d);
+        }
+        rmdir(p->dir);
+    }
+    delete p;
+}
+
+const char *
+pty_dir(const Pty *p)
+{
+    return p->dir;
+}
+
+int
+pty_send(Pty *p, const char *bytes)
+{
+    size_t len = std::strlen(bytes), off = 0;
+    while (off < len) {
+        ssize_t n = write(p->master, bytes + off, len - off);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return -1;
+        off += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int
+pty_signal(Pty *p, int sig)
+{
+    return p->pid > 0 ? kill(p->pid, sig) : -1;
+}
+
+void
+pty_resize(Pty *p, int rows, int cols)
+{
+    struct winsize ws = {static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0,
+                         0};
+    vterm_set_size(p->vt, rows, cols);
+    p->rows = rows;
+    p->cols = cols;
+    ioctl(p->master, TIOCSWINSZ, &ws);
+}
+
+// Reads once, waiting at most timeout_ms. Returns false when nothing more can come.
+static bool
+read_once(Pty *p, int timeout_ms)
+{
+    if (p->eof) {
+        reap(p, false);
+        return false;
+    }
+    struct pollfd pfd = {p->master, POLLIN, 0};
+    int r = poll(&pfd, 1, timeout_ms < 0 ? 0 : timeout_ms);
+    if (r <= 0) {
+        reap(p, false);
+        return true;
+    }
+    char buf[8192];
+    ssize_t n = read(p->master, buf, sizeof buf);
+    if (n > 0) {
+        p->output.append(buf, static_cast<size_t>(n));
+        vterm_input_write(p->vt, buf, static_cast<size_t>(n));
+        return true;
+    }
+    if (n < 0 && errno == EINTR) return true;
+    p->eof = true; // EIO: every holder of the child's side has closed it
+    reap(p, false);
+    return false;
+}
+
+void
+pty_pump(Pty *p, int timeout_ms)
+{
+    long long end = now_ms() + timeout_ms;
+    while (read_once(p, static_cast<int>(end - now_ms())) && now_ms() < end) {
+    }
+}
+
+bool
+pty_wait(Pty *p, bool (*pred)(Pty *p, void *arg), void *arg, int timeout_ms)
+{
+    long long end = now_ms() + timeout_ms;
+    for (;;) {
+        if (pred(p, arg)) return true;
+        long long left = end - now_ms();
+        if (left <= 0) return false;
+        // Small slices, so that a state reached by several reads is seen promptly.
+        if (!read_once(p, left < 20 ? static_cast<int>(left) : 20)) {
+            if (pred(p, arg)) return true;
+            if (p->eof) return false;
+        }
+    }
+}
+
+PtyCell
+pty_cell(Pty *p, int row, int col)
+{
+    PtyCell c = {' ', ' ', -1, -1, false, false, false};
+    VTermScreenCell vc;
+    VTermPos pos = {row, col};
+    if (!vterm_screen_get_cell(p->screen, pos, &vc)) return c;
+    c.ch = vc.chars[0] == 0 ? ' ' : vc.chars[0];
+    c.cp437 = glyph_from_unicode(c.ch);
+    // ANSI colour order (red first) to the PC's (blue first).
+    static constexpr int pc_of_ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    if (VTERM_COLOR_IS_INDEXED(&vc.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&vc.fg))
+        c.fg = pc_of_ansi[vc.fg.indexed.idx & 7] + (vc.fg.indexed.idx & 8);
+    if (VTERM_COLOR_IS_INDEXED(&vc.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&vc.bg))
+        c.bg = pc_of_ansi[vc.bg.indexed.idx & 7] + (vc.bg.indexed.idx & 8);
+    c.bold = vc.attrs.bold;
+    c.blink = vc.attrs.blink;
+    c.reverse = vc.attrs.reverse;
+    return c;
+}
+
+std::string
+pty_row(Pty *p, int row)
+{
+    std::string s;
+    for (int col = 0; col < p->cols; col++) {
+        int b = pty_cell(p, row, col).cp437;
+        s += static_cast<char>(b < 0 ? '?' : b);
+    }
+    return s;
+}
+
+bool
+pty_find(Pty *p, const char *text, int *row_out, int *col_out)
+{
+    for (int row = 0; row < p->rows; row++) {
+        size_t at = pty_row(p, row).find(text);
+        if (at != std::string::npos) {
+            *row_out = row;
+            *col_out = static_cast<int>(at);
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+struct TextAt {
+    const char *text;
+    int row, col; // -1: anywhere
+};
+} // namespace
+
+static bool
+text_present(Pty *p, void *arg)
+{
+    const TextAt *t = static_cast<const TextAt *>(arg);
+    int row, col;
+    if (t->row < 0) return pty_find(p, t->text, &row, &col);
+    return pty_row(p, t->row).compare(static_cast<size_t>(t->col), std::strlen(t->text), t->text) ==
+           0;
+}
+
+bool
+pty_wait_text(Pty *p, const char *text, int timeout_ms)
+{
+    TextAt t = {text, -1, -1};
+    return pty_wait(p, text_present, &t, timeout_ms);
+}
+
+bool
+pty_wait_text_at(Pty *p, int row, int col, const char *text, int timeout_ms)
+{
+    TextAt t = {text, row, col};
+    return pty_wait(p, text_present, &t, timeout_ms);
+}
+
+void
+pty_cursor(Pty *p, int *row_out, int *col_out)
+{
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(p->vt), &pos);
+    *row_out = pos.row;
+    *col_out = pos.col;
+}
+
+bool
+pty_cursor_visible(const Pty *p)
+{
+    return p->cursor_visible;
+}
+
+bool
+pty_altscreen(const Pty *p)
+{
+    return p->altscreen;
+}
+
+int
+pty_bells(const Pty *p)
+{
+    return p->bells;
+}
+
+long
+pty_bytes(const Pty *p)
+{
+    return static_cast<long>(p->output.size());
+}
+
+const std::string &
+pty_output(const Pty *p)
+{
+    return p->output;
+}
+
+static bool
+child_gone(Pty *p, void *)
+{
+    return p->pid == 0 && p->eof;
+}
+
+bool
+pty_wait_exit(Pty *p, int timeout_ms, int *status_out)
+{
+    if (!pty_wait(p, child_gone, nullptr, timeout_ms)) {
+        // Output may have ended before the child did; give waitpid the rest of the time.
+        long long end = now_ms() + timeout_ms;
+        while (p->pid > 0 && now_ms() < end) {
+            reap(p, false);
+            if (p->pid > 0) poll(nullptr, 0, 10);
+        }
+        if (p->pid > 0) {
+            kill(p->pid, SIGKILL);
+            reap(p, true);
+            return false;
+        }
+    }
+    *status_out = p->status;
+    return true;
+}
+
+bool
+pty_modes_restored(Pty *p)
+{
+    struct termios t;
+    if (tcgetattr(p->master, &t) != 0) return false;
+    return (t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_lflag & ISIG);
+}
+
+bool
+pty_modes_raw(Pty *p)
+{
+    struct termios t;
+    if (tcgetattr(p->master, &t) != 0) return false;
+    return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO) && !(t.c_lflag & ISIG);
+}
+
+bool
+pty_run_without_terminal(int timeout_ms, int *status_out, std::string *stderr_out)
+{
+    int err_pipe[2];
+    if (pipe(err_pipe) != 0) return false;
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid(); // no controlling terminal, so /dev/tty cannot be opened
+        int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, 0);
+        dup2(null_fd, 1);
+        dup2(err_pipe[1], 2);
+        close(err_pipe[0]);
+        setenv("TERM", "tmux-256color", 1);
+        execl(ZORVIK_BIN, "zorvik", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(err_pipe[1]);
+    long long end = now_ms() + timeout_ms;
+    stderr_out->clear();
+    for (;;) {
+        long long left = end - now_ms();
+        struct pollfd pfd = {err_pipe[0], POLLIN, 0};
+        if (left <= 0 || poll(&pfd, 1, static_cast<int>(left)) <= 0) break;
+        char buf[512];
+        ssize_t n = read(err_pipe[0], buf, sizeof buf);
+        if (n <= 0) break;
+        stderr_out->append(buf, static_cast<size_t>(n));
+    }
+    close(err_pipe[0]);
+    int st;
+    while (now_ms() < end) {
+        if (waitpid(pid, &st, WNOHANG) == pid) {
+            *status_out = st;
+            return true;
+        }
+        poll(nullptr, 0, 10);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
+    return false;
+}

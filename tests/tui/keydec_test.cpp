@@ -1,0 +1,157 @@
+#include "platform/keydec.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+#include "tui/keys.h"
+
+namespace {
+struct DecodeCase {
+    const char *bytes;
+    int complete; // the wait for more bytes is over
+    int utf8;
+    int want_used; // 0: waits for more
+    uint16_t want_code;
+};
+} // namespace
+
+static constexpr uint16_t
+F(int n)
+{
+    return static_cast<uint16_t>((SC_F1 + n - 1) << 8);
+}
+
+static constexpr DecodeCase decode_cases[] = {
+    // Characters carry their key's scan code whatever the case, Ctrl or Alt.
+    {"k", 0, 1, 1, 0x256B},
+    {"K", 0, 1, 1, 0x254B},
+    {"\x0b", 0, 1, 1, 0x250B},  // Ctrl-K
+    {"\033k", 0, 1, 2, 0x2500}, // Alt-K
+    {"\033K", 0, 1, 2, 0x2500}, // Alt-Shift-K
+    {"\0338", 0, 1, 2, 0x7F00}, // Alt with a top-row digit
+    {"\r", 0, 1, 1, KEY_CODE_ENTER},
+    {"\x7f", 0, 1, 1, KEY_CODE_BACKSPACE},
+    {"\x08", 0, 1, 1, KEY_CODE_BACKSPACE},
+    {"\t", 0, 1, 1, KEY_CODE_TAB},
+    {"\x03", 0, 1, 1, KEY_CODE_CTRL_C},
+    {"\x1d", 0, 1, 1, 0x1B1D}, // Ctrl-], which the character table leaves out
+    // Escape alone only once the wait is over; before it, a sequence may be coming.
+    {"\033", 0, 1, 0, 0},
+    {"\033", 1, 1, 1, KEY_CODE_ESC},
+    {"\033\033[A", 0, 1, 1, KEY_CODE_ESC}, // Escape, then a whole Up
+    {"\033\r", 0, 1, 1, KEY_CODE_ESC},
+    {"\033[", 0, 1, 0, 0},
+    {"\033[", 1, 1, 2, 0x1A00}, // Alt-[
+    {"\033O", 1, 1, 2, 0x1800}, // Alt-O
+    {"\033[1;5", 0, 1, 0, 0},
+    {"\033[1;5", 1, 1, 5, 0}, // cut short: dropped whole
+    // Cursor and editing keys in their CSI and SS3 forms, modifiers ignored.
+    {"\033[A", 0, 1, 3, KEY_CODE_UP},
+    {"\033OA", 0, 1, 3, KEY_CODE_UP},
+    {"\033[1;2B", 0, 1, 6, KEY_CODE_DOWN},
+    {"\033O5C", 0, 1, 4, KEY_CODE_RIGHT},
+    {"\033[D", 0, 1, 3, KEY_CODE_LEFT},
+    {"\033[H", 0, 1, 3, KEY_CODE_HOME},
+    {"\033OF", 0, 1, 3, KEY_CODE_END},
+    {"\033[1~", 0, 1, 4, KEY_CODE_HOME},
+    {"\033[7~", 0, 1, 4, KEY_CODE_HOME}, // rxvt
+    {"\033[4~", 0, 1, 4, KEY_CODE_END},
+    {"\033[8^", 0, 1, 4, KEY_CODE_END}, // rxvt with Ctrl
+    {"\033[5~", 0, 1, 4, KEY_CODE_PGUP},
+    {"\033[6;3~", 0, 1, 6, KEY_CODE_PGDN},
+    {"\033[3~", 0, 1, 4, KEY_CODE_DELETE},
+    {"\033[Z", 0, 1, 3, SC_TAB << 8}, // Shift-Tab
+    {"\033OM", 0, 1, 3, KEY_CODE_ENTER},
+    // F1 to F10 from xterm, tmux and screen, vt220 and the Linux console.
+    {"\033OP", 0, 1, 3, F(1)},
+    {"\033OS", 0, 1, 3, F(4)},
+    {"\033[1;2P", 0, 1, 6, F(1)},
+    {"\033[11~", 0, 1, 5, F(1)},
+    {"\033[14~", 0, 1, 5, F(4)},
+    {"\033[[A", 0, 1, 4, F(1)},
+    {"\033[[E", 0, 1, 4, F(5)},
+    {"\033[15~", 0, 1, 5, F(5)},
+    {"\033[17~", 0, 1, 5, F(6)},
+    {"\033[21~", 0, 1, 5, F(10)},
+    {"\033[15", 0, 1, 0, 0}, // the rest is still on its way
+    // Sequences the program has no key for are dropped whole.
+    {"\033[200~", 0, 1, 6, 0},    // bracketed paste
+    {"\033[<0;3;4M", 0, 1, 9, 0}, // mouse report
+    {"\033[99~", 0, 1, 5, 0},
+    // UTF-8: a glyph of the upper half of the code page arrives as its byte.
+    {"\xe2\x94\x82", 0, 1, 3, 0x00B3}, // box vertical
+    {"\xc3\xa9", 0, 1, 2, 0x0082},     // e acute
+    {"\xe2\x98\xba", 0, 1, 3, 0},      // a control-range glyph: not a character to type
+    {"\xe4\xb8\xad", 0, 1, 3, 0},      // outside the code page
+    {"\xe2\x94", 0, 1, 0, 0},
+    {"\xe2\x94", 1, 1, 1, 0},
+    {"\x80", 0, 1, 1, 0},
+    {"\xe2(", 0, 1, 1, 0},     // broken: the lead goes, "(" is read again
+    {"\xe9", 0, 0, 1, 0x00E9}, // not UTF-8: the byte itself
+};
+
+TEST(KeyDecode, Table)
+{
+    for (const DecodeCase &c : decode_cases) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(std::string(c.bytes))
+                                        << " complete " << c.complete << " utf8 " << c.utf8);
+        uint16_t code = 0xBEEF;
+        int used = keydec_next(reinterpret_cast<const unsigned char *>(c.bytes),
+                               static_cast<int>(std::strlen(c.bytes)), c.complete, c.utf8, &code);
+        EXPECT_EQ(used, c.want_used);
+        if (used > 0) {
+            EXPECT_EQ(code, c.want_code) << std::hex << code;
+        }
+    }
+}
+
+// Plain, Shift, Ctrl and Alt with a letter all carry that letter's scan code, so a menu
+// that decides by scan code takes them alike.
+TEST(KeyDecode, LetterScanCodeWhateverTheShift)
+{
+    for (int ch = 'a'; ch <= 'z'; ch++) {
+        SCOPED_TRACE(testing::Message() << static_cast<char>(ch));
+        int scan = key_code_for_char(ch) >> 8;
+        const unsigned char forms[4][2] = {{static_cast<unsigned char>(ch)},
+                                           {static_cast<unsigned char>(ch - 32)},
+                                           {static_cast<unsigned char>(ch - 96)},
+                                           {0x1B, static_cast<unsigned char>(ch)}};
+        for (int f = 0; f < 4; f++) {
+            // Ctrl-C is the interrupt; Ctrl-H, I, J and M are the very bytes of
+            // Backspace, Tab and Enter, which a terminal cannot tell apart.
+            if (f == 2 && std::strchr("chijm", ch) != nullptr) continue;
+            int len = f == 3 ? 2 : 1;
+            uint16_t code = 0;
+            ASSERT_EQ(keydec_next(forms[f], len, 0, 1, &code), len);
+            EXPECT_EQ(code >> 8, scan) << "form " << f;
+        }
+    }
+}
+
+// Random bytes, as a noisy line or a confused terminal might send: every call with the
+// wait over takes at least one byte, so the reader can never stall on garbage.
+TEST(KeyDecode, GarbageAlwaysMovesOn)
+{
+    std::mt19937 rng(12345);
+    // Bytes weighted towards the ones that start sequences.
+    static constexpr unsigned char alphabet[] = {0x1B, '[',  'O',  ';',  '1',  '5',  '~', 'A',
+                                                 0xE2, 0x94, 0xC3, 0x80, 0xFF, 0x00, 'x'};
+    for (int round = 0; round < 200; round++) {
+        unsigned char buf[64];
+        int len = 1 + static_cast<int>(rng() % sizeof buf);
+        for (int i = 0; i < len; i++)
+            buf[i] = rng() % 3 == 0 ? static_cast<unsigned char>(rng())
+                                    : alphabet[rng() % sizeof alphabet];
+        int pos = 0;
+        while (pos < len) {
+            uint16_t code;
+            int used = keydec_next(buf + pos, len - pos, 0, round % 2, &code);
+            if (used == 0) used = keydec_next(buf + pos, len - pos, 1, round % 2, &code);
+            ASSERT_GE(used, 1) << "round " << round << " at " << pos;
+            ASSERT_LE(used, len - pos);
+            pos += used;
+        }
+    }
+}
