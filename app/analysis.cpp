@@ -441,12 +441,12 @@ analysis_end()
 }
 
 // Class of x among 20 of equal width from minimum up; the maximum itself falls in 19.
-// `scaled` is set when the range overflows a double, and the classes are then measured
-// in twentieths of half-values.
+// `scaled` is set when the range overflows a double; range is then a twentieth of it.
 static int
 class_of(double x, double minimum, double range, bool scaled)
 {
-    double q = scaled ? (x * 0.05 - minimum * 0.05) / range : ((x - minimum) / range) * 20.0;
+    double q = scaled ? ((x * 0.05 - minimum * 0.05) / range) * 20.0
+                      : ((x - minimum) / range) * 20.0;
     if (!(q >= 0.0)) return 0;
     if (q >= HIST_CLASSES - 1) return HIST_CLASSES - 1;
     return static_cast<int>(q);
@@ -489,7 +489,7 @@ show_statistics(const Extremes *ext)
         if (!spread)
             run.hist_low[k] = minimum;
         else if (scaled)
-            run.hist_low[k] = minimum + k * range;
+            run.hist_low[k] = minimum * (1.0 - k * 0.05) + maximum * (k * 0.05);
         else
             run.hist_low[k] = minimum + ((k * range) * 0.05);
     }

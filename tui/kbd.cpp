@@ -74,8 +74,7 @@ fkey_hook_f10(int16_t *code)
 
 void
 kbd_idle_hook()
-{
-}
+{}
 
 // Kind 0 for a character, 1 for a key without one. Ctrl-C (character 3) and Ctrl-Break
 // (scan code 0 too) both come out as code 3 of kind 1.

@@ -17,14 +17,14 @@ namespace {
 // One menu call's view of its box: the items, where they stand, the bar and help line.
 struct MenuView {
     const char *const *items;
-    int n, v;               // item count, rows shown
-    int fg, bg;             // box colours; the bar is bg on fg
-    int first, last;        // screen rows of the first and last item rows
+    int n, v;                // item count, rows shown
+    int fg, bg;              // box colours; the bar is bg on fg
+    int first, last;         // screen rows of the first and last item rows
     int item_col, bar_right; // columns of the items and the bar's right end
-    int i, r;               // highlighted item and the bar's screen row
-    const MenuHelp *help;   // or nullptr
-    int help_row;           // screen row the help line covers, or -1 when none shown
-    Cell help_saved[80];    // that row as it was
+    int i, r;                // highlighted item and the bar's screen row
+    const MenuHelp *help;    // or nullptr
+    int help_row;            // screen row the help line covers, or -1 when none shown
+    Cell help_saved[80];     // that row as it was
 };
 } // namespace
 
@@ -199,8 +199,8 @@ menu_loop(MenuView *m, const int16_t *firsts, int distinct)
 }
 
 int
-menu_pick(int top, int left, const char *const *items, int n, int rows, int fg, int bg,
-          int border, const char *title, int title_at_bottom, const MenuHelp *help)
+menu_pick(int top, int left, const char *const *items, int n, int rows, int fg, int bg, int border,
+          const char *title, int title_at_bottom, const MenuHelp *help)
 {
     if (items == nullptr || n < 1) return -1;
     int v = rows < 1 ? 1 : rows > n ? n : rows;
@@ -276,7 +276,8 @@ menu_pick(int top, int left, const char *const *items, int n, int rows, int fg, 
         if (shadow != nullptr) shadow_attach(top, left, box_h, box_w, shadow);
     }
     if (title_len > 0)
-        scr_puts_at(title, fg, bg, title_at_bottom ? m->last + 1 : top, left + (box_w - title_len) / 2);
+        scr_puts_at(title, fg, bg, title_at_bottom ? m->last + 1 : top,
+                    left + (box_w - title_len) / 2);
     for (int k = 0; k < v; k++)
         write_item(m, k, m->first + k);
     m->i = 0;

@@ -17,8 +17,7 @@ constexpr int TEXT_MODE = 3; // 80 x 25 colour text, the only mode there is here
 
 static void
 break_default()
-{
-}
+{}
 
 static void
 quit_default(int sig)
@@ -294,7 +293,8 @@ scr_teletype(int ch)
         break;
     default: {
         int idx = cursor_cell();
-        if (idx >= 0) plat_screen[idx] = static_cast<Cell>((plat_screen[idx] & 0xFF00) | (ch & 0xFF));
+        if (idx >= 0)
+            plat_screen[idx] = static_cast<Cell>((plat_screen[idx] & 0xFF00) | (ch & 0xFF));
         if (++col > max_col) {
             col = 0;
             row++;
@@ -361,6 +361,14 @@ con_printf(const char *fmt, ...)
     if (len < 0) return -1;
     if (len >= static_cast<int>(sizeof buf)) len = sizeof buf - 1;
     for (int k = 0; k < len; k++) {
+        if (buf[k] == '\t') { // the console expands tabs to the next multiple of 8
+            int row, col;
+            cursor_get(&row, &col);
+            do
+                scr_teletype(' ');
+            while (++col % 8 != 0);
+            continue;
+        }
         scr_teletype(static_cast<unsigned char>(buf[k]));
         if (buf[k] == '\n') scr_teletype('\r');
     }
@@ -393,7 +401,8 @@ scr_save_rect(int top, int left, int bottom, int right, Cell *buf)
 {
     int width = right - left + 1;
     if (width <= 0 || bottom < top) return 0;
-    if (width == PLAT_COLS) return scr_save((bottom - top + 1) * width, (top * PLAT_COLS + left) * 2, buf);
+    if (width == PLAT_COLS)
+        return scr_save((bottom - top + 1) * width, (top * PLAT_COLS + left) * 2, buf);
     for (int r = top; r <= bottom; r++, buf += width)
         scr_save(width, (r * PLAT_COLS + left) * 2, buf);
     return 0;
@@ -439,12 +448,12 @@ scr_scroll_rect(int lines, int fg, int bg, int top, int left, int bottom, int ri
     size_t row_bytes = width * sizeof(Cell);
     if (!down) {
         for (int r = top; r + lines <= bottom; r++)
-            std::memcpy(plat_screen + r * PLAT_COLS + left, plat_screen + (r + lines) * PLAT_COLS + left,
-                        row_bytes);
+            std::memcpy(plat_screen + r * PLAT_COLS + left,
+                        plat_screen + (r + lines) * PLAT_COLS + left, row_bytes);
     } else {
         for (int r = bottom; r - lines >= top; r--)
-            std::memcpy(plat_screen + r * PLAT_COLS + left, plat_screen + (r - lines) * PLAT_COLS + left,
-                        row_bytes);
+            std::memcpy(plat_screen + r * PLAT_COLS + left,
+                        plat_screen + (r - lines) * PLAT_COLS + left, row_bytes);
     }
     int first = down ? top : bottom - lines + 1;
     Cell blank = make_cell(' ', fg, bg);

@@ -111,7 +111,8 @@ shadow_create(Shadow *s)
     s->v_right = static_cast<int16_t>(c + w + 1);
     s->v_top = static_cast<int16_t>(r + 1);
     s->v_bottom = static_cast<int16_t>(r + h - 1);
-    if (s->h_row < 0 || s->h_row > max_row || s->v_top < 0 || s->h_left < 0 || s->v_right > max_col) {
+    if (s->h_row < 0 || s->h_row > max_row || s->v_top < 0 || s->h_left < 0 ||
+        s->v_right > max_col) {
         s->state = 3;
         return -2;
     }

@@ -19,13 +19,11 @@ default_shadow_create(Shadow *s)
 
 static void
 default_shadow_toggle(Shadow *s)
-{
-}
+{}
 
 static void
 default_shadow_free(Shadow *s)
-{
-}
+{}
 
 // Pointing at the no-op defaults from the start means a hook is never null, even
 // before win_lib_init has run.
@@ -146,7 +144,8 @@ win_open(int row, int col, int rows, int cols, int fg, int bg, int border, int b
     scr_scroll_rect(0, fg, bg, row, col, bottom, right, 0);
     if (border > 0) {
         scr_box(row, col, bottom, right, border_fg, border_bg, border >= 2);
-        if (title_len > 0) scr_puts_at(title, title_fg, title_bg, row, col + (width - title_len) / 2);
+        if (title_len > 0)
+            scr_puts_at(title, title_fg, title_bg, row, col + (width - title_len) / 2);
         if (footer_len > 0)
             scr_puts_at(footer, footer_fg, footer_bg, bottom, col + (width - footer_len) / 2);
     }
@@ -257,8 +256,7 @@ win_goto(int row, int col)
 {
     Window *w = win_top;
     if (w == nullptr) return -1;
-    if (row < 0 || col < 0 || row > w->row_limit - w->row || col > w->col_limit - w->col)
-        return -1;
+    if (row < 0 || col < 0 || row > w->row_limit - w->row || col > w->col_limit - w->col) return -1;
     int b = border_width(w);
     w->cur_row = static_cast<int16_t>(row);
     w->cur_col = static_cast<int16_t>(col);

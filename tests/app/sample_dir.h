@@ -2,6 +2,9 @@
 // Test scaffolding of the sample-data analysis: a fresh temporary current directory
 // with the start-up's dialogue window, files in and out of it, and key scripts in
 // stages that look at the screen each time the program waits for more keys.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <string>

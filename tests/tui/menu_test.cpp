@@ -94,6 +94,7 @@ struct NavCase {
 constexpr uint16_t DOWN = KEY_CODE_DOWN, UP = KEY_CODE_UP, PGUP = KEY_CODE_PGUP,
                    PGDN = KEY_CODE_PGDN, HOME = KEY_CODE_HOME, END = KEY_CODE_END;
 
+// clang-format off
 static const NavCase nav_cases[] = {
     {"3 of 3: Down from the last wraps to the first", 3, 3, {{DOWN, 3}}, 0, 0, 0, 0},
     {"3 of 3: Up from the first wraps to the last", 3, 3, {{UP, 1}}, 2, 2, 0, 0},
@@ -110,12 +111,13 @@ static const NavCase nav_cases[] = {
     {"10 of 25: Page Up from the end keeps the row", 25, 10, {{PGDN, 2}, {PGUP, 1}}, 14, 9, 5, 0},
     {"10 of 25: Page Up near the start goes home", 25, 10, {{PGDN, 2}, {PGUP, 2}}, 0, 0, 0, 0},
     {"10 of 25: Page Down keeps the bar's row", 25, 10, {{DOWN, 3}, {PGDN, 1}}, 13, 3, 10, 0},
-    {"10 of 25: paging at the ends does nothing", 25, 10, {{PGUP, 1}, {END, 1}, {PGDN, 1}}, 24,
-     9, 15, 0},
+    {"10 of 25: paging at the ends does nothing", 25, 10, {{PGUP, 1}, {END, 1}, {PGDN, 1}},
+     24, 9, 15, 0},
     {"10 of 25: End then Home", 25, 10, {{END, 1}, {HOME, 1}}, 0, 0, 0, 0},
-    {"equal first letters: other keys beep", 25, 10, {{KEY_CODE_TAB, 1}, {'i' | 0x1700, 1}}, 0,
-     0, 0, 2},
+    {"equal first letters: other keys beep", 25, 10, {{KEY_CODE_TAB, 1}, {'i' | 0x1700, 1}},
+     0, 0, 0, 2},
 };
+// clang-format on
 
 TEST_F(MenuTest, NavigationMovesTheBarAndTheView)
 {
@@ -154,8 +156,8 @@ TEST_F(MenuTest, FirstLettersChooseWhenTheyDiffer)
     };
     const Case cases[] = {
         {"equal letters: r beeps", run_items, 2, {'r' | 0x1300, KEY_CODE_ESC}, -1, 1},
-        {"equal letters: a refused character is ignored", run_items, 2,
-         {0xE1, KEY_CODE_ESC}, -1, 1}, // the one beep is the key reader's
+        // The one beep is the key reader's.
+        {"equal letters: a refused key is ignored", run_items, 2, {0xE1, KEY_CODE_ESC}, -1, 1},
         {"b chooses the second item", greek, 3, {'b' | 0x3000, 0}, 1, 0},
         {"B does too", greek, 3, {'B' | 0x3000, 0}, 1, 0},
         {"g chooses without moving the bar", greek, 3, {'g' | 0x2200, 0}, 2, 0},
@@ -195,9 +197,9 @@ TEST_F(MenuTest, TitleGeometry)
         fake_reset();
         std::memcpy(plat_screen, before, sizeof before);
         fake_set_idle_hook(look_then_enter);
-        EXPECT_EQ(menu_pick(TOP, LEFT, four, 3, 3, FG, BG, c.border, "FileNames", c.at_bottom,
-                            nullptr),
-                  0);
+        EXPECT_EQ(
+            menu_pick(TOP, LEFT, four, 3, 3, FG, BG, c.border, "FileNames", c.at_bottom, nullptr),
+            0);
         EXPECT_EQ(seen_text(c.title_row, c.title_col, 9), "FileNames");
         for (int k = 0; k < 3; k++)
             EXPECT_EQ(seen_text(c.first_row + k, c.item_col, 4), four[k]);
@@ -238,7 +240,7 @@ TEST_F(MenuTest, CursorShadowAndHelpLines)
         ASSERT_EQ(seen[20 * 80 + c], before[20 * 80 + c]) << "column " << c;
     EXPECT_EQ(seen_attr(7, LEFT + 2), 0x08); // the shadow below the box
     EXPECT_EQ(seen_attr(4, LEFT + 5), 0x08); // and right of it
-    EXPECT_EQ(seen_cursor_start, 16);         // hidden while the list is up
+    EXPECT_EQ(seen_cursor_start, 16);        // hidden while the list is up
     EXPECT_EQ(seen_depth, 1);
 
     expect_screen_restored();

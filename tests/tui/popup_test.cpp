@@ -70,9 +70,15 @@ TEST_F(PopupTest, GotoCountsFromTheFirstInsideCell)
     struct Case {
         int row, col, rc, want_row, want_col;
     };
+    // clang-format off
     static constexpr Case cases[] = {
-        {0, 0, 0, 5, 24}, {1, 1, 0, 6, 25}, {4, 1, -1, 6, 25}, {1, 44, -1, 6, 25}, {-1, 0, -1, 6, 25},
+        {0, 0, 0, 5, 24},
+        {1, 1, 0, 6, 25},
+        {4, 1, -1, 6, 25},
+        {1, 44, -1, 6, 25},
+        {-1, 0, -1, 6, 25},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.row << "," << c.col);
         if (c.rc != 0) cursor_set(6, 25);
@@ -101,11 +107,17 @@ TEST_F(PopupTest, SmallBoxesCloseWithoutALeftover)
         int top, left, bottom, right, style;
         int want_close;
     };
+    // clang-format off
     static constexpr Case cases[] = {
         {10, 10, 11, 11, -1, 0}, // 2 x 2 cannot shrink
-        {10, 10, 10, 10, -1, 0}, {10, 10, 12, 10, -2, 1}, {10, 10, 10, 11, -1, 0},
-        {10, 10, 11, 13, 0, 1},  {10, 10, 14, 11, '#', 1}, {10, 10, 14, 54, -2, 1},
+        {10, 10, 10, 10, -1, 0},
+        {10, 10, 12, 10, -2, 1}, // one column wide
+        {10, 10, 10, 11, -1, 0},
+        {10, 10, 11, 13, 0, 1},
+        {10, 10, 14, 11, '#', 1}, // two columns wide
+        {10, 10, 14, 54, -2, 1},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.top << "," << c.left << " to " << c.bottom << ","
                                         << c.right << " style " << c.style);

@@ -37,6 +37,7 @@ cell(int ch, int attr)
 struct AttrCase {
     int fg, bg, want;
 };
+// clang-format off
 static constexpr AttrCase attr_cases[] = {
     {7, 1, 0x17},
     {15, 0, 0x0F},
@@ -44,6 +45,7 @@ static constexpr AttrCase attr_cases[] = {
     {31, 7, 0xFF},
     {14, 9, 0x1E}, // only the low three bits of the background count
 };
+// clang-format on
 
 TEST(ScrAttr, ForegroundBlinkAndBackground)
 {
@@ -160,6 +162,9 @@ TEST_F(ScrTest, ConsolePrintfTypesAndLogs)
     EXPECT_EQ(fake_row_text(10, 3, 2), "42");
     EXPECT_EQ(fake_row_text(11, 0, 4), "next"); // the newline also returns the carriage
     EXPECT_EQ(fake_console(), "42\nnext");
+    // Tabs stop every 8 columns, as the console shows the reminders.
+    con_printf("\n\tYou\tx");
+    EXPECT_EQ(fake_row_text(12, 0, 17), "        You     x");
 }
 
 TEST_F(ScrTest, ClearToEndBlanksFromTheCursor)
@@ -328,6 +333,7 @@ TEST_F(ScrTest, CursorAdvanceAndBackAtTheEdges)
         int advance_rc, advance_row, advance_col;
         int back_rc, back_col;
     };
+    // clang-format off
     static constexpr Case cases[] = {
         {3, 79, 0, 4, 0, 0, 78},
         {3, 10, 0, 3, 11, 0, 9},
@@ -335,6 +341,7 @@ TEST_F(ScrTest, CursorAdvanceAndBackAtTheEdges)
         {24, 78, 0, 24, 79, 0, 77},
         {5, 0, 0, 5, 1, -1, 0},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "from " << c.row << "," << c.col);
         cursor_set(c.row, c.col);
@@ -353,6 +360,7 @@ TEST_F(ScrTest, CursorShapeChecksLinesAndAddsTheHiddenFlag)
     struct Case {
         int hidden, start, end, rc, want_start, want_end;
     };
+    // clang-format off
     static constexpr Case cases[] = {
         {0, 14, 15, -1, 6, 7}, // refused: the cursor keeps its lines
         {0, 0, 14, -1, 6, 7},
@@ -361,6 +369,7 @@ TEST_F(ScrTest, CursorShapeChecksLinesAndAddsTheHiddenFlag)
         {0, 11, 12, 0, 11, 12},
         {1, 13, 13, 0, 29, 13},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.hidden << "," << c.start << "," << c.end);
         fake_cursor_start = 6;

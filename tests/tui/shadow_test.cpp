@@ -60,7 +60,8 @@ TEST_F(ShadowTest, ShadedCellsKeepTheirCharactersAndGetThemBack)
         bool in_h = r == 10 && c >= 12 && c <= 33;
         bool in_v = r >= 6 && r <= 9 && (c == 32 || c == 33);
         if (in_box) continue;
-        uint16_t want = in_h || in_v ? static_cast<uint16_t>((before[k] & 0xFF) | 0x0800) : before[k];
+        uint16_t want =
+            in_h || in_v ? static_cast<uint16_t>((before[k] & 0xFF) | 0x0800) : before[k];
         ASSERT_EQ(plat_screen[k], want) << "row " << r << ", column " << c;
     }
 
@@ -116,6 +117,7 @@ TEST_F(ShadowTest, CreateResults)
         int row, col, height, width;
         int want_rc, want_state;
     };
+    // clang-format off
     static constexpr Case cases[] = {
         {"drawn", 1, 3, 3, 4, 6, 0, 1},
         {"off screen", 1, 22, 3, 3, 6, -2, 3},
@@ -123,6 +125,7 @@ TEST_F(ShadowTest, CreateResults)
         {"too narrow", 1, 3, 3, 4, 1, -4, 0},
         {"shadows off", 0, 3, 3, 4, 6, -3, 0},
     };
+    // clang-format on
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         shadow_placement = static_cast<int16_t>(c.placement);

@@ -61,8 +61,8 @@ static Window *
 open_numbered(int k)
 {
     static constexpr int geometry[3][2] = {{2, 4}, {6, 16}, {10, 28}};
-    Window *w = win_open(geometry[k][0], geometry[k][1], 8, 30, 1 + k, 7 - k, 1 + k % 2, 15,
-                         k, " Title ", 14, 4, "end", 12, 2);
+    Window *w = win_open(geometry[k][0], geometry[k][1], 8, 30, 1 + k, 7 - k, 1 + k % 2, 15, k,
+                         " Title ", 14, 4, "end", 12, 2);
     if (w != nullptr) win_printf(w, 1, "window %d says hello, and more", k);
     return w;
 }
@@ -78,7 +78,7 @@ TEST_F(WinTest, OpenDrawsBorderTitlesAndKeepsTheCursor)
     EXPECT_EQ(w->width, 22);
     EXPECT_EQ(w->row_limit, 7);
     EXPECT_EQ(w->col_limit, 30);
-    EXPECT_EQ(fake_cell(3, 10), 0x1FC9);       // double-line corner in the border colours
+    EXPECT_EQ(fake_cell(3, 10), 0x1FC9); // double-line corner in the border colours
     EXPECT_EQ(fake_cell(8, 31), 0x1FBC);
     EXPECT_EQ(fake_cell(5, 10), 0x1FBA);
     EXPECT_EQ(fake_row_text(3, 18, 5), "Title"); // 10 + (22 - 5) / 2
@@ -238,6 +238,7 @@ struct TextCase {
 };
 } // namespace
 
+// clang-format off
 static const TextCase text_cases[] = {
     {"a word that does not fit moves whole", 1, 0, 30, "abc defghij",
      {"                              abc", "defghij", "", ""}, 1, 7},
@@ -256,8 +257,7 @@ static const TextCase text_cases[] = {
     {"a newline after the break blank is absorbed", 1, 0, 30, "abcde \nxyz",
      {"                              abcde", "xyz", "", ""}, 1, 3},
     {"a letter, a tab and a letter", 1, 0, 0, "A\tB", {"A       B", "", "", ""}, 0, 9},
-    {"a tab to the right edge fills the line", 1, 0, 33, "\tX",
-     {"", "X", "", ""}, 1, 1},
+    {"a tab to the right edge fills the line", 1, 0, 33, "\tX", {"", "X", "", ""}, 1, 1},
     {"a tab at the end leaves the line full", 1, 0, 33, "\t", {"", "", "", ""}, 0, 36},
     {"newlines, a tab and leading blanks", 1, 0, 0, "\n\n\t    word",
      {"", "", "            word", ""}, 2, 16},
@@ -270,6 +270,7 @@ static const TextCase text_cases[] = {
     {"a full line goes on at the start of the next", 1, 0, 36, "next",
      {"", "next", "", ""}, 1, 4},
 };
+// clang-format on
 
 static std::string
 interior_row(const Window *w, int r)
