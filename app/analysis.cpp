@@ -293,8 +293,7 @@ report_setup()
     }
     // This exit leaves the screen as it is; the end of the process closes the streams.
     quit_prompt(false, 0);
-    run.data_win = win_open(0, 0, 23, 78, 0, 2, 2, 0, 2, " Process Data Analyses ", 0, 2, "",
-                            0, 2);
+    run.data_win = win_open(0, 0, 23, 78, 0, 2, 2, 0, 2, " Process Data Analyses ", 0, 2, "", 0, 2);
 }
 
 // ==== Observation entry ====
@@ -445,8 +444,8 @@ analysis_end()
 static int
 class_of(double x, double minimum, double range, bool scaled)
 {
-    double q = scaled ? ((x * 0.05 - minimum * 0.05) / range) * 20.0
-                      : ((x - minimum) / range) * 20.0;
+    double q =
+        scaled ? ((x * 0.05 - minimum * 0.05) / range) * 20.0 : ((x - minimum) / range) * 20.0;
     if (!(q >= 0.0)) return 0;
     if (q >= HIST_CLASSES - 1) return HIST_CLASSES - 1;
     return static_cast<int>(q);

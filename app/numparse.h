@@ -4,8 +4,8 @@
 // an optional exponent; whatever follows the number is ignored.
 #include <cstddef>
 
-constexpr int NUM_OK = 0;        // a number, stored in *value_out
-constexpr int NUM_NONE = -1;     // the text does not begin with a number
+constexpr int NUM_OK = 0;         // a number, stored in *value_out
+constexpr int NUM_NONE = -1;      // the text does not begin with a number
 constexpr int NUM_TOO_LARGE = -2; // a number, but beyond the range of a double
 
 // Parses text[0..len-1] (a NUL ends it earlier). Values too small for a double come back

@@ -61,9 +61,7 @@ dir_list(const char *pattern, int max_names, char **names, char *store, int16_t 
     for (int rc = plat_find_first(file, &find, name); rc == 0; rc = plat_find_next(&find, name)) {
         if (name[0] == '.') continue;
         if (count == max_names) {
-            // Run the search out so that it closes its directory.
-            while (plat_find_next(&find, name) == 0) {
-            }
+            plat_find_close(&find);
             break;
         }
         names[count++] = next;

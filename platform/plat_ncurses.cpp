@@ -533,6 +533,8 @@ plat_open()
 {
     if (is_open) return 0;
     std::setlocale(LC_ALL, "");
+    // Glyphs follow the user's locale; numbers in files and on screen never do.
+    std::setlocale(LC_NUMERIC, "C");
     utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
     if (isatty(0) && isatty(1)) {

@@ -55,9 +55,15 @@ plat_find_next(PlatFind *find, char *name_out)
         std::strcpy(name_out, e->d_name);
         return 0;
     }
-    closedir(dir);
-    find->dir = nullptr;
+    plat_find_close(find);
     return -1;
+}
+
+void
+plat_find_close(PlatFind *find)
+{
+    if (find->dir != nullptr) closedir(static_cast<DIR *>(find->dir));
+    find->dir = nullptr;
 }
 
 int

@@ -67,3 +67,5 @@ struct PlatFind {
 };
 int plat_find_first(const char *pattern, PlatFind *find, char *name_out);
 int plat_find_next(PlatFind *find, char *name_out);
+// Ends a search before it has run out; safe on a search that has closed itself.
+void plat_find_close(PlatFind *find);

@@ -56,7 +56,8 @@ TEST_F(Analysis, AnswerLineEditsAndFiltersKeys)
 {
     const LineCase cases[] = {
         {"backspace", chars("ab\bc\r"), 1, nullptr, 9, "ac", 0},
-        {"delete key", cat(chars("ab"), cat({KEY_CODE_DELETE}, chars("\r"))), 1, nullptr, 9, "a", 0},
+        {"delete key", cat(chars("ab"), cat({KEY_CODE_DELETE}, chars("\r"))), 1, nullptr, 9, "a",
+         0},
         {"backspace on empty", chars("\b\bx\r"), 1, nullptr, 9, "x", 0},
         {"ctrl-u and ctrl-x erase", chars("abc\x15z\x18y\r"), 1, nullptr, 9, "y", 0},
         {"escape keeps text", chars("run2\x1b"), 1, nullptr, 9, "run2", 0},
@@ -133,7 +134,8 @@ TEST_F(Analysis, KeyboardPathFreshRunFallsBackToZorvikNames)
                                        "\nSample Std.Deviation=      4.75."
                                        "\nMaximum Data Value  =      12.5"
                                        "\nMinimum Data Value  =         3"
-                                       "\n" + STARS70 + "\n\n");
+                                       "\n" +
+                                           STARS70 + "\n\n");
     EXPECT_EQ(run.sample_size, 2);
     EXPECT_DOUBLE_EQ(run.proc_mean, 7.75);
     EXPECT_DOUBLE_EQ(run.proc_sigma, 4.75);
@@ -180,9 +182,9 @@ TEST_F(Analysis, NameRuleAtBothPrompts)
         script(std::string("k") + c.rec_keys + c.rep_keys, {{" \rq\r", nullptr}, {" ", nullptr}});
         analyse_sample_data();
         ASSERT_EQ(shots.size(), 2u);
-        std::string rec = std::string("Save Keyboard Input [") + c.want_rec_default + "]";
+        std::string rec = std::string("to save Keyboard Input [") + c.want_rec_default + "] :";
         std::string rep = std::string("Detailed Output [") + c.want_rep_default + "] :";
-        EXPECT_TRUE(has(shots[0], rec.substr(10))) << shots[0];
+        EXPECT_TRUE(has(shots[0], rec)) << shots[0];
         EXPECT_TRUE(has(shots[0], rep)) << shots[0];
         EXPECT_STREQ(run.batch_name, c.want_batch);
         EXPECT_STREQ(run.report_name, c.want_report);
@@ -269,7 +271,7 @@ TEST_F(Analysis, RefusedAnswersSayWhyAndAskAgain)
     ASSERT_EQ(shots.size(), 3u);
     EXPECT_TRUE(has(shots[1], "Please enter actual values."));
     EXPECT_TRUE(has(shots[2], "That value is too large to use: please enter actual values."));
-    // The same observation is asked for again; the spec limits were shown (default Y).
+    // The same observation is asked for again; the specification limits were shown (default Y).
     EXPECT_TRUE(has(shots[2], "Observation 0 :"));
     EXPECT_FALSE(has(shots[2], "Observation 1 :"));
     EXPECT_TRUE(has(shots[1], "Upper Specification Limit =       100"));
@@ -300,8 +302,8 @@ TEST_F(Analysis, RecordingIsOnDiskAfterEveryValue)
 {
     static std::string seen_after_first, report_at_last_key;
     script("krun1\r\r", {{" \r12.5\r", nullptr},
-                          {"3\rq\r  ", [] { seen_after_first = read_file("run1.dat"); }},
-                          {" ", [] { report_at_last_key = read_file("run1.out"); }}});
+                         {"3\rq\r  ", [] { seen_after_first = read_file("run1.dat"); }},
+                         {" ", [] { report_at_last_key = read_file("run1.out"); }}});
     analyse_sample_data();
     EXPECT_EQ(seen_after_first, "     12.5\n");
     EXPECT_EQ(report_at_last_key.rfind("Sample Statistics...", 0), 0u);
@@ -374,11 +376,10 @@ struct BadFileCase {
 TEST_F(Analysis, ReplayWithstandsBadFiles)
 {
     const BadFileCase cases[] = {
-        {"binary and NUL bytes",
-         std::string("\x01\x02\xff\xfe\n\0\0 7\n8\0junk\n\x80Q\nQ\n", 22), "  ", 1, 8.0,
-         nullptr},
-        {"long line in pieces of 254", std::string(600, '1') + "\n2\nQ\n", "   ", 4, 1.1111111111111111e253,
-         nullptr},
+        {"binary and NUL bytes", std::string("\x01\x02\xff\xfe\n\0\0 7\n8\0junk\n\x80Q\nQ\n", 22),
+         "  ", 1, 8.0, nullptr},
+        {"long line in pieces of 254", std::string(600, '1') + "\n2\nQ\n", "   ", 4,
+         1.1111111111111111e253, nullptr},
         {"no Q line", "1\n2\n", "   ", 2, 1.0, "The batch file ended without a Q line."},
         {"empty file", "", " ", 0, 0.0, "Sorry No Data Entered...Press a Key."},
         {"not numbers", "inf\nnan\n0x10\n-\n.\ne5\n+\n1e\nQ\n", "  ", 1, 1.0, nullptr},
@@ -557,7 +558,8 @@ TEST_F(Analysis, HistogramScreenAndReportSection)
                                      "\nSample Std.Deviation=  1.414214."
                                      "\nMaximum Data Value  =         5"
                                      "\nMinimum Data Value  =         1"
-                                     "\n" + STARS70 + "\n\n");
+                                     "\n" +
+                                         STARS70 + "\n\n");
 }
 
 // Bars are floor(50 x count / largest): classes of fewer than largest/50 values get none.
@@ -586,4 +588,52 @@ TEST_F(Analysis, ExtremeValuesGiveFiniteFigures)
     EXPECT_EQ(run.hist_counts[19], 2);
     for (int k = 0; k < 20; k++)
         EXPECT_TRUE(std::isfinite(run.hist_low[k])) << k;
+}
+
+// ==== Batch set-up falling back to the keyboard ====
+
+static void
+remove_run1()
+{
+    std::remove("RUN1.DAT");
+}
+
+namespace {
+struct FallbackCase {
+    const char *name;
+    const char *pick_keys;    // at the pick-list (or the red box)
+    void (*at_pick)();        // done while the list is up, or nullptr
+    const char *want_shown;   // the batch line after the pick
+    const char *want_said;    // what the fallback says, or nullptr
+    const char *want_default; // the recording prompt's default
+};
+} // namespace
+
+TEST_F(Analysis, BatchSetUpFallsBackToKeyboard)
+{
+    const FallbackCase cases[] = {
+        {"escape", "\x1b", nullptr, "Batch Input file is to be: ESCKEY .DAT", nullptr,
+         "[keyboard]"},
+        {"file gone before opening", "\r", remove_run1, "Batch Input file is to be: RUN1 .DAT",
+         "Cannot read .DAT file: RUN1.dat", "[RUN1.dat]"},
+    };
+    for (const FallbackCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        close_all_files();
+        std::system("rm -f ./* 2>/dev/null");
+        fake_reset();
+        std::strcpy(run.batch_name, "<<none>>");
+        write_file("RUN1.DAT", "1\nQ\n");
+        script("b", {{c.pick_keys, c.at_pick}, {" ", nullptr}, {"\r\r \rq\r ", nullptr}});
+        analyse_sample_data();
+        ASSERT_EQ(shots.size(), 3u);
+        EXPECT_TRUE(has(shots[1], c.want_shown)) << shots[1];
+        if (c.want_said != nullptr) {
+            EXPECT_TRUE(has(shots[1], c.want_said)) << shots[1];
+        }
+        EXPECT_TRUE(has(shots[2], "Keyboard Input of Parameters Selected..."));
+        EXPECT_TRUE(has(shots[2], std::string("to save Keyboard Input ") + c.want_default));
+        EXPECT_EQ(run.batch_recorded, 1);
+        EXPECT_EQ(fake_keys_left(), 0);
+    }
 }

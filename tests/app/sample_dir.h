@@ -119,8 +119,8 @@ class SampleDirTest : public testing::Test {
         ASSERT_NE(mkdtemp(dir), nullptr);
         ASSERT_EQ(chdir(dir), 0);
         run_state_defaults();
-        run.screen_win = win_open(0, 0, 23, 78, 7, 1, 1, 7, 1, " Capability Statistics ", 7, 1,
-                                  "", 7, 1);
+        run.screen_win =
+            win_open(0, 0, 23, 78, 7, 1, 1, 7, 1, " Capability Statistics ", 7, 1, "", 7, 1);
     }
     void TearDown() override
     {
