@@ -7,15 +7,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "app/numparse.h"
 #include "app/picker.h"
 #include "app/program.h"
 #include "app/run_state.h"
+#include "platform/platform.h"
 #include "tui/fmt.h"
 #include "tui/keys.h"
 #include "tui/scr.h"
@@ -68,23 +66,11 @@ name_usable(const char *name)
     return name[0] != '\0' && std::strpbrk(name, "/\\:<>|*?\"") == nullptr;
 }
 
-// Opens name for writing, replacing the file. Only a regular file (or a new one) is
-// taken: a FIFO or device of that name would hang or go elsewhere.
+// Opens name for writing, replacing the file; only a usable name of the current directory.
 static FILE *
 open_for_write(const char *name)
 {
-    if (!name_usable(name)) return nullptr;
-    int fd = open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ftruncate(fd, 0) != 0 ||
-        fcntl(fd, F_SETFL, 0) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    FILE *f = fdopen(fd, "w");
-    if (f == nullptr) close(fd);
-    return f;
+    return name_usable(name) ? plat_open_file(name, 1) : nullptr;
 }
 
 // Opens a listed batch file for reading; it may have vanished or changed into something
@@ -93,16 +79,7 @@ static FILE *
 open_for_read(const char *name)
 {
     if (name[0] == '\0' || std::strchr(name, '/') != nullptr) return nullptr;
-    int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
-        close(fd);
-        return nullptr;
-    }
-    FILE *f = fdopen(fd, "r");
-    if (f == nullptr) close(fd);
-    return f;
+    return plat_open_file(name, 0);
 }
 
 // ==== Answer line ====
@@ -363,7 +340,7 @@ keyboard_entry(Extremes *ext)
             win_printf(dw, 1, "\tInput Value = %9.7g\n", v);
             if (run.batch_save_file != nullptr) {
                 fmt_fprintf(run.batch_save_file, "%9.7g\n", v);
-                std::fflush(run.batch_save_file);
+                file_check_written(&run.batch_save_file, run.batch_name);
             }
         } else if (rc == NUM_TOO_LARGE) {
             win_printf(dw, 1, "\n\tThat value is too large to use: please enter actual values.\n");
@@ -463,7 +440,7 @@ write_report_section(double minimum, double maximum)
     fmt_fprintf(f, "\nMaximum Data Value  = %9.7g", maximum);
     fmt_fprintf(f, "\nMinimum Data Value  = %9.7g", minimum);
     fmt_fprintf(f, "\n**********************************************************************\n\n");
-    std::fflush(f);
+    file_check_written(&run.report_file, run.report_name);
 }
 
 static void
@@ -595,7 +572,8 @@ analyse_sample_data()
     }
     if (run.batch_save_file != nullptr) {
         fmt_fprintf(run.batch_save_file, "Q\n");
-        std::fclose(run.batch_save_file);
+        if (file_check_written(&run.batch_save_file, run.batch_name) == 0)
+            std::fclose(run.batch_save_file);
         run.batch_save_file = nullptr;
     }
     if (run.sample_size < 1) {

@@ -3,10 +3,29 @@
 #include <cctype>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
+
+FILE *
+plat_open_file(const char *name, int write)
+{
+    // Non-blocking for the open only, so that a FIFO cannot stall it.
+    int flags = write ? O_WRONLY | O_CREAT : O_RDONLY;
+    int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (write && ftruncate(fd, 0) != 0) ||
+        fcntl(fd, F_SETFL, 0) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    FILE *f = fdopen(fd, write ? "w" : "r");
+    if (f == nullptr) close(fd);
+    return f;
+}
 
 int
 plat_current_dir(char *buf, int len)

@@ -3,6 +3,7 @@
 // 25 x 80 cells, the hardware cursor, PC key codes, the bell and the current directory.
 // One terminal implementation goes into the program, a headless one into the tests.
 #include <csignal>
+#include <cstdio>
 #include <cstdint>
 
 constexpr int PLAT_ROWS = 25;
@@ -51,7 +52,11 @@ void plat_beep();
 // has already typed into the page; the terminal keeps it for after the screen is gone.
 void plat_console_log(const char *text, int len);
 
-// ==== Directory (platform/plat_posix.cpp, shared by both) ====
+// ==== Files and directory (platform/plat_posix.cpp, shared by both) ====
+// Opens a file as a text stream, for reading (write 0) or for writing (write 1, the file
+// created or emptied). Only a regular file is taken: a FIFO or a device of that name
+// would hang the program or send the text elsewhere. nullptr when it cannot be opened.
+FILE *plat_open_file(const char *name, int write);
 // Current working directory, without leading slash ("" for the root), into buf of size
 // len. Returns 0, or -1 when it does not fit or cannot be read.
 int plat_current_dir(char *buf, int len);

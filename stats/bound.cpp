@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/program.h"
 #include "app/run_state.h"
 #include "stats/quantile.h"
 #include "tui/fmt.h"
@@ -62,6 +63,6 @@ compute_cpm_bound()
     fmt_fprintf(f, "\nTaguchi's  Cpm Index = %5.2lf.", run.cpm_index);
     fmt_fprintf(f, "\nLow.Confidence Bound = %5.2lf.", run.cpm_bound);
     fmt_fprintf(f, "%s", STARS);
-    // Complete on disk before the program next waits for a key.
-    fflush(f);
+    // Complete on disk before the program next waits for a key, or the user is told.
+    file_check_written(&run.report_file, run.report_name);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/program.h"
 #include "app/run_state.h"
 #include "stats/bound.h"
 #include "stats/deviate.h"
@@ -72,7 +73,9 @@ simulate_cpm_bound()
     run.sim_seed = seed_source();
     if (f != nullptr) {
         fmt_fprintf(f, "\nRandom Number Seed  = %6d", run.sim_seed);
-        fflush(f); // the header is on disk while the run goes on
+        // The header is on disk while the run goes on; a failed write closes the report.
+        file_check_written(&run.report_file, run.report_name);
+        f = run.report_file;
     }
     run.sim_reps = 0;
     run.sim_below = 0;
@@ -126,7 +129,7 @@ simulate_cpm_bound()
         fmt_fprintf(f, "\nProportion <=%5.3lf", run.sim_fraction);
         fmt_fprintf(f, "\nProportion >=%5.3lf", 1.0 - run.sim_fraction);
         fmt_fprintf(f, "%s", STARS);
-        fflush(f);
+        file_check_written(&run.report_file, run.report_name);
     }
     cursor_show();
 }
