@@ -34,19 +34,21 @@ BM_NormalDeviates10000x999(benchmark::State &state)
 }
 BENCHMARK(BM_NormalDeviates10000x999)->Unit(benchmark::kMillisecond);
 
-// 148 gammp calls: the upward search from 0.05 to the root near 35.
+// The longest upward searches from 0.05: p = 0.01 at a = 50 (148 gammp calls), the
+// costliest point the bound's factor needs, and p just under 0.05 at a = 100 (nu = 200),
+// the costliest of all: the bound still computes and stores that point.
 static void
 BM_InvGammpCostliest(benchmark::State &state)
 {
-    double p = 0.01;
-    double a = 50.0;
+    double p = state.range(0) / 10000.0;
+    double a = static_cast<double>(state.range(1));
     for (auto _ : state) {
         benchmark::DoNotOptimize(p);
         benchmark::DoNotOptimize(a);
         benchmark::DoNotOptimize(inv_gammp(p, a));
     }
 }
-BENCHMARK(BM_InvGammpCostliest);
+BENCHMARK(BM_InvGammpCostliest)->ArgNames({"p_e4", "a"})->Args({100, 50})->Args({499, 100});
 
 // A full run of 10000 replications: start-up inputs with the given n, no key waiting,
 // the no-op progress hook, the headless screen.

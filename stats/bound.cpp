@@ -26,8 +26,12 @@ bound_refresh()
     double d2 = d * d;
     run.off_target_sq = d2;
     double nu = (d2 + 1.0) * (d2 + 1.0) / (2.0 * d2 + 1.0) * run.sample_size;
+    // A mean some 1e154 sigmas off target overflows this to inf / inf. nu grows without
+    // bound there, so take it as infinite (normal branch, factor 1) rather than hand a NaN
+    // shape to the chi-square search, which would end the program.
+    if (std::isnan(nu)) nu = HUGE_VAL;
     run.eff_dof = nu;
-    // Kept for every nu: the worksheet and the report may show it.
+    // Stored for every nu, also where the factor below does not use it.
     run.chi2_value = 2.0 * inv_gammp(run.alpha, 0.5 * nu);
     double factor;
     if (nu > NORMAL_DOF)

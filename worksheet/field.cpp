@@ -188,6 +188,11 @@ integer_entry(Edit *e, bool takes_point)
             start_fresh(e);
             remove_digit(e);
         } else if (key == '-') {
+            // -32768 has no positive counterpart in a 16-bit count: its sign stays.
+            if (!takes_point && e->negative && std::strtol(e->text + 1, nullptr, 10) > INT16_MAX) {
+                refuse(e);
+                continue;
+            }
             start_fresh(e);
             toggle_sign(e);
         } else if (key >= '0' && key <= '9') {

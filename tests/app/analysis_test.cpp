@@ -161,6 +161,9 @@ static const NameCase name_cases[] = {
     {"run2\x1b", "x y\r", "run1.dat", "run2.out", "run2.dat", "x.out"},
     {" two x\r", "\r", "run1.dat", "two.out", "two.dat", "two.out"},
     {"Sample.Da", "\r", "run1.dat", "Sample.out", "Sample.dat", "Sample.out"},
+    // Typed in full, the answer ends itself after 9 characters and the rest of the name
+    // lands at the report prompt.
+    {"Sample.Data.Txt", "\r", "run1.dat", "Sample.out", "Sample.dat", "ta.out"},
     {"abcdefghi", "\r", "run1.dat", "abcdefgh.out", "abcdefgh.dat", "abcdefgh.out"},
     {"a/b\r", "\r", "run1.dat", "a/b.out", "zorvik.dat", "zorvik.out"},
     {"a\\b\r", "<a>\r", "run1.dat", "a\\b.out", "zorvik.dat", "zorvik.out"},

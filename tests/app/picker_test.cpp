@@ -193,7 +193,7 @@ TEST_F(Picker, PickListKeys)
         {"page down near the end goes to the last", 20, {D, PD}, 19},
         {"page down twice", 20, {PD, PD}, 19},
         {"page up from the end to the top", 20, {KEY_CODE_END, PU}, 0},
-        {"page up moves back a page", 12, {PD, PU}, 0},
+        {"page up near the start goes home", 12, {PD, PU}, 0},
         {"home", 20, {KEY_CODE_END, KEY_CODE_HOME}, 0},
         {"escape", 20, {D, KEY_CODE_ESC}, -1},
     };

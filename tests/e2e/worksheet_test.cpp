@@ -54,8 +54,14 @@ TEST(WorksheetE2e, AlphaBoundAndALiveSimulation)
     // Down twice (each key is sent once the worksheet waits: input edits drop type-ahead).
     ASSERT_EQ(pty_send(p, PTY_KEY_DOWN), 0);
     ASSERT_TRUE(wait_cursor(p, 6, 23));
+    // A move puts the whole bare picture back into the cells and redraws every value, but
+    // no cell ends up different: the terminal sees little more than the cursor moving.
+    pty_pump(p, 100);
+    long before_move = pty_bytes(p);
     ASSERT_EQ(pty_send(p, PTY_KEY_DOWN), 0);
     ASSERT_TRUE(wait_cursor(p, 12, 66));
+    pty_pump(p, 100);
+    EXPECT_LT(pty_bytes(p) - before_move, 100);
 
     ASSERT_EQ(pty_send(p, ".0"), 0);
     ASSERT_TRUE(wait_cursor(p, 12, 69));

@@ -1,5 +1,6 @@
 #include "stats/bound.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -72,6 +73,42 @@ TEST_F(Bound, Values)
         EXPECT_NEAR(run.cpm_bound, c.bound, c.bound_tol);
         EXPECT_EQ(run.sim_bound, run.cpm_bound);
     }
+}
+
+struct FarCase {
+    const char *name;
+    double lsl, usl, target, mean, sigma;
+};
+// Off-target distances where nu = n (1 + d2)^2 / (1 + 2 d2) overflows to inf / inf. The
+// first two come from a sample of equal huge values (sigma repaired to 10); the last keeps
+// Cpm finite, so the bound shows the factor.
+static constexpr FarCase far_cases[] = {
+    {"2 d2 overflows", 0, 100, 50, 1e155, 10},
+    {"d2 overflows", 0, 100, 50, -1e200, 10},
+    {"tiny sigma, Cpm finite", -1, 1, 0, 1e-145, 1e-300},
+};
+
+// nu is taken as infinite: the normal branch with factor 1, and no search that would end
+// the program on a NaN shape.
+TEST_F(Bound, FarOffTargetTakesInfiniteDegreesOfFreedom)
+{
+    for (const FarCase &c : far_cases) {
+        SCOPED_TRACE(c.name);
+        run = RunState{};
+        run_state_defaults();
+        run.spec_lower = c.lsl;
+        run.spec_upper = c.usl;
+        run.target = c.target;
+        run.proc_mean = c.mean;
+        run.proc_sigma = c.sigma;
+        compute_indices();
+        compute_cpm_bound();
+        EXPECT_EQ(run.eff_dof, HUGE_VAL);
+        EXPECT_EQ(run.chi2_value, HUGE_VAL);
+        EXPECT_EQ(run.cpm_bound, run.cpm_index);
+        EXPECT_EQ(run.sim_bound, run.cpm_bound);
+    }
+    EXPECT_GT(run.cpm_bound, 1e144);
 }
 
 static std::string

@@ -83,6 +83,31 @@ TEST_F(Deviate, UniformStaysInRange)
     }
 }
 
+struct DeepCase {
+    int16_t seed;
+    int draw; // 1 for the first draw after seeding
+    int32_t iy;
+};
+// Combined values far into the sequence, from an independent big-integer computation of
+// the two recurrences; the products there need the full 64 bits before the reduction.
+static constexpr DeepCase deep_cases[] = {
+    {-1, 1000000, 721517789},
+    {-32767, 2, 178037289},
+    {-32767, 1000000, 326027260},
+};
+
+TEST_F(Deviate, DeepInTheSequence)
+{
+    for (const DeepCase &c : deep_cases) {
+        SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", draw " << c.draw);
+        int16_t seed = c.seed;
+        float u = 0.0f;
+        for (int i = 0; i < c.draw; i++)
+            u = uniform_deviate(&seed);
+        EXPECT_EQ(u, static_cast<float>(c.iy * 4.656613e-10));
+    }
+}
+
 TEST_F(Deviate, NormalPairAndSpareAcrossReseed)
 {
     int16_t seed = -1;

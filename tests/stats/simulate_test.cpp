@@ -182,6 +182,20 @@ TEST_F(Simulate, RepairsAndRefreshesBound)
     EXPECT_EQ(run.sim_bound, 1.2);
 }
 
+// A sample of equal huge values: the squared deviations overflow and the scatter comes out
+// NaN, yet the run goes to its end with every estimate at 0, none below a bound of 0.
+TEST_F(Simulate, FarOffTargetRunsToTheEnd)
+{
+    run.proc_mean = 1e155;
+    compute_indices();
+    compute_cpm_bound();
+    run.sim_max_reps = 1000;
+    simulate_cpm_bound();
+    EXPECT_EQ(run.sim_bound, 0.0);
+    EXPECT_EQ(run.sim_reps, 1000);
+    EXPECT_EQ(run.sim_below, 0);
+}
+
 static const char REPORT_HEAD[] = "\n\nNormal Theory Capability Bound Simulation..."
                                   "\nProcess Tolerance will be       100."
                                   "\nProcess Target Value will be        50."

@@ -57,6 +57,7 @@ static const RealCase real_cases[] = {
     {"minus in the decimals beeps twice", 10, 50.0, 1, ".-\r", 13, 50.0, "    50.000", 2},
     {"blank in the decimals refused", 10, 50.0, 1, ". 5\r", 13, 50.5, "    50.500", 1},
     {"letter refused", 10, 50.0, 1, "x\r", 13, 50.0, "    50.000", 1},
+    {"upper-half character beeps twice", 10, 50.0, 1, "\x82\r", 13, 50.0, "    50.000", 2},
     {"function key refused", 10, 50.0, 1, "!\r", 13, 50.0, "    50.000", 1},
     {"full integer part refuses a digit", 9, 1234.0, 1, "5\r", 13, 1234.0, " 1234.000", 1},
     {"full integer part takes the point", 9, 1234.0, 1, ".5\r", 13, 1234.5, " 1234.500", 0},
@@ -172,6 +173,7 @@ static const IntCase int_cases[] = {
     // A wide field cannot type past what a 16-bit count holds.
     {"wide field stops short of overflow", 7, 0, "40000\r", 13, 4000, "   4000", 1},
     {"wide field takes the largest count", 7, 0, "32767\r", 13, 32767, "  32767", 0},
+    {"the sign of the smallest count stays", 6, INT16_MIN, "-\r", 13, INT16_MIN, "-32768", 1},
     // A count of w digits has no room beside the sign: kept unless a key edits it.
     {"too wide, passed through", 4, 1100, "^", -72, 1100, "1100", 0},
     {"too wide, typed over", 4, 1100, "25\r", 13, 25, "  25", 0},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,98 @@ TEST(WorksheetImage, StoredWordsKeepTheCodingRule)
     EXPECT_EQ(runs, 61);
     EXPECT_EQ(literals, 865);
     EXPECT_EQ(pos, 2000);
+}
+
+// The characters of len cells from (row, col).
+static std::string
+text_at(const std::vector<Cell> &cells, int row, int col, size_t len)
+{
+    std::string t;
+    for (size_t i = 0; i < len; i++)
+        t += static_cast<char>(cells[row * 80 + col + static_cast<int>(i)] & 0xFF);
+    return t;
+}
+
+// The labels and fields where the worksheet's users and its display expect them, checked
+// on the decoded words: the readable picture could carry a slip of its own.
+TEST(WorksheetImage, LabelsAndFieldsStandWhereTheyBelong)
+{
+    std::vector<Cell> cells(2000);
+    ASSERT_EQ(scr_unpack(cells.data(), ws_image_data), 0);
+
+    struct Label {
+        int row, col;
+        const char *text;
+    };
+    const Label labels[] = {
+        {0, 29, "  Zorvik Spreadsheet "},
+        {2, 4, "Specification Limits..."},
+        {2, 42, "Process Summary Statistics..."},
+        {3, 43, "Input Filename:"},
+        {4, 4, "Lower:"},
+        {4, 21, "Upper:"},
+        {4, 46, "Sample Size:"},
+        {5, 47, "Mean Value:"},
+        {6, 11, "Target:"},
+        {6, 43, "Std. Deviation:"},
+        {10, 4, "Capability Indices..."},
+        {10, 42, "Approximate Lower Bounds on Cpm"},
+        {12, 10, "American  Cp  ="},
+        {12, 42, "Desired Alpha Level ="},
+        {13, 10, "American  Cpk ="},
+        {14, 10, "Taguchi's Cpm ="},
+        {14, 42, "Approx. Lower Bound ="},
+        {18, 4, "Simulated Significance Level of"},
+        {18, 42, "Usage of Keys..."},
+        {19, 13, "as a Lower Bound on Cpm"},
+        {19, 45, "Escape key => Return to Menus"},
+        {20, 45, "Arrow keys => Move between"},
+        {21, 4, "Number Monte-Carlo Replic="},
+        {21, 59, "Entry Fields"},
+        {22, 4, "Observed Fraction < Bound="},
+        {22, 44, "Number Keys => Change Values"},
+    };
+    for (const Label &l : labels) {
+        SCOPED_TRACE(l.text);
+        size_t len = std::strlen(l.text);
+        EXPECT_EQ(text_at(cells, l.row, l.col, len), l.text);
+        for (size_t i = 0; i < len; i++)
+            EXPECT_EQ(cells[l.row * 80 + l.col + static_cast<int>(i)] >> 8, 0x1F);
+    }
+
+    // Fields: bright white on black between two cells of the picture's own colour, blank
+    // but for the points drawn in advance.
+    struct Field {
+        int row, col, width;
+        const char *text;
+    };
+    const Field fields[] = {
+        {3, 59, 8, "        "},    {4, 10, 9, "         "},   {4, 27, 9, "         "},
+        {4, 59, 4, "    "},        {5, 59, 10, "          "}, {6, 18, 10, "          "},
+        {6, 59, 10, "          "}, {12, 26, 6, "  .   "},     {12, 64, 7, "       "},
+        {13, 26, 6, "  .   "},     {14, 26, 6, "  .   "},     {14, 64, 6, "  .   "},
+        {19, 4, 8, "        "},    {21, 31, 5, "     "},      {22, 31, 5, " .   "},
+    };
+    int field_cells = 0;
+    for (const Field &f : fields) {
+        SCOPED_TRACE(testing::Message() << "field at " << f.row << ", " << f.col);
+        EXPECT_EQ(text_at(cells, f.row, f.col, static_cast<size_t>(f.width)), f.text);
+        for (int i = 0; i < f.width; i++)
+            EXPECT_EQ(cells[f.row * 80 + f.col + i] >> 8, 0x0F) << "cell " << i;
+        EXPECT_EQ(cells[f.row * 80 + f.col - 1] >> 8, 0x1F);
+        EXPECT_EQ(cells[f.row * 80 + f.col + f.width] >> 8, 0x1F);
+        field_cells += f.width;
+    }
+    int dark = 0;
+    for (Cell c : cells)
+        dark += c >> 8 == 0x0F;
+    EXPECT_EQ(dark, field_cells); // no other cell is on black
+
+    // The bottom row: the frame, broken by the shadows of the two lower boxes.
+    std::string bottom = text_at(cells, 24, 0, 80);
+    std::string want = "\xC8\xCD\xCD\xCD\xC0" + std::string(34, '\xC4') + "\xD9\xCD\xCD\xC0" +
+                       std::string(34, '\xC4') + "\xD9\xCD\xBC";
+    EXPECT_EQ(bottom, want);
 }
 
 // ==== The decoder ====

@@ -1,6 +1,7 @@
 #pragma once
 // Key scripts for the worksheet tests: characters as typed, '\b' Backspace, '\r' Enter,
-// '\x1b' Escape, '<' '>' '^' '_' Left Right Up Down, '~' Delete, '!' F1.
+// '\x1b' Escape, '<' '>' '^' '_' Left Right Up Down, '~' Delete, '!' F1; bytes from 0x80 are
+// code page 437 characters.
 #include <cstdint>
 #include <vector>
 
@@ -30,9 +31,12 @@ script_keys(const char *keys)
         case '!':
             codes.push_back(key_code_fn(1));
             break;
-        default:
-            codes.push_back(key_code_for_char(static_cast<unsigned char>(*p)));
+        default: {
+            unsigned char ch = static_cast<unsigned char>(*p);
+            // An upper-half character comes without a scan code, as the terminal hands it over.
+            codes.push_back(ch >= 0x80 ? ch : key_code_for_char(ch));
             break;
+        }
         }
     }
     return codes;

@@ -223,6 +223,7 @@ TEST_F(Worksheet, OnlyTheBoundUnderTestRunsTheSimulation)
         EXPECT_EQ(shot_text(shots[4], 21, 31, 5), "    0");
         EXPECT_EQ(shot_text(shots[4], 22, 31, 5), "0.000");
         EXPECT_EQ(shot_text(shots[3], 21, 31, 5), "     ");
+        EXPECT_EQ(shot_text(shots[3], 22, 31, 5), " .   ");
         if (shots.size() == 6) {
             const Shot &after = shots[5];
             EXPECT_EQ(shot_text(after, 21, 31, 5), c.want_field == 12 ? "10000" : "     ");
