@@ -3,7 +3,8 @@
 #include "platform/glyph.h"
 #include "tui/keys.h"
 
-// Longest parameter run we accept in a CSI or SS3 sequence before calling it garbage.
+// Longest parameter and intermediate run we accept in a CSI or SS3 sequence before
+// calling it garbage; the platform holds no more than this while it waits for the rest.
 constexpr int MAX_PARAMS = 16;
 
 // A single byte below 128 other than ESC.
@@ -121,7 +122,7 @@ decode_csi(const unsigned char *buf, int len, int complete, uint16_t *code_out)
         if (++i - 2 > MAX_PARAMS) return i; // garbage: drop what we have
     }
     while (i < len && buf[i] >= 0x20 && buf[i] <= 0x2F && buf[i] != '$')
-        i++;
+        if (++i - 2 > MAX_PARAMS) return i; // a run no terminal sends: drop it
     if (i == len) return complete ? len : 0;
     int f = buf[i];
     if (f < 0x40 || f > 0x7E) {

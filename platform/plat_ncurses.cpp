@@ -389,17 +389,31 @@ check_size()
 }
 
 // ==== Input ====
+// Ctrl-C waits in the queue behind the keys typed before it, so that they reach the
+// program first and none of them is taken as the answer to the question.
 static void
 queue_key(uint16_t code)
 {
     if (code == 0) return;
-    if (code == KEY_CODE_CTRL_C) {
-        std::raise(SIGINT); // the program's handler records the request
+    if (too_small) { // keys are dropped while the screen cannot be shown; Ctrl-C is not
+        if (code == KEY_CODE_CTRL_C) std::raise(SIGINT);
         return;
     }
-    if (too_small || key_count == QUEUE_KEYS) return;
+    if (key_count == QUEUE_KEYS) return;
     key_queue[(key_head + key_count) % QUEUE_KEYS] = code;
     key_count++;
+}
+
+// A Ctrl-C at the front of the queue raises SIGINT, whose handler records the request
+// (or ignores it while the question is open); it is never handed over as a key.
+static void
+take_breaks()
+{
+    while (key_count > 0 && key_queue[key_head] == KEY_CODE_CTRL_C) {
+        key_head = (key_head + 1) % QUEUE_KEYS;
+        key_count--;
+        std::raise(SIGINT);
+    }
 }
 
 static void
@@ -438,6 +452,7 @@ pump_input()
         if (plat_quit_signal == 0) plat_quit_signal = SIGHUP;
     }
     decode_input();
+    take_breaks();
 }
 
 // Sleeps until input, a signal or timeout_ms, with no window for a signal to slip in

@@ -247,8 +247,9 @@ scr_write_char(int ch, int fg, int bg)
 {
     int row, col;
     plat_cursor_get(&row, &col);
+    // Text that runs past the last column is not shown: it would wrap onto the next row.
     int idx = cursor_cell();
-    if (idx >= 0) plat_screen[idx] = make_cell(ch, fg, bg);
+    if (idx >= 0 && col < PLAT_COLS) plat_screen[idx] = make_cell(ch, fg, bg);
     plat_cursor_set(row, col + 1);
     return 0;
 }

@@ -253,6 +253,21 @@ TEST(SpineE2e, CtrlCThenAKeyGoesOn)
     }
 }
 
+// A key typed just before Ctrl-C, in the same read, goes to the program first; the
+// question then waits for an answer of its own.
+TEST(SpineE2e, KeyTypedBeforeCtrlCIsNotTakenAsTheAnswer)
+{
+    Pty *p = start_at_menu(nullptr);
+    ASSERT_NE(p, nullptr);
+    pty_send(p, "q\003");
+    ASSERT_TRUE(pty_wait(p, question_shown, nullptr, PTY_WAIT));
+    pty_send(p, "k");
+    ASSERT_TRUE(pty_wait_text_at(p, 12, 3, "   Press A C or X --> ", PTY_WAIT));
+    pty_pump(p, 50);
+    EXPECT_FALSE(question_shown(p, nullptr));
+    pty_free(p);
+}
+
 // Escape at the question ends with status 1, at the title screen as at the menu. The
 // Escape comes alone, so it must be delivered without a following byte.
 TEST(SpineE2e, CtrlCThenEscapeEndsWithStatus1)
@@ -352,7 +367,8 @@ TEST(SpineE2e, SmallTerminalWaitsForResize)
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(
         pty_wait_text(p, "needs a terminal of at least 80 x 25; this one is 80 x 24", PTY_WAIT));
-    pty_send(p, " "); // ignored while the screen cannot be shown
+    // No key goes in before the resize: whether the program reads it before or after it
+    // learns of the new size is a race no test can settle.
     pty_resize(p, 25, 80);
     ASSERT_TRUE(pty_wait_text(p, "Press a KEY to start", PTY_WAIT));
     EXPECT_EQ(pty_cell(p, 0, 0).cp437, 0xDA);
@@ -395,4 +411,106 @@ TEST(SpineE2e, MonochromeTerminalUsesReverseVideo)
         EXPECT_EQ(cell.bg, -1);
     }
     pty_free(p);
+}
+
+// On an 8-colour terminal a bright foreground is its dark colour in bold: the shadow's
+// dark grey is bold black; the normal colours stay as they are.
+TEST(SpineE2e, EightColourTerminalShowsBrightAsBold)
+{
+    PtyOptions opt = {"screen", nullptr, nullptr, 0, 0};
+    Pty *p = start_at_menu(&opt);
+    ASSERT_NE(p, nullptr);
+    struct Case {
+        int row, col, fg, bg;
+        bool bold;
+    };
+    static constexpr Case cases[] = {
+        {15, 41, 0, 0, true},  // the shadow, 8 on 0
+        {4, 40, 0, 0, true},   // its strip right of the menu
+        {4, 14, 1, 7, false},  // the menu, 1 on 7
+        {0, 0, 7, 1, false},   // the title window, 7 on 1
+        {16, 41, 7, 1, false}, // beside the shadow
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "cell " << c.row << "," << c.col);
+        PtyCell cell = pty_cell(p, c.row, c.col);
+        EXPECT_EQ(cell.fg, c.fg);
+        EXPECT_EQ(cell.bg, c.bg);
+        EXPECT_EQ(cell.bold, c.bold);
+    }
+    pty_free(p);
+}
+
+namespace {
+struct WaitCase {
+    const char *what;
+    const char *keys[3];    // from the main menu to the wait
+    const char *shown;      // on the screen once the program waits there
+    const char *go_on;      // a key for that wait after the question
+    const char *then_shown; // what that key leads to
+};
+} // namespace
+
+// Ctrl-C at a field editor and at the pick-list: the question comes, any key puts back
+// the screen and the cursor exactly, and the interrupted wait takes the next key.
+TEST(SpineE2e, CtrlCAtEveryKindOfWaitGoesOnWhereItWas)
+{
+    static constexpr WaitCase cases[] = {
+        {"field editor", {"c", nullptr, nullptr}, "  Zorvik Spreadsheet ", PTY_KEY_DOWN, nullptr},
+        {"pick-list",
+         {"a", "b", nullptr},
+         "FileNames",
+         PTY_KEY_ENTER,
+         "The ZORVIK Batch Input file is to be: RUN7 .DAT"},
+    };
+    for (const WaitCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        Pty *p = start_at_menu(nullptr);
+        ASSERT_NE(p, nullptr);
+        std::string path = std::string(pty_dir(p)) + "/RUN7.DAT";
+        FILE *f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("1\n2\nQ\n", f);
+        std::fclose(f);
+        for (const char *k : c.keys) {
+            if (k == nullptr) break;
+            pty_send(p, k);
+            pty_pump(p, 100);
+        }
+        ASSERT_TRUE(pty_wait_text(p, c.shown, PTY_WAIT));
+        pty_pump(p, 200); // the editor or the list is drawn and waits
+        std::string before[25];
+        for (int r = 0; r < 25; r++)
+            before[r] = pty_row(p, r);
+        int row0, col0;
+        pty_cursor(p, &row0, &col0);
+        bool visible0 = pty_cursor_visible(p);
+
+        pty_send(p, PTY_KEY_CTRL_C);
+        ASSERT_TRUE(pty_wait(p, question_shown, nullptr, PTY_WAIT));
+        pty_send(p, "k");
+        ASSERT_TRUE(pty_wait_text(p, c.shown, PTY_WAIT));
+        pty_pump(p, 100);
+        for (int r = 0; r < 25; r++) {
+            SCOPED_TRACE(testing::Message() << "row " << r);
+            EXPECT_EQ(pty_row(p, r), before[r]);
+        }
+        int row, col;
+        pty_cursor(p, &row, &col);
+        EXPECT_EQ(pty_cursor_visible(p), visible0);
+        if (visible0) { // a hidden cursor rests wherever the last cell went out
+            EXPECT_EQ(row, row0);
+            EXPECT_EQ(col, col0);
+        }
+
+        pty_send(p, c.go_on);
+        if (c.then_shown != nullptr) {
+            EXPECT_TRUE(pty_wait_text(p, c.then_shown, PTY_WAIT));
+        } else { // the field editor's Down moves to the next field
+            pty_pump(p, 200);
+            pty_cursor(p, &row, &col);
+            EXPECT_NE(row, row0);
+        }
+        pty_free(p);
+    }
 }

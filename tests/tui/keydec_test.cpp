@@ -80,6 +80,9 @@ static constexpr DecodeCase decode_cases[] = {
     {"\033[200~", 0, 1, 6, 0},    // bracketed paste
     {"\033[<0;3;4M", 0, 1, 9, 0}, // mouse report
     {"\033[99~", 0, 1, 5, 0},
+    // A run of intermediates no terminal sends is dropped at once, not held while the
+    // input buffer fills up behind it.
+    {"\033[                    A", 0, 1, 19, 0},
     // UTF-8: a glyph of the upper half of the code page arrives as its byte.
     {"\xe2\x94\x82", 0, 1, 3, 0x00B3}, // box vertical
     {"\xc3\xa9", 0, 1, 2, 0x0082},     // e acute

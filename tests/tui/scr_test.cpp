@@ -206,6 +206,12 @@ TEST_F(ScrTest, PutAndWriteCharacters)
     EXPECT_EQ(fake_row_text(12, 78, 2), "hi");
     EXPECT_EQ(fake_cursor_row, 12); // scr_write_char does not wrap
     EXPECT_EQ(fake_cursor_col, 80);
+    // What runs past the last column is not shown on the next row either.
+    uint16_t next_row = fake_cell(13, 0);
+    scr_puts_at("abcdef", 15, 4, 12, 77);
+    EXPECT_EQ(fake_row_text(12, 77, 3), "abc");
+    EXPECT_EQ(fake_cell(13, 0), next_row);
+    EXPECT_EQ(fake_cursor_col, 83);
 }
 
 TEST_F(ScrTest, SaveAndRestoreRectangles)
