@@ -17,31 +17,7 @@ draw_frame(int top, int left, int bottom, int right, int fg, int bg, int style)
     static constexpr int double_chars[6] = {0xC9, 0xBB, 0xC8, 0xBC, 0xCD, 0xBA};
     int own[6] = {style, style, style, style, style, style};
     const int *ch = style == -1 ? single_chars : style == -2 ? double_chars : own;
-    int run = left == right ? 1 : right - left - 1;
-    int row, col;
-    cursor_get(&row, &col);
-
-    cursor_set(top, left);
-    scr_put_cells(1, ch[0], fg, bg);
-    cursor_set(top, left + 1);
-    scr_put_cells(run, ch[4], fg, bg);
-    cursor_set(top, right);
-    scr_put_cells(1, ch[1], fg, bg);
-    for (int r = top + 1; r < bottom; r++) {
-        cursor_set(r, left);
-        scr_put_cells(1, ch[5], fg, bg);
-        cursor_set(r, right);
-        scr_put_cells(1, ch[5], fg, bg);
-    }
-    cursor_set(bottom, left);
-    scr_put_cells(1, ch[2], fg, bg);
-    cursor_set(bottom, left + 1);
-    scr_put_cells(run, ch[4], fg, bg);
-    cursor_set(bottom, right);
-    scr_put_cells(1, ch[3], fg, bg);
-
-    cursor_set(row, col);
-    return 0;
+    return scr_frame(top, left, bottom, right, fg, bg, ch, left == right ? 1 : right - left - 1);
 }
 
 // The frame of a one-column rectangle puts its horizontal pieces one cell to the right;

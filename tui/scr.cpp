@@ -352,6 +352,33 @@ scr_clear_to_end(int fg, int bg)
 }
 
 int
+scr_frame(int top, int left, int bottom, int right, int fg, int bg, const int *pieces, int run)
+{
+    int row, col;
+    cursor_get(&row, &col);
+    cursor_set(top, left);
+    scr_put_cells(1, pieces[0], fg, bg);
+    cursor_set(top, left + 1);
+    scr_put_cells(run, pieces[4], fg, bg);
+    cursor_set(top, right);
+    scr_put_cells(1, pieces[1], fg, bg);
+    for (int r = top + 1; r < bottom; r++) {
+        cursor_set(r, left);
+        scr_put_cells(1, pieces[5], fg, bg);
+        cursor_set(r, right);
+        scr_put_cells(1, pieces[5], fg, bg);
+    }
+    cursor_set(bottom, left);
+    scr_put_cells(1, pieces[2], fg, bg);
+    cursor_set(bottom, left + 1);
+    scr_put_cells(run, pieces[4], fg, bg);
+    cursor_set(bottom, right);
+    scr_put_cells(1, pieces[3], fg, bg);
+    cursor_set(row, col);
+    return 0;
+}
+
+int
 con_printf(const char *fmt, ...)
 {
     char buf[1024];

@@ -65,31 +65,10 @@ int
 scr_box(int top, int left, int bottom, int right, int fg, int bg, int double_line)
 {
     // Corners top-left, top-right, bottom-left, bottom-right, then horizontal, vertical.
-    static constexpr unsigned char single_chars[6] = {218, 191, 192, 217, 196, 179};
-    static constexpr unsigned char double_chars[6] = {201, 187, 200, 188, 205, 186};
-    const unsigned char *ch = double_line ? double_chars : single_chars;
-    int row, col;
-    cursor_get(&row, &col);
-    cursor_set(top, left);
-    scr_put_cells(1, ch[0], fg, bg);
-    cursor_set(top, left + 1);
-    scr_put_cells(right - left - 1, ch[4], fg, bg);
-    cursor_set(top, right);
-    scr_put_cells(1, ch[1], fg, bg);
-    for (int r = top + 1; r < bottom; r++) {
-        cursor_set(r, left);
-        scr_put_cells(1, ch[5], fg, bg);
-        cursor_set(r, right);
-        scr_put_cells(1, ch[5], fg, bg);
-    }
-    cursor_set(bottom, left);
-    scr_put_cells(1, ch[2], fg, bg);
-    cursor_set(bottom, left + 1);
-    scr_put_cells(right - left - 1, ch[4], fg, bg);
-    cursor_set(bottom, right);
-    scr_put_cells(1, ch[3], fg, bg);
-    cursor_set(row, col);
-    return 0;
+    static constexpr int single_chars[6] = {218, 191, 192, 217, 196, 179};
+    static constexpr int double_chars[6] = {201, 187, 200, 188, 205, 186};
+    return scr_frame(top, left, bottom, right, fg, bg, double_line ? double_chars : single_chars,
+                     right - left - 1);
 }
 
 Window *
