@@ -73,6 +73,42 @@ open_for_write(const char *name)
     return name_usable(name) ? plat_open_file(name, 1) : nullptr;
 }
 
+namespace {
+// What the user is told when a file to be written cannot be opened under its name.
+struct Fallback {
+    const char *cannot;        // with the name that failed
+    const char *fallback;      // the name tried instead
+    const char *using_it;      // the fallback opened
+    const char *cannot_either; // the fallback failed too
+};
+} // namespace
+
+static const Fallback recording_fallback = {"\tCannot write to Keyboard save file : %s\n",
+                                            "zorvik.dat",
+                                            "\t...using default Keyboard file name : zorvik.dat.\n",
+                                            "\tCannot open default Keyboard file : zorvik.dat.\n"};
+static const Fallback report_fallback = {"\tCannot write to Output filename : %s\n", "zorvik.out",
+                                         "\t...using default Outfile name : zorvik.out\n",
+                                         "\tCannot write to Output filename : zorvik.out\n"};
+
+// Opens name for writing, or else the fallback name, which then becomes the name; tells
+// the user in the dialogue window. nullptr when neither opens (name keeps what failed).
+static FILE *
+open_with_fallback(char *name, const Fallback *fb)
+{
+    FILE *f = open_for_write(name);
+    if (f != nullptr) return f;
+    win_printf(run.screen_win, 1, fb->cannot, name);
+    f = open_for_write(fb->fallback);
+    if (f != nullptr) {
+        win_printf(run.screen_win, 1, "%s", fb->using_it);
+        name_copy(name, fb->fallback);
+    } else {
+        win_printf(run.screen_win, 1, "%s", fb->cannot_either);
+    }
+    return f;
+}
+
 // Opens a listed batch file for reading; it may have vanished or changed into something
 // other than a regular file since it was listed.
 static FILE *
@@ -231,17 +267,7 @@ keyboard_setup()
 
     // A recording of an earlier analysis was closed when its entry ended.
     if (run.batch_save_file != nullptr) std::fclose(run.batch_save_file);
-    run.batch_save_file = open_for_write(run.batch_name);
-    if (run.batch_save_file == nullptr) {
-        win_printf(sw, 1, "\tCannot write to Keyboard save file : %s\n", run.batch_name);
-        run.batch_save_file = open_for_write("zorvik.dat");
-        if (run.batch_save_file != nullptr) {
-            win_printf(sw, 1, "\t...using default Keyboard file name : zorvik.dat.\n");
-            name_copy(run.batch_name, "zorvik.dat");
-        } else {
-            win_printf(sw, 1, "\tCannot open default Keyboard file : zorvik.dat.\n");
-        }
-    }
+    run.batch_save_file = open_with_fallback(run.batch_name, &recording_fallback);
     run.batch_recorded = run.batch_save_file != nullptr ? 1 : 0;
 }
 
@@ -257,17 +283,7 @@ report_setup()
     win_printf(sw, 1, "\n\tThe ZORVIK Output file is to be: %s\n", run.report_name);
 
     if (run.report_file != nullptr) std::fclose(run.report_file);
-    run.report_file = open_for_write(run.report_name);
-    if (run.report_file == nullptr) {
-        win_printf(sw, 1, "\tCannot write to Output filename : %s\n", run.report_name);
-        run.report_file = open_for_write("zorvik.out");
-        if (run.report_file != nullptr) {
-            win_printf(sw, 1, "\t...using default Outfile name : zorvik.out\n");
-            name_copy(run.report_name, "zorvik.out");
-        } else {
-            win_printf(sw, 1, "\tCannot write to Output filename : zorvik.out\n");
-        }
-    }
+    run.report_file = open_with_fallback(run.report_name, &report_fallback);
     // This exit leaves the screen as it is; the end of the process closes the streams.
     quit_prompt(false, 0);
     run.data_win = win_open(0, 0, 23, 78, 0, 2, 2, 0, 2, " Process Data Analyses ", 0, 2, "", 0, 2);

@@ -170,8 +170,8 @@ program_start()
 
     win_lib_init();
     cursor_shape(1, 0, 0);
-    run.screen_win = win_open(0, 0, 23, 78, 7, 1, 1, 7, 1, " Capability Statistics ", 7, 1, "",
-                              7, 1);
+    run.screen_win =
+        win_open(0, 0, 23, 78, 7, 1, 1, 7, 1, " Capability Statistics ", 7, 1, "", 7, 1);
     for (const char *line : title_lines)
         win_printf(run.screen_win, 1, "%s", line);
     cursor_shape(1, 0, 0);

@@ -7,10 +7,10 @@
 
 struct Window;
 
-constexpr int OBS_MAX = 1100;     // most observations one sample holds
-constexpr int HIST_CLASSES = 20;  // lines of the histogram
+constexpr int OBS_MAX = 1100;      // most observations one sample holds
+constexpr int HIST_CLASSES = 20;   // lines of the histogram
 constexpr int SCREEN_CELLS = 2000; // 25 rows of 80 cells
-constexpr int NAME_LEN = 17;      // "abcdefgh.out.out" and its terminator
+constexpr int NAME_LEN = 17;       // "abcdefgh.out.out" and its terminator
 
 struct RunState {
     // Inputs, edited on the worksheet or taken from the last sample.
@@ -22,11 +22,11 @@ struct RunState {
     int16_t sim_max_reps;          // replications per simulation run, at least 1000
 
     // Computed values.
-    double tolerance;                       // USL - LSL, never negative
-    double cp_index, cpk_index, cpm_index;  // Cp, Cpk, Cpm
-    double cpm_bound;                       // approximate lower confidence bound on Cpm
-    int16_t bound_valid;                    // 1 while cpm_bound and sim_bound fit the inputs
-    double sim_bound;                       // the bound value the simulation tests
+    double tolerance;                          // USL - LSL, never negative
+    double cp_index, cpk_index, cpm_index;     // Cp, Cpk, Cpm
+    double cpm_bound;                          // approximate lower confidence bound on Cpm
+    int16_t bound_valid;                       // 1 while cpm_bound and sim_bound fit the inputs
+    double sim_bound;                          // the bound value the simulation tests
     double off_target_sq, eff_dof, chi2_value; // d^2, nu and the chi-square point
 
     // Monte-Carlo counters of the last (or running) simulation.
@@ -53,8 +53,8 @@ struct RunState {
     int16_t last_scan;  // scan code of the last menu key; the analysis input mode
 
     // The sample.
-    double obs_values[OBS_MAX];      // observations in entry order
-    double hist_low[HIST_CLASSES];   // lower class limits
+    double obs_values[OBS_MAX];        // observations in entry order
+    double hist_low[HIST_CLASSES];     // lower class limits
     int16_t hist_counts[HIST_CLASSES]; // class counts
 
     // Worksheet.

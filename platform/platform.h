@@ -3,8 +3,8 @@
 // 25 x 80 cells, the hardware cursor, PC key codes, the bell and the current directory.
 // One terminal implementation goes into the program, a headless one into the tests.
 #include <csignal>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 
 constexpr int PLAT_ROWS = 25;
 constexpr int PLAT_COLS = 80;
@@ -67,7 +67,7 @@ int plat_current_dir(char *buf, int len);
 // then closed). name_out has room for PLAT_NAME_MAX bytes; longer names are skipped.
 constexpr int PLAT_NAME_MAX = 256;
 struct PlatFind {
-    void *dir;     // open directory stream, or nullptr
+    void *dir; // open directory stream, or nullptr
     char pattern[PLAT_NAME_MAX];
 };
 int plat_find_first(const char *pattern, PlatFind *find, char *name_out);

@@ -18,7 +18,7 @@ int fake_mono;
 
 static std::deque<uint16_t> key_queue; // scripted keys, front first
 static std::string console_text;       // plat_console_log since fake_reset
-static FakeIdleHook idle_hook;          // or nullptr
+static FakeIdleHook idle_hook;         // or nullptr
 
 void
 fake_reset()
@@ -91,8 +91,7 @@ plat_open()
 
 void
 plat_close()
-{
-}
+{}
 
 void
 plat_flush()

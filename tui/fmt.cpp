@@ -308,8 +308,7 @@ fmt_fprintf(FILE *f, const char *fmt, ...)
         char *big = static_cast<char *>(std::malloc(static_cast<size_t>(n) + 1));
         if (big != nullptr) {
             fmt_vsnprintf(big, static_cast<size_t>(n) + 1, fmt, ap2);
-            rc = std::fwrite(big, 1, static_cast<size_t>(n), f) == static_cast<size_t>(n) ? n
-                                                                                         : -1;
+            rc = std::fwrite(big, 1, static_cast<size_t>(n), f) == static_cast<size_t>(n) ? n : -1;
             std::free(big);
         }
     }

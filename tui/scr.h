@@ -56,8 +56,7 @@ int scr_clear_to_end(int fg, int bg);
 // Draws the outline of a rectangle with six characters: the corners top-left, top-right,
 // bottom-left, bottom-right, then the horizontal and the vertical piece; each horizontal
 // edge has run pieces from left + 1. The hardware cursor is left where it was.
-int scr_frame(int top, int left, int bottom, int right, int fg, int bg, const int *pieces,
-              int run);
+int scr_frame(int top, int left, int bottom, int right, int fg, int bg, const int *pieces, int run);
 // Standard output of the program: formatted, then typed at the hardware cursor with
 // scr_teletype (scrolling at the bottom) and logged with the platform.
 int con_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));

@@ -31,8 +31,8 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     char lib[520];
     std::snprintf(lib, sizeof lib - 2, bare, v);
     size_t n = std::strlen(lib);
-    if (conv != 'f' && n >= 4 && (lib[n - 4] == 'e' || lib[n - 4] == 'E') &&
-        lib[n - 2] >= '0' && lib[n - 2] <= '9' && lib[n - 1] >= '0' && lib[n - 1] <= '9' &&
+    if (conv != 'f' && n >= 4 && (lib[n - 4] == 'e' || lib[n - 4] == 'E') && lib[n - 2] >= '0' &&
+        lib[n - 2] <= '9' && lib[n - 1] >= '0' && lib[n - 1] <= '9' &&
         (lib[n - 3] == '+' || lib[n - 3] == '-')) {
         lib[n + 1] = '\0';
         lib[n] = lib[n - 1];
@@ -47,8 +47,8 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // With a width: that text padded to the width, on the side the flags say.
     bool left = flags & 8, zero = flags & 16;
     char wide[40];
-    std::snprintf(wide, sizeof wide, "%s%s%s%d%s%c", f, left ? "-" : "", zero ? "0" : "", width,
-                  p, conv);
+    std::snprintf(wide, sizeof wide, "%s%s%s%d%s%c", f, left ? "-" : "", zero ? "0" : "", width, p,
+                  conv);
     fmt_snprintf(got, sizeof got, wide, v);
     size_t want_len = n > static_cast<size_t>(width) ? n : static_cast<size_t>(width);
     if (std::strlen(got) != want_len) std::abort();

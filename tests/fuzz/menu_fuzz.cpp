@@ -27,10 +27,9 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static uint16_t before[PLAT_ROWS * PLAT_COLS];
     std::memcpy(before, plat_screen, sizeof before);
 
-    static const char *const names[] = {"RUN1", "RUN2", "ALPHA", "BETA", "r5",   "SAMPLE",
-                                        "x",    "ZED",  "run9",  "Q",    "MMMM", "b2",
-                                        "RUN3", "T1",   "T2",    "T3",   "U",    "V",
-                                        "W",    "Y"};
+    static const char *const names[] = {"RUN1", "RUN2", "ALPHA", "BETA", "r5", "SAMPLE", "x",
+                                        "ZED",  "run9", "Q",     "MMMM", "b2", "RUN3",   "T1",
+                                        "T2",   "T3",   "U",     "V",    "W",  "Y"};
     int n = 1 + data[0] % 20;
     int v = 1 + data[1] % (n < 10 ? n : 10);
     for (size_t i = 3; i < size && i < 200; i++)

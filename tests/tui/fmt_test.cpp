@@ -11,7 +11,7 @@ struct OneDouble {
     const char *want;
 };
 static const OneDouble double_cases[] = {
-    {"%9.7g", 0.00001, "   1e-005"},       // recorded form of a small value
+    {"%9.7g", 0.00001, "   1e-005"},         // recorded form of a small value
     {"%9.7g", 123456789.0, "1.234568e+008"}, // wider than its field
     {"%9.7g", 1234567.8, "  1234568"},
     {"%9.7g", 12.5, "     12.5"},
