@@ -12,10 +12,10 @@ struct Popup {
     int16_t left, top, right, bottom; // corners, column first
     int16_t fill_fg, fill_bg;
     int16_t border_fg, border_bg;
-    int16_t cursor_col, cursor_row;   // set by popup_goto
-    int16_t style;                    // 0 none, -1 single, -2 double, else that character
-    Cell *saved;                      // the covered cells, row after row
-    Shadow *shadow;                   // or nullptr
+    int16_t cursor_col, cursor_row; // set by popup_goto
+    int16_t style;                  // 0 none, -1 single, -2 double, else that character
+    Cell *saved;                    // the covered cells, row after row
+    Shadow *shadow;                 // or nullptr
 };
 
 extern int16_t popup_step; // cells each side moves per animation step

@@ -14,8 +14,8 @@ struct Shadow {
     Cell *h_save;                    // cells under the horizontal strip
     int16_t v_left, v_right;         // the two columns of the vertical strip
     int16_t v_top, v_bottom;
-    Cell *v_save;                    // cells under the vertical strip
-    int16_t state;                   // 0 none, 1 drawn, 2 ready or erased, 3 off screen
+    Cell *v_save;  // cells under the vertical strip
+    int16_t state; // 0 none, 1 drawn, 2 ready or erased, 3 off screen
 };
 
 // Library-wide settings copied into each new shadow; placement is 0 until shadows are on.

@@ -16,13 +16,13 @@ struct Window {
     int16_t border_fg, border_bg; // set only with a border
     int16_t title_fg, title_bg;
     int16_t footer_fg, footer_bg;
-    int16_t cur_row, cur_col;     // text cursor, relative to the interior
-    int16_t row_limit;            // row + interior rows
-    int16_t col_limit;            // col + interior columns
-    const char *title, *footer;   // the caller's strings, not copied; only with a border
-    Cell *save;                   // cells hidden by the window (its own image when off)
-    Window *above, *below;        // stack links; above is nullptr for the top
-    Shadow *shadow;               // nullptr without a shadow
+    int16_t cur_row, cur_col;   // text cursor, relative to the interior
+    int16_t row_limit;          // row + interior rows
+    int16_t col_limit;          // col + interior columns
+    const char *title, *footer; // the caller's strings, not copied; only with a border
+    Cell *save;                 // cells hidden by the window (its own image when off)
+    Window *above, *below;      // stack links; above is nullptr for the top
+    Shadow *shadow;             // nullptr without a shadow
 };
 
 using ShadowCreateHook = int (*)(Shadow *s);
@@ -36,9 +36,9 @@ extern int16_t shadow_hook_state; // 0 none, 1 defaults installed, 2 real shadow
 extern Window *win_top; // nullptr when no window is open
 
 int win_lib_init();
-Window *win_open(int row, int col, int rows, int cols, int fg, int bg, int border,
-                 int border_fg, int border_bg, const char *title, int title_fg, int title_bg,
-                 const char *footer, int footer_fg, int footer_bg);
+Window *win_open(int row, int col, int rows, int cols, int fg, int bg, int border, int border_fg,
+                 int border_bg, const char *title, int title_fg, int title_bg, const char *footer,
+                 int footer_fg, int footer_bg);
 int win_destroy(Window *w);
 int win_raise(Window *w);
 int win_clear(Window *w);

@@ -2,6 +2,8 @@
 // worksheet/picture_attr.txt: change those and run it again.
 #include "worksheet/image.h"
 
+// Ten words a line, a comment before each screen row.
+// clang-format off
 const uint16_t ws_image_data[] = {
     0x1BFF,
     // row 0
@@ -145,5 +147,6 @@ const uint16_t ws_image_data[] = {
     0x1FCD, 0x1FC0, 0x001B, 0x1FC4, 0x0022, 0x1FD9, 0x1FCD, 0x1FBC,
     0x1BFF,
 };
+// clang-format on
 
 const int ws_image_words = 1050;
