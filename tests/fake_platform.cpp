@@ -83,6 +83,26 @@ fake_cell(int row, int col)
     return plat_screen[row * PLAT_COLS + col];
 }
 
+void
+fake_fill_pattern()
+{
+    for (int k = 0; k < PLAT_ROWS * PLAT_COLS; k++)
+        plat_screen[k] = static_cast<uint16_t>((33 + k % 90) | ((k / 90) % 128) << 8);
+}
+
+std::string
+fake_read_stream(FILE *f)
+{
+    std::fflush(f);
+    std::rewind(f);
+    std::string text;
+    char buf[512];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
+        text.append(buf, got);
+    return text;
+}
+
 int
 plat_open()
 {

@@ -2,6 +2,7 @@
 // The headless platform: tests queue PC key codes, run the real program code and read
 // back the screen cells, the cursor, the beeps and the console text.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
@@ -31,3 +32,8 @@ std::string fake_console();
 // The characters of row, from col on, len cells (to the row's end when len < 0).
 std::string fake_row_text(int row, int col = 0, int len = -1);
 uint16_t fake_cell(int row, int col);
+// Gives every cell a character and colour of its own, so that a cell copied to the
+// wrong place or not put back shows.
+void fake_fill_pattern();
+// Everything written to f so far (it is flushed and rewound).
+std::string fake_read_stream(FILE *f);

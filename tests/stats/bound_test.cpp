@@ -111,19 +111,6 @@ TEST_F(Bound, FarOffTargetTakesInfiniteDegreesOfFreedom)
     EXPECT_GT(run.cpm_bound, 1e144);
 }
 
-static std::string
-read_back(FILE *f)
-{
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    char buf[512];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, got);
-    return text;
-}
-
 static const char STARS[] =
     "\n**********************************************************************\n\n";
 
@@ -180,7 +167,7 @@ TEST_F(Bound, ReportSectionIsExactAndRepeats)
         compute_cpm_bound();
         compute_cpm_bound();
         std::string section = std::string(c.want) + STARS;
-        EXPECT_EQ(read_back(run.report_file), section + section);
+        EXPECT_EQ(fake_read_stream(run.report_file), section + section);
         std::fclose(run.report_file);
         run.report_file = nullptr;
     }

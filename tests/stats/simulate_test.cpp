@@ -40,19 +40,6 @@ record_progress()
     seen_calls++;
 }
 
-static std::string
-read_back(FILE *f)
-{
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    char buf[512];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
-        text.append(buf, got);
-    return text;
-}
-
 // Start-up defaults with the bound computed from them, a fixed seed of -1 and a fresh
 // generator, as a run right after start-up would see them but for the clock.
 class Simulate : public testing::Test {
@@ -243,7 +230,7 @@ TEST_F(Simulate, ReportSection)
         simulate_cpm_bound();
         EXPECT_EQ(report_at_first_call, REPORT_HEAD);
         EXPECT_EQ(
-            read_back(run.report_file),
+            fake_read_stream(run.report_file),
             std::string(REPORT_HEAD) + c.tail +
                 "\n**********************************************************************\n\n");
         std::fclose(run.report_file);

@@ -52,8 +52,7 @@ class MenuTest : public testing::Test {
     {
         fake_reset();
         shadow_placement = 0;
-        for (int k = 0; k < PLAT_ROWS * PLAT_COLS; k++)
-            plat_screen[k] = static_cast<uint16_t>((33 + k % 90) | ((k / 90) % 128) << 8);
+        fake_fill_pattern();
         std::memcpy(before, plat_screen, sizeof before);
         for (int k = 0; k < 25; k++) {
             std::snprintf(names[k], sizeof names[k], "I%02d", k);

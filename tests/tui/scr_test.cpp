@@ -21,12 +21,6 @@ class ScrTest : public testing::Test {
 } // namespace
 
 // Every cell different, so a cell moved to the wrong place shows.
-static void
-fill_pattern()
-{
-    for (int k = 0; k < PLAT_ROWS * PLAT_COLS; k++)
-        plat_screen[k] = static_cast<uint16_t>((33 + k % 90) | ((k / 90) % 128) << 8);
-}
 
 static uint16_t
 cell(int ch, int attr)
@@ -64,7 +58,7 @@ TEST_F(ScrTest, PrintfTabGoesToTheNextMultipleOfEight)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "from column " << c.col);
         fake_reset();
-        fill_pattern();
+        fake_fill_pattern();
         cursor_set(2, c.col);
         ASSERT_EQ(scr_printf(1, 14, 1, "\tA"), 0);
         for (int col = c.col; col < c.a_col; col++)
@@ -86,7 +80,7 @@ TEST_F(ScrTest, PrintfLineFeedReturnsToColumnZeroAndScrollsAtTheBottom)
     EXPECT_EQ(fake_cursor_col, 2);
 
     fake_reset();
-    fill_pattern();
+    fake_fill_pattern();
     uint16_t row1 = fake_cell(1, 40);
     cursor_set(24, 0);
     scr_printf(1, 7, 0, "x\ny");
@@ -176,7 +170,7 @@ TEST_F(ScrTest, ClearToEndBlanksFromTheCursor)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "at " << c.row << "," << c.col);
         fake_reset();
-        fill_pattern();
+        fake_fill_pattern();
         cursor_set(c.row, c.col);
         ASSERT_EQ(scr_clear_to_end(2, 0), 0);
         int start = c.row * 80 + c.col;
@@ -191,7 +185,7 @@ TEST_F(ScrTest, ClearToEndBlanksFromTheCursor)
 
 TEST_F(ScrTest, PutAndWriteCharacters)
 {
-    fill_pattern();
+    fake_fill_pattern();
     uint16_t before = fake_cell(6, 2);
     cursor_set(6, 2);
     scr_put_chars(3, '#');
@@ -216,7 +210,7 @@ TEST_F(ScrTest, PutAndWriteCharacters)
 
 TEST_F(ScrTest, SaveAndRestoreRectangles)
 {
-    fill_pattern();
+    fake_fill_pattern();
     static Cell full[2000];
     uint16_t copy[2000];
     std::memcpy(copy, plat_screen, sizeof copy);
@@ -251,7 +245,7 @@ TEST_F(ScrTest, SaveAndRestoreRectangles)
 
 TEST_F(ScrTest, SwapRectExchanges)
 {
-    fill_pattern();
+    fake_fill_pattern();
     Cell buf[6] = {1, 2, 3, 4, 5, 6};
     Cell before[6];
     scr_save_rect(10, 20, 11, 22, before);
@@ -281,7 +275,7 @@ TEST_F(ScrTest, ScrollRectRefusesImpossibleRectangles)
 {
     for (const ScrollCase &c : bad_scrolls) {
         SCOPED_TRACE(c.what);
-        fill_pattern();
+        fake_fill_pattern();
         uint16_t copy[2000];
         std::memcpy(copy, plat_screen, sizeof copy);
         EXPECT_EQ(scr_scroll_rect(c.lines, 7, 0, c.top, c.left, c.bottom, c.right, c.down), c.want);
@@ -291,7 +285,7 @@ TEST_F(ScrTest, ScrollRectRefusesImpossibleRectangles)
 
 TEST_F(ScrTest, ScrollRectMovesAndBlanks)
 {
-    fill_pattern();
+    fake_fill_pattern();
     static uint16_t copy[2000];
     std::memcpy(copy, plat_screen, sizeof copy);
 
@@ -318,7 +312,7 @@ TEST_F(ScrTest, ScrollRectMovesAndBlanks)
 
 TEST_F(ScrTest, RecolorKeepsCharactersAndRefusesOffScreen)
 {
-    fill_pattern();
+    fake_fill_pattern();
     uint16_t copy[2000];
     std::memcpy(copy, plat_screen, sizeof copy);
     static constexpr int bad[][4] = {{0, 0, 0, 80}, {0, 5, 0, 4}, {-1, 0, 0, 0}, {24, 0, 25, 0}};

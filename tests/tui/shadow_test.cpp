@@ -16,7 +16,7 @@ class ShadowTest : public testing::Test {
         outer_top = win_top;
         win_top = nullptr;
         win_set_shadow(1, 8, 0, 0);
-        fill_pattern();
+        fake_fill_pattern();
         std::memcpy(before, plat_screen, sizeof before);
     }
     void TearDown() override
@@ -25,11 +25,6 @@ class ShadowTest : public testing::Test {
             win_destroy(win_top);
         win_top = outer_top;
         shadow_placement = 0;
-    }
-    static void fill_pattern()
-    {
-        for (int k = 0; k < PLAT_ROWS * PLAT_COLS; k++)
-            plat_screen[k] = static_cast<uint16_t>((33 + k % 90) | ((k / 90) % 128) << 8);
     }
     // Cells that differ from the screen at SetUp, outside the given rectangle.
     int changed_outside(int top, int left, int bottom, int right) const

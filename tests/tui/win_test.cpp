@@ -34,13 +34,6 @@ struct Screen {
 };
 } // namespace
 
-static void
-fill_pattern()
-{
-    for (int k = 0; k < PLAT_ROWS * PLAT_COLS; k++)
-        plat_screen[k] = static_cast<uint16_t>((33 + k % 90) | ((k / 90) % 128) << 8);
-}
-
 static Screen
 snapshot()
 {
@@ -69,7 +62,7 @@ open_numbered(int k)
 
 TEST_F(WinTest, OpenDrawsBorderTitlesAndKeepsTheCursor)
 {
-    fill_pattern();
+    fake_fill_pattern();
     cursor_set(20, 60);
     Window *w = win_open(3, 10, 4, 20, 1, 7, 2, 15, 1, "Title", 14, 4, "Foot", 12, 2);
     ASSERT_NE(w, nullptr);
@@ -104,7 +97,7 @@ TEST_F(WinTest, DestroyInTheMiddleLeavesTheScreenAsIfItNeverOpened)
         SCOPED_TRACE(shadows ? "with shadows" : "without shadows");
         fake_reset();
         if (shadows) win_set_shadow(1, 8, 0, 0);
-        fill_pattern();
+        fake_fill_pattern();
         Screen empty = snapshot();
         Window *w[3];
         for (int k = 0; k < 3; k++)
@@ -139,7 +132,7 @@ TEST_F(WinTest, RaiseTheBottomIsAsIfItOpenedLast)
         SCOPED_TRACE(shadows ? "with shadows" : "without shadows");
         fake_reset();
         if (shadows) win_set_shadow(1, 8, 0, 0);
-        fill_pattern();
+        fake_fill_pattern();
         Screen empty = snapshot();
         Window *w[3];
         for (int k = 0; k < 3; k++)
