@@ -17,8 +17,7 @@ run: deps
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik
 	./$(BUILD)/zorvik
 
-# The whole suite on the Release build, then the unit and fuzz tests again under the
-# sanitizers.
+# The whole suite on the Release build, then again under the sanitizers.
 test: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -28,11 +27,12 @@ bench: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik_bench
 	./$(BUILD)/zorvik_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-# Unit and fuzz tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Every test again with the program and the tests built under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 sanitize: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZORVIK_SANITIZE=ON -DZORVIK_BENCH=OFF >/dev/null
 	cmake --build build-asan -j $(JOBS)
-	cd build-asan && ctest --output-on-failure -j $(JOBS) -LE e2e
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
 # The fuzz targets under libFuzzer (clang), a minute each.
 FUZZ_SECONDS ?= 60
