@@ -50,6 +50,8 @@ static int own_fd = -1;                          // /dev/tty when we opened it, 
 static struct termios saved_tios;                // the terminal's modes before plat_open
 static volatile std::sig_atomic_t raw_active;    // 1 while saved_tios must be put back
 static volatile std::sig_atomic_t winch_pending; // set by SIGWINCH
+static volatile std::sig_atomic_t cont_pending;  // set on resuming after a stop
+static struct termios raw_tios;                  // the modes the program runs in
 static bool utf8;                                // the locale's character set is UTF-8
 
 static uint16_t sent[CELLS];             // what the terminal shows, cell by cell
@@ -364,7 +366,9 @@ check_size()
         cols = tigetnum("cols") > 0 ? tigetnum("cols") : 0;
     }
     bool small = (rows > 0 && rows < PLAT_ROWS) || (cols > 0 && cols < PLAT_COLS);
-    bool changed = rows != term_rows || cols != term_cols;
+    // After a stop the shell has drawn over the screen: everything goes out again.
+    bool changed = rows != term_rows || cols != term_cols || cont_pending;
+    cont_pending = 0;
     term_rows = rows;
     term_cols = cols;
     if (!small) {
@@ -502,6 +506,39 @@ plat_on_crash(int sig)
     raise(sig);
 }
 
+// Ctrl-Z from the shell's job control (kill -TSTP): the terminal gets its own modes back
+// while the program is stopped, and the program's modes and screen when it goes on.
+extern "C" void
+plat_on_tstp(int sig)
+{
+    int was_raw = raw_active;
+    if (was_raw) {
+        ssize_t n = write(out_fd, reset_seq, static_cast<size_t>(reset_len));
+        (void)n;
+        tcsetattr(in_fd, TCSANOW, &saved_tios);
+        raw_active = 0;
+    }
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+    raise(SIGTSTP); // stops here until SIGCONT
+    sigprocmask(SIG_BLOCK, &tstp, nullptr);
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sa.sa_handler = plat_on_tstp;
+    sigaction(SIGTSTP, &sa, nullptr);
+    if (was_raw) {
+        tcsetattr(in_fd, TCSANOW, &raw_tios);
+        raw_active = 1;
+    }
+    cont_pending = 1;
+    winch_pending = 1;
+}
+
 static void
 install_handlers()
 {
@@ -514,6 +551,8 @@ install_handlers()
     sigaction(SIGHUP, &sa, nullptr);
     sa.sa_handler = plat_on_winch;
     sigaction(SIGWINCH, &sa, nullptr);
+    sa.sa_handler = plat_on_tstp;
+    sigaction(SIGTSTP, &sa, nullptr);
     sa.sa_handler = plat_on_crash;
     sa.sa_flags = SA_RESETHAND;
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL})
@@ -612,6 +651,7 @@ plat_open()
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    raw_tios = raw;
     install_handlers();
     raw_active = 1;
     tcsetattr(in_fd, TCSANOW, &raw);
