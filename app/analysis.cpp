@@ -19,6 +19,8 @@
 #include "tui/scr.h"
 #include "tui/win.h"
 
+static constexpr long REPLAY_CHECK_EVERY = 4096; // pieces read between signal checks
+
 constexpr int LINE_PIECE = 254; // most characters of a batch line taken at a time
 
 // ==== File names ====
@@ -63,7 +65,10 @@ name_rule(char *name, const char *answer)
 static bool
 name_usable(const char *name)
 {
-    return name[0] != '\0' && std::strpbrk(name, "/\\:<>|*?\"") == nullptr;
+    if (name[0] == '\0' || std::strpbrk(name, "/\\:<>|*?\"") != nullptr) return false;
+    for (const char *p = name; *p; p++) // control characters would reach the terminal
+        if (static_cast<unsigned char>(*p) < 32 || *p == 127) return false;
+    return true;
 }
 
 // Opens name for writing, replacing the file; only a usable name of the current directory.
@@ -284,6 +289,7 @@ report_setup()
 
     if (run.report_file != nullptr) std::fclose(run.report_file);
     run.report_file = open_with_fallback(run.report_name, &report_fallback);
+    run.report_made = run.report_file != nullptr ? 1 : 0;
     // This exit leaves the screen as it is; the end of the process closes the streams.
     quit_prompt(false, 0);
     run.data_win = win_open(0, 0, 23, 78, 0, 2, 2, 0, 2, " Process Data Analyses ", 0, 2, "", 0, 2);
@@ -397,7 +403,9 @@ replay_entry(Extremes *ext)
 {
     Window *dw = run.data_win;
     long line = 1;
-    for (;;) {
+    for (long piece = 1;; piece++) {
+        // A huge file takes a while: Ctrl-C, SIGTERM and SIGHUP are still answered.
+        if (piece % REPLAY_CHECK_EVERY == 0) kbd_key_ready();
         int line_ends;
         int n = read_piece(run.replay_file, run.answer_buf, &line_ends);
         if (n == 0) {

@@ -148,7 +148,7 @@ write_reminders(int recorded, int reported)
 exit_path()
 {
     int recorded = run.batch_recorded;
-    int reported = run.report_file != nullptr;
+    int reported = run.report_made;
     close_all_files();
     console_to_bottom("\n");
     write_reminders(recorded, reported);

@@ -38,6 +38,8 @@ struct RunState {
     // Files.
     FILE *report_file;          // open detailed-output report, or nullptr
     char report_name[NAME_LEN]; // its name, "<<none>>" until one is named
+    int16_t report_made;        // 1 when the last set-up opened a report (it stays 1 if a
+                                // failed write closes it: the file holds what was written)
     FILE *batch_save_file;      // recording of typed observations while open, or nullptr
     int16_t batch_recorded;     // 1 when the last set-up opened a recording (it stays 1
                                 // after the recording is closed; a replay clears it)

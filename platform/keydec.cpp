@@ -91,6 +91,38 @@ final_key(int f)
     }
 }
 
+namespace {
+// A key of the cursor block or a function key as the PC keyboard gives it with Ctrl or
+// Alt held: the scan codes of their own that the editors refuse and the menus ignore.
+struct ModKey {
+    uint8_t scan, ctrl, alt;
+};
+} // namespace
+static constexpr ModKey mod_keys[] = {
+    {SC_LEFT, 0x73, 0x9B}, {SC_RIGHT, 0x74, 0x9D},  {SC_UP, 0x8D, 0x98},   {SC_DOWN, 0x91, 0xA0},
+    {SC_HOME, 0x77, 0x97}, {SC_END, 0x75, 0x9F},    {SC_PGUP, 0x84, 0x99}, {SC_PGDN, 0x76, 0xA1},
+    {0x52, 0x92, 0xA2},    {SC_DELETE, 0x93, 0xA3},
+};
+
+// The key with the terminal's modifier parameter m (1 + Shift 1, Alt 2, Ctrl 4): Alt goes
+// before Ctrl before Shift, as on the PC; Shift leaves the cursor block as it is.
+static uint16_t
+with_modifiers(uint16_t code, int m)
+{
+    if (m < 2 || (code & 0xFF) != 0) return code;
+    int bits = m - 1, scan = code >> 8;
+    if (scan >= SC_F1 && scan <= SC_F10) {
+        int base = bits & 2 ? 0x68 : bits & 4 ? 0x5E : 0x54; // Alt, Ctrl, Shift F1
+        return static_cast<uint16_t>((base + scan - SC_F1) << 8);
+    }
+    for (const ModKey &k : mod_keys)
+        if (k.scan == scan) {
+            if (bits & 2) return static_cast<uint16_t>(k.alt << 8);
+            if (bits & 4) return static_cast<uint16_t>(k.ctrl << 8);
+        }
+    return code;
+}
+
 // ESC [ ...: parameters, intermediates and a final byte.
 static int
 decode_csi(const unsigned char *buf, int len, int complete, uint16_t *code_out)
@@ -108,14 +140,16 @@ decode_csi(const unsigned char *buf, int len, int complete, uint16_t *code_out)
     }
     int i = 2;
     int n = 0;         // first numeric parameter
-    bool first = true; // still inside the first parameter
+    int m = 0;         // second one: the modifiers
+    int field = 0;     // which parameter the digits belong to
     bool plain = true; // no private marker such as "<" or "?"
     while (i < len && buf[i] >= 0x30 && buf[i] <= 0x3F) {
         int b = buf[i];
         if (b >= '0' && b <= '9') {
-            if (first && n < 1000) n = n * 10 + (b - '0');
+            if (field == 0 && n < 1000) n = n * 10 + (b - '0');
+            if (field == 1 && m < 1000) m = m * 10 + (b - '0');
         } else if (b == ';' || b == ':') {
-            first = false;
+            field++;
         } else {
             plain = false;
         }
@@ -130,11 +164,11 @@ decode_csi(const unsigned char *buf, int len, int complete, uint16_t *code_out)
     }
     if (!plain) return i + 1;
     if (f == '~' || f == '^' || f == '@' || f == '$')
-        *code_out = tilde_key(n);
+        *code_out = with_modifiers(tilde_key(n), m);
     else if (f == 'Z')
         *code_out = SC_TAB << 8; // Shift-Tab
     else
-        *code_out = final_key(f);
+        *code_out = with_modifiers(final_key(f), m);
     return i + 1;
 }
 
@@ -149,8 +183,14 @@ decode_ss3(const unsigned char *buf, int len, int complete, uint16_t *code_out)
         return 2;
     }
     int i = 2;
-    while (i < len && ((buf[i] >= '0' && buf[i] <= '9') || buf[i] == ';'))
+    int m = 0; // a modifier some terminals put before the final byte
+    while (i < len && ((buf[i] >= '0' && buf[i] <= '9') || buf[i] == ';')) {
+        if (buf[i] == ';')
+            m = 0;
+        else if (m < 1000)
+            m = m * 10 + (buf[i] - '0');
         if (++i - 2 > MAX_PARAMS) return i;
+    }
     if (i == len) return complete ? len : 0;
     int f = buf[i];
     if (f < 0x40 || f > 0x7E) return i; // malformed; the byte starts a key of its own
@@ -159,7 +199,7 @@ decode_ss3(const unsigned char *buf, int len, int complete, uint16_t *code_out)
     else if (f >= 'j' && f <= 'y')
         *code_out = key_code_for_char("*+,-./0123456789"[f - 'j']); // keypad, application mode
     else
-        *code_out = final_key(f);
+        *code_out = with_modifiers(final_key(f), m);
     return i + 1;
 }
 

@@ -681,7 +681,10 @@ prompt_row()
         bool blank = ch == 0x00 || ch == 0x20 || ch == 0xFF;
         if (!blank || bg != 0) row = i / PLAT_COLS + 1;
     }
-    if (cursor_col > 0 && cursor_row + 1 > row) row = cursor_row + 1;
+    // The console's cursor below the text (after the reminders' last line feed) keeps
+    // its empty lines.
+    int at_cursor = cursor_col > 0 ? cursor_row + 1 : cursor_row;
+    if (at_cursor > row) row = at_cursor;
     return row;
 }
 

@@ -13,7 +13,8 @@ FILE *
 plat_open_file(const char *name, int write)
 {
     // Non-blocking for the open only, so that a FIFO cannot stall it.
-    int flags = write ? O_WRONLY | O_CREAT : O_RDONLY;
+    // A name written to is a file of this directory, never where a link points.
+    int flags = write ? O_WRONLY | O_CREAT | O_NOFOLLOW : O_RDONLY;
     int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     struct stat st;

@@ -55,7 +55,8 @@ void plat_console_log(const char *text, int len);
 // ==== Files and directory (platform/plat_posix.cpp, shared by both) ====
 // Opens a file as a text stream, for reading (write 0) or for writing (write 1, the file
 // created or emptied). Only a regular file is taken: a FIFO or a device of that name
-// would hang the program or send the text elsewhere. nullptr when it cannot be opened.
+// would hang the program or send the text elsewhere, and a symbolic link is not followed
+// for writing. nullptr when it cannot be opened.
 FILE *plat_open_file(const char *name, int write);
 // Current working directory, without leading slash ("" for the root), into buf of size
 // len. Returns 0, or -1 when it does not fit or cannot be read.

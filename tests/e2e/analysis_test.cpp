@@ -95,6 +95,12 @@ TEST(AnalysisE2e, KeyboardSampleThenWorksheetThenExit)
     EXPECT_TRUE(
         pty_find(p, "The last output file created by ZORVIK was named... run1.out", &row, &col));
     EXPECT_TRUE(pty_find(p, "Use the DOS invocation... TYPE run1.out | MORE", &row, &col));
+    // The reminders end with an empty line, which the shell's prompt does not cover.
+    ASSERT_TRUE(pty_find(p, "this last part of your ZORVIK run.", &row, &col));
+    int crow, ccol;
+    pty_cursor(p, &crow, &ccol);
+    EXPECT_EQ(crow, row + 2);
+    EXPECT_EQ(ccol, 0);
     pty_free(p);
 }
 

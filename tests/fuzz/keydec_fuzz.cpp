@@ -39,6 +39,12 @@ valid_code(uint16_t code)
     for (int s : named)
         if (scan == s) return true;
     if (scan >= SC_F1 && scan <= SC_F10) return true;
+    // Shift, Ctrl and Alt with F1 to F10; Ctrl and Alt with the cursor block.
+    if (scan >= 0x54 && scan <= 0x71) return true;
+    static constexpr int modified[] = {0x73, 0x74, 0x75, 0x76, 0x77, 0x84, 0x8D, 0x91, 0x92, 0x93,
+                                       0x97, 0x98, 0x99, 0x9B, 0x9D, 0x9F, 0xA0, 0xA1, 0xA2, 0xA3};
+    for (int s : modified)
+        if (scan == s) return true;
     for (int c = 32; c < 127; c++)
         if (key_code_alt(c) == code) return true;
     return false;

@@ -47,11 +47,19 @@ static constexpr DecodeCase decode_cases[] = {
     {"\033O", 1, 1, 2, 0x1800}, // Alt-O
     {"\033[1;5", 0, 1, 0, 0},
     {"\033[1;5", 1, 1, 5, 0}, // cut short: dropped whole
-    // Cursor and editing keys in their CSI and SS3 forms, modifiers ignored.
+    // Cursor and editing keys in their CSI and SS3 forms; Shift leaves them as they are,
+    // Ctrl and Alt give the PC's own scan codes.
     {"\033[A", 0, 1, 3, KEY_CODE_UP},
     {"\033OA", 0, 1, 3, KEY_CODE_UP},
     {"\033[1;2B", 0, 1, 6, KEY_CODE_DOWN},
-    {"\033O5C", 0, 1, 4, KEY_CODE_RIGHT},
+    {"\033O5C", 0, 1, 4, 0x7400},    // Ctrl-Right
+    {"\033[1;5D", 0, 1, 6, 0x7300},  // Ctrl-Left
+    {"\033[1;3D", 0, 1, 6, 0x9B00},  // Alt-Left
+    {"\033[1;7A", 0, 1, 6, 0x9800},  // Ctrl-Alt-Up: Alt wins
+    {"\033[5;5~", 0, 1, 6, 0x8400},  // Ctrl-Page Up
+    {"\033[1;2P", 0, 1, 6, 0x5400},  // Shift-F1
+    {"\033[21;5~", 0, 1, 7, 0x6700}, // Ctrl-F10
+    {"\033[15;3~", 0, 1, 7, 0x6C00}, // Alt-F5
     {"\033[D", 0, 1, 3, KEY_CODE_LEFT},
     {"\033[H", 0, 1, 3, KEY_CODE_HOME},
     {"\033OF", 0, 1, 3, KEY_CODE_END},
@@ -60,14 +68,13 @@ static constexpr DecodeCase decode_cases[] = {
     {"\033[4~", 0, 1, 4, KEY_CODE_END},
     {"\033[8^", 0, 1, 4, KEY_CODE_END}, // rxvt with Ctrl
     {"\033[5~", 0, 1, 4, KEY_CODE_PGUP},
-    {"\033[6;3~", 0, 1, 6, KEY_CODE_PGDN},
+    {"\033[6;3~", 0, 1, 6, 0xA100}, // Alt-Page Down
     {"\033[3~", 0, 1, 4, KEY_CODE_DELETE},
     {"\033[Z", 0, 1, 3, SC_TAB << 8}, // Shift-Tab
     {"\033OM", 0, 1, 3, KEY_CODE_ENTER},
     // F1 to F10 from xterm, tmux and screen, vt220 and the Linux console.
     {"\033OP", 0, 1, 3, F(1)},
     {"\033OS", 0, 1, 3, F(4)},
-    {"\033[1;2P", 0, 1, 6, F(1)},
     {"\033[11~", 0, 1, 5, F(1)},
     {"\033[14~", 0, 1, 5, F(4)},
     {"\033[[A", 0, 1, 4, F(1)},
