@@ -8,12 +8,6 @@
 
 #include "tests/e2e/pty_harness.h"
 
-static bool
-menu_shown(Pty *p, void *)
-{
-    return pty_row(p, 12).compare(3, 14, "   choice --> ") == 0;
-}
-
 static std::string
 file_in(Pty *p, const char *name)
 {
@@ -44,7 +38,7 @@ TEST(AnalysisE2e, KeyboardSampleThenWorksheetThenExit)
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(pty_wait_text(p, "Press a KEY", PTY_WAIT));
     ASSERT_EQ(pty_send(p, " "), 0);
-    ASSERT_TRUE(pty_wait(p, menu_shown, nullptr, PTY_WAIT));
+    ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
 
     ASSERT_NO_FATAL_FAILURE(at(p, "choice -->", "a"));
     ASSERT_NO_FATAL_FAILURE(at(p, "Press the   K   or   B   key now -->", "K"));
@@ -73,7 +67,7 @@ TEST(AnalysisE2e, KeyboardSampleThenWorksheetThenExit)
                                       "\n" +
                                           STARS70 + "\n\n");
     ASSERT_EQ(pty_send(p, " "), 0);
-    ASSERT_TRUE(pty_wait(p, menu_shown, nullptr, PTY_WAIT));
+    ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
 
     // The worksheet takes up the sample: its size, mean, deviation and file name.
     ASSERT_EQ(pty_send(p, "c"), 0);
@@ -83,7 +77,7 @@ TEST(AnalysisE2e, KeyboardSampleThenWorksheetThenExit)
     EXPECT_EQ(pty_row(p, 5).substr(59, 10), "     7.750");
     EXPECT_EQ(pty_row(p, 6).substr(59, 10), "     4.750");
     ASSERT_EQ(pty_send(p, PTY_KEY_ESC), 0);
-    ASSERT_TRUE(pty_wait(p, menu_shown, nullptr, PTY_WAIT));
+    ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
 
     ASSERT_EQ(pty_send(p, "x"), 0);
     int status = -1;
@@ -116,7 +110,7 @@ TEST(AnalysisE2e, ReplayOfABatchFile)
 
     ASSERT_TRUE(pty_wait_text(p, "Press a KEY", PTY_WAIT));
     ASSERT_EQ(pty_send(p, " "), 0);
-    ASSERT_TRUE(pty_wait(p, menu_shown, nullptr, PTY_WAIT));
+    ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
     ASSERT_NO_FATAL_FAILURE(at(p, "choice -->", "a"));
     ASSERT_NO_FATAL_FAILURE(at(p, "Press the   K   or   B   key now -->", "b"));
     ASSERT_TRUE(pty_wait_text(p, "FileNames", PTY_WAIT));
@@ -135,7 +129,7 @@ TEST(AnalysisE2e, ReplayOfABatchFile)
     EXPECT_FALSE(pty_find(p, "Observation", &row, &col));
     ASSERT_NO_FATAL_FAILURE(at(p, "Press a Key to Display a 20-Line Data Histogram...", " "));
     ASSERT_NO_FATAL_FAILURE(at(p, "LowLimit Freq       Press a Key...", " "));
-    ASSERT_TRUE(pty_wait(p, menu_shown, nullptr, PTY_WAIT));
+    ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
     std::string report = file_in(p, "Run2.out");
     EXPECT_EQ(report.rfind("Sample Statistics...\nNumber Data Values  =    3."
                            "\nSample Mean Value   = 4.115227e+007.",

@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <gtest/gtest.h>
+
 #include "platform/glyph.h"
 
 struct Pty {
@@ -440,4 +442,24 @@ pty_run_without_terminal(int timeout_ms, int *status_out, std::string *stderr_ou
     kill(pid, SIGKILL);
     waitpid(pid, &st, 0);
     return false;
+}
+
+bool
+pty_menu_shown(Pty *p, void *)
+{
+    return pty_row(p, 12).compare(3, 14, "   choice --> ") == 0 && pty_cell(p, 15, 41).bg != 1;
+}
+
+Pty *
+pty_start_at_menu(const PtyOptions *opt)
+{
+    Pty *p = pty_start(opt);
+    if (p == nullptr) return nullptr;
+    if (!pty_wait_text(p, "Press a KEY", PTY_WAIT) || pty_send(p, " ") != 0 ||
+        !pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT)) {
+        ADD_FAILURE() << "no main menu; screen row 12: " << pty_row(p, 12);
+        pty_free(p);
+        return nullptr;
+    }
+    return p;
 }

@@ -96,6 +96,13 @@ bool pty_modes_restored(Pty *p);
 // The terminal is in raw mode now (the program has it).
 bool pty_modes_raw(Pty *p);
 
+// The main menu is up and waits for its choice: the prompt line and the last cell of
+// the menu's shadow, which is drawn last, are on the screen.
+bool pty_menu_shown(Pty *p, void *unused);
+// Starts the program and takes it past the key window to the main menu; nullptr (after
+// a test failure) when the menu does not come.
+Pty *pty_start_at_menu(const PtyOptions *opt);
+
 // Runs the program with no terminal at all (new session, stdin from /dev/null, output
 // to pipes). Returns false when it did not end within timeout_ms (it is then killed).
 bool pty_run_without_terminal(int timeout_ms, int *status_out, std::string *stderr_out);

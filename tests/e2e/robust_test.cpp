@@ -22,12 +22,6 @@ struct Step {
 };
 } // namespace
 
-static bool
-menu_shown(Pty *p, void *)
-{
-    return pty_row(p, 12).compare(3, 14, "   choice --> ") == 0;
-}
-
 static std::string
 path_in(Pty *p, const char *name)
 {
@@ -54,20 +48,6 @@ write_in(Pty *p, const char *name, const char *content)
     ASSERT_NE(f, nullptr) << name;
     std::fputs(content, f);
     std::fclose(f);
-}
-
-static Pty *
-start_at_menu(const PtyOptions *opt)
-{
-    Pty *p = pty_start(opt);
-    if (p == nullptr) return nullptr;
-    if (!pty_wait_text(p, "Press a KEY", PTY_WAIT) || pty_send(p, " ") != 0 ||
-        !pty_wait(p, menu_shown, nullptr, PTY_WAIT)) {
-        ADD_FAILURE() << "no main menu; screen row 12: " << pty_row(p, 12);
-        pty_free(p);
-        return nullptr;
-    }
-    return p;
 }
 
 static void
@@ -137,7 +117,7 @@ TEST(RobustE2e, BatchFileThatIsNoPlainFileIsRefused)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Pty *p = start_at_menu(nullptr);
+        Pty *p = pty_start_at_menu(nullptr);
         ASSERT_NE(p, nullptr);
         write_in(p, "GOOD.DAT", "1\n2\nQ\n");
         ASSERT_EQ(mkfifo(path_in(p, "fifo.dat").c_str(), 0644), 0);
@@ -207,7 +187,7 @@ TEST(RobustE2e, SignalAtAnyWaitRestoresTheTerminalAndKeepsTypedValues)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Pty *p = start_at_menu(nullptr);
+        Pty *p = pty_start_at_menu(nullptr);
         ASSERT_NE(p, nullptr);
         write_in(p, "RUN1.DAT", "1\nQ\n");
         if (c.lead != nullptr) {
@@ -233,7 +213,7 @@ TEST(RobustE2e, SignalAtAnyWaitRestoresTheTerminalAndKeepsTypedValues)
 // one of them must reach its prompt, in order.
 TEST(RobustE2e, PastedObservationsAreAllRecorded)
 {
-    Pty *p = start_at_menu(nullptr);
+    Pty *p = pty_start_at_menu(nullptr);
     ASSERT_NE(p, nullptr);
     ASSERT_NO_FATAL_FAILURE(walk(p, to_observations));
     ASSERT_TRUE(pty_wait_text(p, "Observation 0 :", PTY_WAIT));
@@ -330,7 +310,7 @@ TEST(RobustE2e, TinyTerminalAndBackRestoresTheScreen)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Pty *p = start_at_menu(nullptr);
+        Pty *p = pty_start_at_menu(nullptr);
         ASSERT_NE(p, nullptr);
         write_in(p, "RUN1.DAT", "1\n2\n3\nQ\n");
         if (c.lead != nullptr) {
@@ -355,7 +335,7 @@ TEST(RobustE2e, TinyTerminalAndBackRestoresTheScreen)
 // the exit reminds of no file that does not exist.
 TEST(RobustE2e, VanishedWorkingDirectory)
 {
-    Pty *p = start_at_menu(nullptr);
+    Pty *p = pty_start_at_menu(nullptr);
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(rmdir(pty_dir(p)), 0);
     static const Step steps[] = {
@@ -396,7 +376,7 @@ TEST(RobustE2e, VanishedWorkingDirectory)
 // program still answers a termination signal at once while it reads.
 TEST(RobustE2e, HugeBatchFileStillAnswersSignals)
 {
-    Pty *p = start_at_menu(nullptr);
+    Pty *p = pty_start_at_menu(nullptr);
     ASSERT_NE(p, nullptr);
     FILE *f = std::fopen(path_in(p, "BIG.DAT").c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -425,7 +405,7 @@ TEST(RobustE2e, HugeBatchFileStillAnswersSignals)
 // stays as it was, and the fallback name is taken.
 TEST(RobustE2e, LinkedRecordingNameIsNotFollowed)
 {
-    Pty *p = start_at_menu(nullptr);
+    Pty *p = pty_start_at_menu(nullptr);
     ASSERT_NE(p, nullptr);
     write_in(p, "precious.txt", "keep me\n");
     ASSERT_EQ(symlink("precious.txt", path_in(p, "h.dat").c_str()), 0);

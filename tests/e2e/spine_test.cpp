@@ -29,29 +29,6 @@ expect_shades(Pty *p, const Shade *cases, int n)
     }
 }
 
-// The prompt line and the last cell of the shadow, drawn last (its background is no
-// longer the title's blue).
-static bool
-menu_shown(Pty *p, void *)
-{
-    return pty_row(p, 12).compare(3, 14, "   choice --> ") == 0 && pty_cell(p, 15, 41).bg != 1;
-}
-
-// Starts the program and takes it to the main menu.
-static Pty *
-start_at_menu(const PtyOptions *opt)
-{
-    Pty *p = pty_start(opt);
-    if (p == nullptr) return nullptr;
-    if (!pty_wait_text(p, "Press a KEY", PTY_WAIT) || pty_send(p, " ") != 0 ||
-        !pty_wait(p, menu_shown, nullptr, PTY_WAIT)) {
-        ADD_FAILURE() << "no main menu; screen row 12: " << pty_row(p, 12);
-        pty_free(p);
-        return nullptr;
-    }
-    return p;
-}
-
 static bool
 key_window_done(Pty *p, void *)
 {
@@ -105,7 +82,7 @@ TEST(SpineE2e, TitleAndKeyWindowWithShadow)
 
 TEST(SpineE2e, MainMenuWithShadow)
 {
-    Pty *p = start_at_menu(nullptr);
+    Pty *p = pty_start_at_menu(nullptr);
     ASSERT_NE(p, nullptr);
     static constexpr const char *lines[] = {
         "           Main Menu",
@@ -145,7 +122,7 @@ TEST(SpineE2e, WrongKeysRewriteThePromptWithFewBytes)
                                            "\033[1;5C", "\033OC",    PTY_KEY_F1, "\033[15~"};
     for (const char *key : keys) {
         SCOPED_TRACE(testing::Message() << "key " << testing::PrintToString(std::string(key)));
-        Pty *p = start_at_menu(nullptr);
+        Pty *p = pty_start_at_menu(nullptr);
         ASSERT_NE(p, nullptr);
         long before = pty_bytes(p);
         pty_send(p, key);
@@ -184,7 +161,7 @@ TEST(SpineE2e, ExitLeavesRemindersInTheRestoredTerminal)
     static constexpr const char *keys[] = {"x", "X", "\033x", "\033X", "\030" /* Ctrl-X */};
     for (const char *key : keys) {
         SCOPED_TRACE(testing::Message() << "key " << testing::PrintToString(std::string(key)));
-        Pty *p = start_at_menu(nullptr);
+        Pty *p = pty_start_at_menu(nullptr);
         ASSERT_NE(p, nullptr);
         pty_send(p, key);
         int status = -1;
@@ -230,7 +207,7 @@ TEST(SpineE2e, CtrlCThenAKeyGoesOn)
     for (const char *answer : answers) {
         SCOPED_TRACE(testing::Message()
                      << "answer " << testing::PrintToString(std::string(answer)));
-        Pty *p = start_at_menu(nullptr);
+        Pty *p = pty_start_at_menu(nullptr);
         ASSERT_NE(p, nullptr);
         std::string before[25];
         for (int r = 0; r < 25; r++)
@@ -257,7 +234,7 @@ TEST(SpineE2e, CtrlCThenAKeyGoesOn)
 // question then waits for an answer of its own.
 TEST(SpineE2e, KeyTypedBeforeCtrlCIsNotTakenAsTheAnswer)
 {
-    Pty *p = start_at_menu(nullptr);
+    Pty *p = pty_start_at_menu(nullptr);
     ASSERT_NE(p, nullptr);
     pty_send(p, "q\003");
     ASSERT_TRUE(pty_wait(p, question_shown, nullptr, PTY_WAIT));
@@ -274,7 +251,7 @@ TEST(SpineE2e, CtrlCThenEscapeEndsWithStatus1)
 {
     for (bool at_menu : {false, true}) {
         SCOPED_TRACE(at_menu ? "at the menu" : "at the title");
-        Pty *p = at_menu ? start_at_menu(nullptr) : pty_start(nullptr);
+        Pty *p = at_menu ? pty_start_at_menu(nullptr) : pty_start(nullptr);
         ASSERT_NE(p, nullptr);
         if (!at_menu) {
             ASSERT_TRUE(pty_wait_text(p, "Press a KEY", PTY_WAIT));
@@ -299,7 +276,7 @@ TEST(SpineE2e, TerminationSignalsRestoreTheTerminal)
 {
     for (int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(testing::Message() << "signal " << sig);
-        Pty *p = start_at_menu(nullptr);
+        Pty *p = pty_start_at_menu(nullptr);
         ASSERT_NE(p, nullptr);
         pty_signal(p, sig);
         int status = -1;
@@ -324,7 +301,7 @@ TEST(SpineE2e, CrashSignalsRestoreTheTerminal)
 {
     for (int sig : {SIGSEGV, SIGABRT}) {
         SCOPED_TRACE(testing::Message() << "signal " << sig);
-        Pty *p = start_at_menu(nullptr);
+        Pty *p = pty_start_at_menu(nullptr);
         ASSERT_NE(p, nullptr);
         pty_signal(p, sig);
         int status = -1;
@@ -341,7 +318,7 @@ TEST(SpineE2e, CrashSignalsRestoreTheTerminal)
 TEST(SpineE2e, CLocaleDrawsWithTheLineDrawingSet)
 {
     PtyOptions opt = {nullptr, "C", nullptr, 0, 0};
-    Pty *p = start_at_menu(&opt);
+    Pty *p = pty_start_at_menu(&opt);
     ASSERT_NE(p, nullptr);
     for (unsigned char b : pty_output(p))
         ASSERT_LT(b, 0x80);
@@ -373,7 +350,7 @@ TEST(SpineE2e, SmallTerminalWaitsForResize)
     ASSERT_TRUE(pty_wait_text(p, "Press a KEY to start", PTY_WAIT));
     EXPECT_EQ(pty_cell(p, 0, 0).cp437, 0xDA);
     pty_send(p, " ");
-    ASSERT_TRUE(pty_wait(p, menu_shown, nullptr, PTY_WAIT));
+    ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
     pty_free(p);
 }
 
@@ -391,7 +368,7 @@ TEST(SpineE2e, NoTerminalEndsWithStatus1AndAMessage)
 TEST(SpineE2e, MonochromeTerminalUsesReverseVideo)
 {
     PtyOptions opt = {"vt100", nullptr, nullptr, 0, 0};
-    Pty *p = start_at_menu(&opt);
+    Pty *p = pty_start_at_menu(&opt);
     ASSERT_NE(p, nullptr);
     struct Case {
         int row, col;
@@ -418,7 +395,7 @@ TEST(SpineE2e, MonochromeTerminalUsesReverseVideo)
 TEST(SpineE2e, EightColourTerminalShowsBrightAsBold)
 {
     PtyOptions opt = {"screen", nullptr, nullptr, 0, 0};
-    Pty *p = start_at_menu(&opt);
+    Pty *p = pty_start_at_menu(&opt);
     ASSERT_NE(p, nullptr);
     struct Case {
         int row, col, fg, bg;
@@ -465,7 +442,7 @@ TEST(SpineE2e, CtrlCAtEveryKindOfWaitGoesOnWhereItWas)
     };
     for (const WaitCase &c : cases) {
         SCOPED_TRACE(c.what);
-        Pty *p = start_at_menu(nullptr);
+        Pty *p = pty_start_at_menu(nullptr);
         ASSERT_NE(p, nullptr);
         std::string path = std::string(pty_dir(p)) + "/RUN7.DAT";
         FILE *f = std::fopen(path.c_str(), "w");

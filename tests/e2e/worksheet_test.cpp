@@ -29,19 +29,13 @@ wait_cursor(Pty *p, int row, int col)
     return pty_wait(p, cursor_at, &at, PTY_WAIT);
 }
 
-static bool
-menu_shown(Pty *p, void *)
-{
-    return pty_row(p, 12).compare(3, 14, "   choice --> ") == 0;
-}
-
 TEST(WorksheetE2e, AlphaBoundAndALiveSimulation)
 {
     Pty *p = pty_start(nullptr);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(pty_wait_text(p, "Press a KEY", PTY_WAIT));
     ASSERT_EQ(pty_send(p, " "), 0);
-    ASSERT_TRUE(pty_wait(p, menu_shown, nullptr, PTY_WAIT));
+    ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
 
     ASSERT_EQ(pty_send(p, "c"), 0);
     ASSERT_TRUE(pty_wait_text_at(p, 0, 29, "  Zorvik Spreadsheet ", PTY_WAIT));
@@ -92,7 +86,7 @@ TEST(WorksheetE2e, AlphaBoundAndALiveSimulation)
     EXPECT_EQ(pty_row(p, 22).substr(31, 1), "0"); // the observed fraction, 0.0xx
 
     ASSERT_EQ(pty_send(p, PTY_KEY_ESC), 0);
-    ASSERT_TRUE(pty_wait(p, menu_shown, nullptr, PTY_WAIT));
+    ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
     ASSERT_EQ(pty_send(p, "x"), 0);
     int status = -1;
     ASSERT_TRUE(pty_wait_exit(p, PTY_WAIT, &status));
