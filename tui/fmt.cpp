@@ -52,30 +52,30 @@ widen_exponent(char *tmp)
 // The integer is printed through "ll" whatever length the caller wrote: the value has
 // been read with the caller's type and widened without change.
 static void
-spec_as_ll(char *out, const char *spec, const char *len)
+directive_as_ll(char *out, const char *directive, const char *len)
 {
-    size_t n = std::strlen(spec);
+    size_t n = std::strlen(directive);
     size_t ln = std::strlen(len);
-    std::memcpy(out, spec, n - 1 - ln);
+    std::memcpy(out, directive, n - 1 - ln);
     std::strcpy(out + n - 1 - ln, "ll");
-    out[n + 1 - ln] = spec[n - 1];
+    out[n + 1 - ln] = directive[n - 1];
     out[n + 2 - ln] = '\0';
 }
 
 static int
-print_int(char *tmp, size_t size, const char *spec, int prec, long long v, const char *len)
+print_int(char *tmp, size_t size, const char *directive, int prec, long long v, const char *len)
 {
     char s[40];
-    spec_as_ll(s, spec, len);
+    directive_as_ll(s, directive, len);
     return prec >= 0 ? std::snprintf(tmp, size, s, prec, v) : std::snprintf(tmp, size, s, v);
 }
 
 static int
-print_uint(char *tmp, size_t size, const char *spec, int prec, unsigned long long v,
+print_uint(char *tmp, size_t size, const char *directive, int prec, unsigned long long v,
            const char *len)
 {
     char s[40];
-    spec_as_ll(s, spec, len);
+    directive_as_ll(s, directive, len);
     return prec >= 0 ? std::snprintf(tmp, size, s, prec, v) : std::snprintf(tmp, size, s, v);
 }
 
@@ -149,19 +149,19 @@ fmt_vsnprintf(char *buf, size_t size, const char *fmt, va_list ap)
         p++;
 
         // The conversion without its width and padding flags: the padding is ours.
-        char spec[32];
+        char directive[32];
         size_t sl = 0;
-        spec[sl++] = '%';
+        directive[sl++] = '%';
         for (int i = 0; i < nflags; i++)
-            if (flags[i] != '-' && flags[i] != '0') spec[sl++] = flags[i];
+            if (flags[i] != '-' && flags[i] != '0') directive[sl++] = flags[i];
         if (prec >= 0) {
-            spec[sl++] = '.';
-            spec[sl++] = '*';
+            directive[sl++] = '.';
+            directive[sl++] = '*';
         }
         for (int i = 0; len[i]; i++)
-            spec[sl++] = len[i];
-        spec[sl++] = conv;
-        spec[sl] = '\0';
+            directive[sl++] = len[i];
+        directive[sl++] = conv;
+        directive[sl] = '\0';
 
         char tmp[512];
         int n = 0;
@@ -181,7 +181,7 @@ fmt_vsnprintf(char *buf, size_t size, const char *fmt, va_list ap)
                 v = va_arg(ap, ptrdiff_t);
             else
                 v = va_arg(ap, int);
-            n = print_int(tmp, sizeof tmp, spec, prec, v, len);
+            n = print_int(tmp, sizeof tmp, directive, prec, v, len);
             break;
         }
         case 'u':
@@ -199,7 +199,7 @@ fmt_vsnprintf(char *buf, size_t size, const char *fmt, va_list ap)
                 v = va_arg(ap, size_t);
             else
                 v = va_arg(ap, unsigned);
-            n = print_uint(tmp, sizeof tmp, spec, prec, v, len);
+            n = print_uint(tmp, sizeof tmp, directive, prec, v, len);
             break;
         }
         case 'e':
@@ -213,12 +213,12 @@ fmt_vsnprintf(char *buf, size_t size, const char *fmt, va_list ap)
             floating = true;
             if (len[0] == 'L') {
                 long double v = va_arg(ap, long double);
-                n = prec >= 0 ? std::snprintf(tmp, sizeof tmp, spec, prec, v)
-                              : std::snprintf(tmp, sizeof tmp, spec, v);
+                n = prec >= 0 ? std::snprintf(tmp, sizeof tmp, directive, prec, v)
+                              : std::snprintf(tmp, sizeof tmp, directive, v);
             } else {
                 double v = va_arg(ap, double);
-                n = prec >= 0 ? std::snprintf(tmp, sizeof tmp, spec, prec, v)
-                              : std::snprintf(tmp, sizeof tmp, spec, v);
+                n = prec >= 0 ? std::snprintf(tmp, sizeof tmp, directive, prec, v)
+                              : std::snprintf(tmp, sizeof tmp, directive, v);
             }
             break;
         case 'c': {
