@@ -49,7 +49,7 @@ file_check_written(FILE **f, const char *name)
 {
     if (*f == nullptr) return 0;
     if (std::fflush(*f) == 0 && !std::ferror(*f)) return 0;
-    int err = errno;
+    int err = errno != 0 ? errno : EIO; // an earlier write may have failed without a trace
     std::fclose(*f);
     *f = nullptr;
     // A box over whatever is on the screen, which it puts back when the key comes.
