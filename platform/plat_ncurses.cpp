@@ -244,9 +244,9 @@ build_glyphs()
             continue;
         }
         char a = glyph_acs(ch);
-        if (!utf8 && a != 0 && acs_letter_char[static_cast<int>(a)] != 0 && cap_smacs &&
+        if (!utf8 && a != 0 && acs_letter_char[static_cast<unsigned char>(a)] != 0 && cap_smacs &&
             cap_rmacs) {
-            glyph_out[ch][0] = acs_letter_char[static_cast<int>(a)];
+            glyph_out[ch][0] = acs_letter_char[static_cast<unsigned char>(a)];
             glyph_len[ch] = 1;
             glyph_acs_needed[ch] = true;
             continue;

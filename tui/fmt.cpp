@@ -230,7 +230,6 @@ fmt_vsnprintf(char *buf, size_t size, const char *fmt, va_list ap)
             break;
         }
         case 's': {
-            numeric = false;
             const char *v = va_arg(ap, const char *);
             if (v == nullptr) v = "(null)";
             size_t m = std::strlen(v);
