@@ -1,5 +1,6 @@
 #include "worksheet/display.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +9,29 @@
 
 // Colours of the text in a field: bright white on black, the field cells' own attribute.
 static constexpr int FIELD_FG = 15, FIELD_BG = 0;
+
+namespace {
+// A field always shown: its place, width and format, and its value.
+struct NumberField {
+    int16_t row, col, width;
+    const char *format;
+    const double *value; // nullptr: the sample size, the one integer field
+};
+} // namespace
+
+// Fields 1 to 10, in the order they are drawn.
+static const NumberField number_fields[] = {
+    {4, 10, 9, "%9.3lf", &run.spec_lower},
+    {4, 27, 9, "%9.3lf", &run.spec_upper},
+    {4, 59, 4, "%4d", nullptr},
+    {5, 59, 10, "%10.3lf", &run.proc_mean},
+    {6, 18, 10, "%10.3lf", &run.target},
+    {6, 59, 10, "%10.3lf", &run.proc_sigma},
+    {12, 26, 6, "%6.3lf", &run.cp_index},
+    {12, 64, 7, "%7.3lf", &run.alpha},
+    {13, 26, 6, "%6.3lf", &run.cpk_index},
+    {14, 26, 6, "%6.3lf", &run.cpm_index},
+};
 
 // Blanks a field's cells (their attribute stays) and leaves the cursor on its first.
 static void
@@ -51,26 +75,13 @@ worksheet_show()
     cursor_hide();
     clear_field(3, 59, 8);
     scr_print_masked("", 0, FIELD_FG, FIELD_BG, "%8s", run.ws_input_label);
-    clear_field(4, 10, 9);
-    scr_printf(0, FIELD_FG, FIELD_BG, "%9.3lf", run.spec_lower);
-    clear_field(4, 27, 9);
-    scr_printf(0, FIELD_FG, FIELD_BG, "%9.3lf", run.spec_upper);
-    clear_field(4, 59, 4);
-    scr_printf(0, FIELD_FG, FIELD_BG, "%4d", run.sample_size);
-    clear_field(5, 59, 10);
-    scr_printf(0, FIELD_FG, FIELD_BG, "%10.3lf", run.proc_mean);
-    clear_field(6, 18, 10);
-    scr_printf(0, FIELD_FG, FIELD_BG, "%10.3lf", run.target);
-    clear_field(6, 59, 10);
-    scr_printf(0, FIELD_FG, FIELD_BG, "%10.3lf", run.proc_sigma);
-    clear_field(12, 26, 6);
-    scr_printf(0, FIELD_FG, FIELD_BG, "%6.3lf", run.cp_index);
-    clear_field(12, 64, 7);
-    scr_printf(0, FIELD_FG, FIELD_BG, "%7.3lf", run.alpha);
-    clear_field(13, 26, 6);
-    scr_printf(0, FIELD_FG, FIELD_BG, "%6.3lf", run.cpk_index);
-    clear_field(14, 26, 6);
-    scr_printf(0, FIELD_FG, FIELD_BG, "%6.3lf", run.cpm_index);
+    for (const NumberField &f : number_fields) {
+        clear_field(f.row, f.col, f.width);
+        if (f.value != nullptr)
+            scr_printf(0, FIELD_FG, FIELD_BG, f.format, *f.value);
+        else
+            scr_printf(0, FIELD_FG, FIELD_BG, f.format, run.sample_size);
+    }
     if (run.bound_valid > 0) {
         clear_field(14, 64, 6);
         scr_printf(0, FIELD_FG, FIELD_BG, "%6.3lf", run.cpm_bound);

@@ -312,13 +312,7 @@ TEST_F(Worksheet, AppendsTheBoundAndSimulationSectionsToTheReport)
     // Down from alpha computes the bound and moves to the bound under test; Enter there
     // runs the simulation; Escape leaves without another run.
     run_worksheet({"_", "_", "_", "\r", "\x1b"});
-    std::fflush(run.report_file);
-    std::rewind(run.report_file);
-    std::string got;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, run.report_file)) > 0)
-        got.append(buf, n);
+    std::string got = fake_read_stream(run.report_file);
     const std::string stars(70, '*');
     const std::string want = "\n\nCapability Indices and Bounds for..."
                              "\nProcess Target Value =        50."
