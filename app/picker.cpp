@@ -9,6 +9,7 @@
 #include "tui/fmt.h"
 #include "tui/kbd.h"
 #include "tui/menu.h"
+#include "tui/mem.h"
 #include "tui/popup.h"
 #include "tui/scr.h"
 
@@ -28,7 +29,7 @@ int
 dir_list(const char *pattern, int max_names, char **names, char *store, int16_t *count_out)
 {
     size_t len = std::strlen(pattern);
-    char *dir = static_cast<char *>(std::malloc(len + 2));
+    char *dir = static_cast<char *>(mem_malloc(len + 2));
     if (dir == nullptr) {
         *count_out = 0;
         return -1;
@@ -69,7 +70,7 @@ dir_list(const char *pattern, int max_names, char **names, char *store, int16_t 
         std::strcat(next, name);
         next += std::strlen(next) + 1;
     }
-    std::free(dir);
+    mem_free(dir);
     *count_out = static_cast<int16_t>(count);
     return 0;
 }
@@ -118,9 +119,9 @@ pick_file(char *buf)
 
     int drive = 2;
     get_current_drive(&drive);
-    char *dir = static_cast<char *>(std::malloc(DIR_MAX));
-    char *prefix = static_cast<char *>(std::malloc(DIR_MAX + 8));
-    char *pattern = static_cast<char *>(std::malloc(DIR_MAX + 16));
+    char *dir = static_cast<char *>(mem_malloc(DIR_MAX));
+    char *prefix = static_cast<char *>(mem_malloc(DIR_MAX + 8));
+    char *pattern = static_cast<char *>(mem_malloc(DIR_MAX + 16));
     char *store = nullptr;
     if (dir != nullptr && prefix != nullptr && pattern != nullptr) {
         // A path that cannot be had is searched as the root; the listing is the same.
@@ -133,14 +134,14 @@ pick_file(char *buf)
             fmt_snprintf(prefix, DIR_MAX + 8, "%c:\\", letter);
             fmt_snprintf(pattern, DIR_MAX + 16, "%c:\\*.%3s", letter, ext);
         }
-        store = static_cast<char *>(std::malloc(dir_store_size(pattern, PICK_MAX)));
+        store = static_cast<char *>(mem_malloc(dir_store_size(pattern, PICK_MAX)));
     }
     if (store == nullptr) {
         scr_puts_at("Not enough memory to return 20 files !!!", 7, 4, 10, 10);
         kbd_read_key();
-        std::free(dir);
-        std::free(prefix);
-        std::free(pattern);
+        mem_free(dir);
+        mem_free(prefix);
+        mem_free(pattern);
         return;
     }
     size_t prefix_len = std::strlen(prefix);
@@ -166,8 +167,8 @@ pick_file(char *buf)
             std::strcpy(buf, "ESCKEY");
         }
     }
-    std::free(store);
-    std::free(dir);
-    std::free(prefix);
-    std::free(pattern);
+    mem_free(store);
+    mem_free(dir);
+    mem_free(prefix);
+    mem_free(pattern);
 }
