@@ -14,8 +14,8 @@
 #include "app/program.h"
 #include "app/run_state.h"
 #include "platform/platform.h"
-#include "tui/fmt.h"
-#include "tui/keys.h"
+#include "base/fmt.h"
+#include "base/keys.h"
 #include "tui/scr.h"
 #include "tui/win.h"
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tui/fmt.h"
+#include "base/fmt.h"
 #include "tui/kbd.h"
 #include "tui/menu.h"
 #include "tui/popup.h"

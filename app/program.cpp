@@ -11,7 +11,7 @@
 #include "app/analysis.h"
 #include "app/run_state.h"
 #include "platform/platform.h"
-#include "tui/keys.h"
+#include "base/keys.h"
 #include "tui/popup.h"
 #include "tui/scr.h"
 #include "tui/shadow.h"

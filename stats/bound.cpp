@@ -5,7 +5,7 @@
 #include "app/program.h"
 #include "app/run_state.h"
 #include "stats/quantile.h"
-#include "tui/fmt.h"
+#include "base/fmt.h"
 
 // Closes every report section: 70 asterisks and an empty line.
 static constexpr char STARS[] =

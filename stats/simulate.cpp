@@ -6,7 +6,7 @@
 #include "app/run_state.h"
 #include "stats/bound.h"
 #include "stats/deviate.h"
-#include "tui/fmt.h"
+#include "base/fmt.h"
 #include "tui/scr.h"
 
 // Closes every report section: 70 asterisks and an empty line.

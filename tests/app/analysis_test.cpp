@@ -9,7 +9,7 @@
 #include "app/run_state.h"
 #include "tests/app/sample_dir.h"
 #include "tests/fake_platform.h"
-#include "tui/keys.h"
+#include "base/keys.h"
 #include "tui/win.h"
 
 namespace {

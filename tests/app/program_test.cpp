@@ -9,7 +9,7 @@
 #include "stats/bound.h"
 #include "stats/indices.h"
 #include "tests/fake_platform.h"
-#include "tui/keys.h"
+#include "base/keys.h"
 #include "tui/shadow.h"
 #include "tui/win.h"
 
