@@ -6,7 +6,7 @@
 #include <cstring>
 #include <getopt.h>
 
-#include "tui/fmt.h"
+#include "base/fmt.h"
 
 static const char usage_text[] =
     "Usage: zorvik [NAME]\n"
