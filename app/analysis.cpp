@@ -224,21 +224,25 @@ quit_prompt(bool through_leave_program, int status)
     win_clear(run.screen_win);
 }
 
+// With pick false, batch_name already holds the chosen base name and pick_listed_name
+// the file (from the command line); the screens are those after a pick from the list.
 static void
-batch_setup()
+batch_setup(bool pick)
 {
     Window *sw = run.screen_win;
     win_printf(sw, 1, "\n\n\tMENU of ZORVIK .DAT files in Current Directory.\n\n");
     win_printf(sw, 1, "\n\n\n\t\t\tArrow Keys: Move Highlight Bar Up / Down.");
     win_printf(sw, 1, "\n\n\t\t\tReturn Key: Selects the Highlighted File.");
     win_printf(sw, 1, "\n\n\t\t\tEscape Key: Abandon BATCH Input to ZORVIK.\n\n");
-    name_copy(run.batch_name, "dat");
-    pick_file(run.batch_name);
+    if (pick) {
+        name_copy(run.batch_name, "dat");
+        pick_file(run.batch_name);
+    }
     cursor_shape(1, 0, 0);
     win_printf(sw, 1, "\n\n\tThe ZORVIK Batch Input file is to be: %s .DAT\n", run.batch_name);
 
-    if (std::strcmp(run.batch_name, "ESCKEY") == 0 ||
-        std::strcmp(run.batch_name, "notfound") == 0) {
+    if (pick && (std::strcmp(run.batch_name, "ESCKEY") == 0 ||
+                 std::strcmp(run.batch_name, "notfound") == 0)) {
         name_copy(run.batch_name, "keyboard");
         run.last_scan = SC_K;
     } else {
@@ -503,14 +507,10 @@ show_statistics()
     analysis_end();
 }
 
-void
-analyse_sample_data()
+// Entry, statistics, listing and histogram, once the files are set up.
+static void
+analyse_after_setup()
 {
-    ask_input_mode();
-    if (run.last_scan == SC_B) batch_setup();
-    if (run.last_scan == SC_K) keyboard_setup();
-    report_setup();
-
     run.sample_size = 0;
     if (run.replay_file == nullptr) {
         keyboard_intro();
@@ -533,4 +533,36 @@ analyse_sample_data()
         return;
     }
     show_statistics();
+}
+
+void
+analyse_sample_data()
+{
+    ask_input_mode();
+    if (run.last_scan == SC_B) batch_setup(true);
+    if (run.last_scan == SC_K) keyboard_setup();
+    report_setup();
+    analyse_after_setup();
+}
+
+void
+analyse_named_batch(const char *base)
+{
+    // As after the B key: the input-mode question has gone and the dialogue is clear.
+    win_raise(run.screen_win);
+    win_clear(run.screen_win);
+    run.last_scan = SC_B;
+    if (pick_named(base, "dat", pick_listed_name) == 0) {
+        // The name as the directory spells it, as the list would show it.
+        name_copy(run.batch_name, pick_listed_name);
+        run.batch_name[std::strcspn(run.batch_name, ". ")] = '\0';
+        run.batch_name[8] = '\0';
+    } else {
+        name_copy(run.batch_name, base);
+        pick_listed_name[0] = '\0'; // nothing to open: the set-up says it cannot read it
+    }
+    batch_setup(false);
+    if (run.last_scan != SC_B) return; // not readable: back to the main menu
+    report_setup();
+    analyse_after_setup();
 }

@@ -232,3 +232,12 @@ program_main()
     program_start();
     main_menu_loop();
 }
+
+void
+program_main_batch(const char *base)
+{
+    program_start();
+    analyse_named_batch(base);
+    win_raise(run.menu_win);
+    main_menu_loop();
+}
