@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tui/mem.h"
+#include "base/mem.h"
+
 
 static bool
 is_digit(int c)

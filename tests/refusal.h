@@ -4,8 +4,8 @@
 // allocation of a pass: the first, then the second, until a pass runs with none refused.
 #include <cstdint>
 
+#include "base/mem.h"
 #include "platform/platform.h"
-#include "tui/mem.h"
 #include "tui/scr.h"
 #include "tui/win.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "tui/mem.h"
+#include "base/mem.h"
 #include "tui/shadow.h"
 #include "tui/win.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "tui/mem.h"
+#include "base/mem.h"
 #include "tui/win.h"
 
 int16_t shadow_placement; // 0 until win_set_shadow switches shadows on

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tui/fmt.h"
-#include "tui/mem.h"
+#include "base/fmt.h"
+#include "base/mem.h"
 #include "tui/shadow.h"
 
 constexpr int WIN_TEXT_MAX = 450; // win_printf's buffer, terminator included

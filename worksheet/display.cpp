@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "app/run_state.h"
-#include "tui/mem.h"
+#include "base/mem.h"
 #include "tui/scr.h"
 
 // Colours of the text in a field: bright white on black, the field cells' own attribute.

@@ -10,10 +10,10 @@
 #include "app/analysis.h"
 #include "app/picker.h"
 #include "app/program.h"
-#include "stats/simulate.h"
 #include "tests/app/sample_dir.h"
 #include "tests/refusal.h"
 #include "tests/worksheet/key_script.h"
+#include "worksheet/compute.h"
 #include "worksheet/image.h"
 #include "worksheet/nav.h"
 

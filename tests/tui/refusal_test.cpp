@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "base/keys.h"
 #include "tests/fake_platform.h"
 #include "tests/refusal.h"
-#include "tui/keys.h"
 #include "tui/menu.h"
 #include "tui/popup.h"
 #include "tui/shadow.h"

@@ -1,13 +1,13 @@
 // Formatted printing with three-digit exponents. Each conversion is formatted by the C
 // library on its own; only the exponent of e and g conversions is widened, and the field
 // width is then applied again so that the padding stays right.
-#include "tui/fmt.h"
+#include "base/fmt.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
-#include "tui/mem.h"
+#include "base/mem.h"
 
 namespace {
 // Output cursor over the caller's buffer; len counts the whole text, stored or not.

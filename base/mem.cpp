@@ -1,4 +1,4 @@
-#include "tui/mem.h"
+#include "base/mem.h"
 
 #include <atomic>
 #include <cstdlib>
