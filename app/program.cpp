@@ -11,6 +11,7 @@
 #include "app/analysis.h"
 #include "app/run_state.h"
 #include "platform/platform.h"
+#include "stats/numerr.h"
 #include "base/keys.h"
 #include "tui/popup.h"
 #include "tui/scr.h"
@@ -167,6 +168,7 @@ program_start()
     if (plat_open() != 0) std::exit(1);
     kbd_set_break_hook(ctrl_c_question);
     kbd_set_quit_hook(quit_on_signal);
+    numerr_set_hook(fatal_error); // a numeric failure ends the program with its message
 
     win_lib_init();
     cursor_shape(1, 0, 0);
