@@ -12,6 +12,9 @@
 void program_start();
 // The main menu loop; X takes the exit path.
 [[noreturn]] void main_menu_loop();
+// One turn of the main menu: draws it, waits for A, C or X and runs A or C, after which
+// the menu window is raised again. Returns the choice's scan code; X only returns.
+int main_menu_once();
 // Writes the exit reminders for the files this run made, at the bottom of the screen.
 void write_reminders(int recorded, int reported);
 
@@ -23,8 +26,9 @@ extern "C" void on_ctrl_c(int sig);
 // with the screen as it was.
 void ctrl_c_question();
 // After writing to one of the program's files: when a write has failed (disk full, file
-// too large, I/O error), says so in a box that waits for a key, and closes the stream so
-// that nothing more goes to it. Returns -1 then, else 0 (also for a stream not open).
+// too large, I/O error), cuts the file back to its last whole line, says so in a box that
+// waits for a key, and closes the stream so that nothing more goes to it. Returns -1
+// then, else 0 (also for a stream not open).
 int file_check_written(FILE **f, const char *name);
 // Closes every file stream the program opened (report, recording, replay) and sets
 // them to nullptr.
