@@ -401,6 +401,7 @@ check_size()
     bool small = (rows > 0 && rows < PLAT_ROWS) || (cols > 0 && cols < PLAT_COLS);
     // After a stop the shell has drawn over the screen: everything goes out again.
     bool changed = rows != term_rows || cols != term_cols || cont_pending;
+    if (cont_pending) shown_cursor = -1; // the stop showed the cursor
     cont_pending = 0;
     term_rows = rows;
     term_cols = cols;
