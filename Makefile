@@ -5,7 +5,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
-           libbenchmark-dev libvterm-dev libboost-math-dev ncurses-base
+           libbenchmark-dev libvterm-dev libboost-math-dev ncurses-base locales
 
 .PHONY: all run test bench sanitize fuzz deps configure clean
 
