@@ -41,8 +41,8 @@ name_append(char *dst, const char *ext)
 }
 
 // Applies the answer in answer_buf to name: its first word replaces the name, then the
-// name is cut before its first "." or blank after at most 8 characters; nothing left
-// reads "<<none>>".
+// name is cut before its first "." or blank after at most 8 bytes (never inside a UTF-8
+// character); nothing left reads "<<none>>".
 static void
 name_rule(char *name, const char *answer)
 {
@@ -55,9 +55,7 @@ name_rule(char *name, const char *answer)
         std::memcpy(name, word, n);
         name[n] = '\0';
     }
-    size_t cut = std::strcspn(name, ". ");
-    if (cut > 8) cut = 8;
-    name[cut] = '\0';
+    name[base_name_len(name)] = '\0';
     if (name[0] == '\0') std::strcpy(name, "<<none>>");
 }
 
@@ -389,11 +387,23 @@ read_piece(FILE *f, char *buf, int *line_ends_out)
     return n;
 }
 
+// An editor that marks its UTF-8 files starts them with the byte-order mark EF BB BF,
+// which belongs to no line. The batch file is a regular file, so it can be rewound.
+static void
+skip_byte_order_mark(FILE *f)
+{
+    unsigned char head[3];
+    if (std::fread(head, 1, 3, f) == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
+        return;
+    std::rewind(f);
+}
+
 static void
 replay_entry()
 {
     Window *dw = run.data_win;
     long line = 1;
+    skip_byte_order_mark(run.replay_file);
     for (long piece = 1;; piece++) {
         // A huge file takes a while: Ctrl-C, SIGTERM and SIGHUP are still answered.
         if (piece % REPLAY_CHECK_EVERY == 0) kbd_key_ready();

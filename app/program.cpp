@@ -201,7 +201,7 @@ main_menu_loop()
         win_printf(run.menu_win, 1, "\n\n   C = Capability Calculations");
         win_printf(run.menu_win, 1, "\n\n   X = eXit Zorvik");
         win_printf(run.menu_win, 1, "\n\n   choice --> ");
-        run.prompt_row = run.menu_win->cur_row;
+        run.prompt_row = run.menu_win != nullptr ? run.menu_win->cur_row : 0;
 
         for (;;) {
             run.last_scan = static_cast<int16_t>(key_scan(kbd_read_key()));
