@@ -45,28 +45,6 @@ close_all_files()
     }
 }
 
-int
-file_check_written(FILE **f, const char *name)
-{
-    if (*f == nullptr) return 0;
-    if (std::fflush(*f) == 0 && !std::ferror(*f)) return 0;
-    int err = errno != 0 ? errno : EIO; // an earlier write may have failed without a trace
-    std::fclose(*f);
-    *f = nullptr;
-    // A box over whatever is on the screen, which it puts back when the key comes.
-    Popup *box = popup_open(9, 6, 13, 73, -2, 15, 4, 15, 4);
-    if (box != nullptr) {
-        popup_goto(box, 1, 1);
-        scr_printf(0, 15, 4, "Cannot write to %.16s: %.40s.", name, std::strerror(err));
-        popup_goto(box, 2, 1);
-        scr_printf(0, 15, 4, "Nothing more is written to it...Press a Key.");
-    }
-    beep();
-    kbd_read_key();
-    if (box != nullptr) popup_close(box);
-    return -1;
-}
-
 // Console output goes to the bottom line, which the rest of the screen scrolls up to.
 static void
 console_to_bottom(const char *text)
