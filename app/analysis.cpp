@@ -14,6 +14,7 @@
 #include "app/program.h"
 #include "app/run_state.h"
 #include "platform/platform.h"
+#include "report/report.h"
 #include "stats/sample.h"
 #include "base/fmt.h"
 #include "base/keys.h"
@@ -350,7 +351,7 @@ keyboard_entry()
             if (store_value(v) != 0) return;
             win_printf(dw, 1, "\tInput Value = %9.7g\n", v);
             if (run.batch_save_file != nullptr) {
-                fmt_fprintf(run.batch_save_file, "%9.7g\n", v);
+                report_record_value(run.batch_save_file, v);
                 file_check_written(&run.batch_save_file, run.batch_name);
             }
         } else if (rc == NUM_TOO_LARGE) {
@@ -442,21 +443,6 @@ analysis_end()
 }
 
 static void
-write_report_section(double minimum, double maximum)
-{
-    FILE *f = run.report_file;
-    if (f == nullptr) return;
-    fmt_fprintf(f, "Sample Statistics...");
-    fmt_fprintf(f, "\nNumber Data Values  = %4d.", run.sample_size);
-    fmt_fprintf(f, "\nSample Mean Value   = %9.7g.", run.proc_mean);
-    fmt_fprintf(f, "\nSample Std.Deviation= %9.7g.", run.proc_sigma);
-    fmt_fprintf(f, "\nMaximum Data Value  = %9.7g", maximum);
-    fmt_fprintf(f, "\nMinimum Data Value  = %9.7g", minimum);
-    fmt_fprintf(f, "\n**********************************************************************\n\n");
-    file_check_written(&run.report_file, run.report_name);
-}
-
-static void
 show_statistics()
 {
     Window *dw = run.data_win;
@@ -512,7 +498,10 @@ show_statistics()
     }
     win_printf(dw, 1, "\n\t -------- --- --------------------------------------------------");
     win_printf(dw, 1, "\n\t LowLimit Freq       Press a Key...");
-    write_report_section(sum.min, sum.max);
+    if (run.report_file != nullptr) {
+        report_sample(run.report_file, &sum);
+        file_check_written(&run.report_file, run.report_name);
+    }
     kbd_read_key();
     analysis_end();
 }
@@ -531,7 +520,7 @@ analyse_after_setup()
         run.replay_file = nullptr;
     }
     if (run.batch_save_file != nullptr) {
-        fmt_fprintf(run.batch_save_file, "Q\n");
+        report_record_end(run.batch_save_file);
         if (file_check_written(&run.batch_save_file, run.batch_name) == 0)
             std::fclose(run.batch_save_file);
         run.batch_save_file = nullptr;

@@ -12,6 +12,7 @@
 #include "app/analysis.h"
 #include "app/program.h"
 #include "base/fmt.h"
+#include "report/report.h"
 #include "tests/app/sample_dir.h"
 
 namespace {
