@@ -66,7 +66,19 @@ static bool too_small;                   // the terminal shows the "enlarge it" 
 
 static int cursor_row, cursor_col;           // the hardware cursor
 static int cursor_start = 6, cursor_end = 7; // its scan lines
-static int park_row = -1, park_col;          // see plat_cursor_park; -1 when not given
+
+// Where a hidden cursor that the terminal cannot hide waits (plat_cursor_park), each for
+// as long as the hardware cursor stays where it was when the place was given; newest
+// first, so that a screen put back with its cursor gets its place back too.
+namespace {
+struct Park {
+    int row, col;       // where the cursor waits
+    int at_row, at_col; // the hardware cursor when it was given
+};
+} // namespace
+constexpr int PARKS = 4;
+static Park parks[PARKS];
+static int park_count;
 
 static int colors;                // 0 monochrome, 8, or 16 and more
 static bool margin_glitch;        // the last cell of the screen scrolls it
@@ -410,6 +422,13 @@ paint_outside()
     term_row = term_col = -1;
 }
 
+// CP437's box-drawing glyphs, the frames of windows and boxes.
+static bool
+is_frame(int ch)
+{
+    return ch >= 0xB3 && ch <= 0xDA;
+}
+
 static void
 render()
 {
@@ -443,10 +462,20 @@ render()
     // A cursor that cannot be hidden waits where the program's own cursor is, not
     // wherever the last cell went out.
     if (want != 0 || cap_civis == nullptr) {
-        bool parked = want == 0 && park_row >= 0;
-        int row = parked ? park_row : cursor_row, col = parked ? park_col : cursor_col;
-        move_to(row < 0 ? 0 : row >= PLAT_ROWS ? PLAT_ROWS - 1 : row,
-                col < 0 ? 0 : col >= PLAT_COLS ? PLAT_COLS - 1 : col);
+        int row = cursor_row, col = cursor_col;
+        for (int k = 0; want == 0 && k < park_count; k++)
+            if (parks[k].at_row == cursor_row && parks[k].at_col == cursor_col) {
+                row = parks[k].row;
+                col = parks[k].col;
+                break;
+            }
+        row = row < 0 ? 0 : row >= PLAT_ROWS ? PLAT_ROWS - 1 : row;
+        col = col < 0 ? 0 : col >= PLAT_COLS ? PLAT_COLS - 1 : col;
+        // Text that filled a box leaves the cursor on its frame: it waits on the text.
+        if (want == 0 && col > 0 && is_frame(plat_screen[row * PLAT_COLS + col] & 0xFF) &&
+            !is_frame(plat_screen[row * PLAT_COLS + col - 1] & 0xFF))
+            col--;
+        move_to(row, col);
     }
     if (want != shown_cursor) {
         if (want == 0)
@@ -860,14 +889,14 @@ plat_cursor_set(int row, int col)
 {
     cursor_row = row;
     cursor_col = col;
-    park_row = -1;
 }
 
 void
 plat_cursor_park(int row, int col)
 {
-    park_row = row;
-    park_col = col;
+    std::memmove(parks + 1, parks, sizeof parks - sizeof parks[0]);
+    parks[0] = Park{row, col, cursor_row, cursor_col};
+    if (park_count < PARKS) park_count++;
 }
 
 void
