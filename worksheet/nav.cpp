@@ -5,10 +5,8 @@
 
 #include "app/run_state.h"
 #include "base/keys.h"
-#include "stats/bound.h"
-#include "stats/indices.h"
-#include "stats/simulate.h"
 #include "tui/scr.h"
+#include "worksheet/compute.h"
 #include "worksheet/display.h"
 #include "worksheet/field.h"
 
