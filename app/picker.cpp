@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tui/fmt.h"
+#include "base/fmt.h"
 #include "tui/kbd.h"
 #include "tui/menu.h"
 #include "tui/popup.h"
@@ -105,6 +105,26 @@ show_not_found(const char *pattern)
     }
     kbd_read_key();
     if (p != nullptr) popup_close(p);
+}
+
+int
+pick_named(const char *base, const char *ext, char *listed_out)
+{
+    char wanted[PLAT_NAME_MAX];
+    if (std::strpbrk(base, "*?/") != nullptr) return -1; // the search would take them as patterns
+    fmt_snprintf(wanted, sizeof wanted, "%s.%s", base, ext);
+    listed_out[0] = '\0';
+    PlatFind find;
+    char name[PLAT_NAME_MAX];
+    for (int rc = plat_find_first(wanted, &find, name); rc == 0; rc = plat_find_next(&find, name)) {
+        if (listed_out[0] == '\0') std::strcpy(listed_out, name);
+        if (std::strcmp(name, wanted) == 0) {
+            std::strcpy(listed_out, name);
+            plat_find_close(&find);
+            break;
+        }
+    }
+    return listed_out[0] != '\0' ? 0 : -1;
 }
 
 void

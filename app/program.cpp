@@ -11,7 +11,8 @@
 #include "app/analysis.h"
 #include "app/run_state.h"
 #include "platform/platform.h"
-#include "tui/keys.h"
+#include "stats/numerr.h"
+#include "base/keys.h"
 #include "tui/popup.h"
 #include "tui/scr.h"
 #include "tui/shadow.h"
@@ -167,6 +168,7 @@ program_start()
     if (plat_open() != 0) std::exit(1);
     kbd_set_break_hook(ctrl_c_question);
     kbd_set_quit_hook(quit_on_signal);
+    numerr_set_hook(fatal_error); // a numeric failure ends the program with its message
 
     win_lib_init();
     cursor_shape(1, 0, 0);
@@ -228,5 +230,14 @@ void
 program_main()
 {
     program_start();
+    main_menu_loop();
+}
+
+void
+program_main_batch(const char *base)
+{
+    program_start();
+    analyse_named_batch(base);
+    win_raise(run.menu_win);
     main_menu_loop();
 }

@@ -5,6 +5,9 @@
 
 // Runs the program: start-up, then the main menu until the user leaves. Never returns.
 [[noreturn]] void program_main();
+// The same with a batch file named on the command line: after the title's key, the
+// sample-data analysis replays base.dat as if picked from the list, then the main menu.
+[[noreturn]] void program_main_batch(const char *base);
 // Start-up up to the opened main menu window (title, key window, defaults, picture).
 void program_start();
 // The main menu loop; X takes the exit path.

@@ -24,7 +24,7 @@
 #include "platform/glyph.h"
 #include "platform/keydec.h"
 #include "platform/platform.h"
-#include "tui/keys.h"
+#include "base/keys.h"
 
 // Last, because they define macros for every capability name (lines, bell, tab, ...).
 #include <curses.h>

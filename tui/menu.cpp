@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/keys.h"
 #include "tui/kbd.h"
 #include "tui/popup.h"
 #include "tui/scr.h"
@@ -105,11 +106,11 @@ menu_loop(MenuView *m, const int16_t *firsts, int distinct)
         while ((kind = kbd_poll(&code)) < 0) {
         }
         int key = kind == 1 ? -code : code;
-        if (key == ' ') key = -80;
+        if (key == ' ') key = KB_DOWN;
 
-        if (key == 13) return m->i;
-        if (key == 27) return -1;
-        if (key == -72) {
+        if (key == KB_ENTER) return m->i;
+        if (key == KB_ESC) return -1;
+        if (key == KB_UP) {
             bar_off(m);
             if (m->r > m->first) {
                 m->r--;
@@ -125,7 +126,7 @@ menu_loop(MenuView *m, const int16_t *firsts, int distinct)
             bar_on(m);
             continue;
         }
-        if (key == -80) {
+        if (key == KB_DOWN) {
             bar_off(m);
             if (m->r < m->last) {
                 m->r++;
@@ -141,7 +142,7 @@ menu_loop(MenuView *m, const int16_t *firsts, int distinct)
             bar_on(m);
             continue;
         }
-        if (scrolls && key == -73) {
+        if (scrolls && key == KB_PGUP) {
             if (m->i == 0) continue;
             bar_off(m);
             if (m->i < 2 * m->v) {
@@ -156,7 +157,7 @@ menu_loop(MenuView *m, const int16_t *firsts, int distinct)
             bar_on(m);
             continue;
         }
-        if (scrolls && key == -81) {
+        if (scrolls && key == KB_PGDN) {
             if (m->i == m->n - 1) continue;
             bar_off(m);
             if (m->i + m->v > m->n - m->v) {
@@ -171,9 +172,9 @@ menu_loop(MenuView *m, const int16_t *firsts, int distinct)
             bar_on(m);
             continue;
         }
-        if (key == -71 || key == -79) {
+        if (key == KB_HOME || key == KB_END) {
             bar_off(m);
-            if (key == -71) {
+            if (key == KB_HOME) {
                 show_items_from(m, 0);
                 m->i = 0;
                 m->r = m->first;

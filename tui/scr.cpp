@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "tui/fmt.h"
+#include "base/fmt.h"
 
 int16_t max_row = PLAT_ROWS - 1;
 int16_t max_col = PLAT_COLS - 1;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tui/fmt.h"
+#include "base/fmt.h"
 #include "tui/shadow.h"
 
 constexpr int WIN_TEXT_MAX = 450; // win_printf's buffer, terminator included

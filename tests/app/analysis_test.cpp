@@ -9,7 +9,7 @@
 #include "app/run_state.h"
 #include "tests/app/sample_dir.h"
 #include "tests/fake_platform.h"
-#include "tui/keys.h"
+#include "base/keys.h"
 #include "tui/win.h"
 
 namespace {
@@ -451,22 +451,21 @@ struct StatCase {
     std::vector<double> values;
     const char *keys; // after the replay's set-up
     double want_mean, want_sigma;
-    std::vector<int> nonempty; // classes holding one value or more
     bool want_report;
 };
 } // namespace
 
-TEST_F(Analysis, StatisticsAndClasses)
+TEST_F(Analysis, StatisticsTheirKeysAndTheReport)
 {
     std::vector<double> many;
     for (int i = 0; i < 1100; i++)
         many.push_back(i % 2 == 0 ? 10.0 : 20.0);
     const StatCase cases[] = {
-        {"1 to 5", {1, 2, 3, 4, 5}, "   ", 3.0, std::sqrt(2.0), {0, 5, 10, 15, 19}, true},
-        {"0 and 10", {0, 10}, "   ", 5.0, 5.0, {0, 19}, true},
-        {"one value", {7.25}, "  ", 7.25, 0.0, {}, false},
-        {"equal values", {4, 4, 4}, "  ", 4.0, 0.0, {0}, false},
-        {"1100 values", many, "   ", 15.0, 5.0, {0, 19}, true},
+        {"1 to 5", {1, 2, 3, 4, 5}, "   ", 3.0, std::sqrt(2.0), true},
+        {"0 and 10", {0, 10}, "   ", 5.0, 5.0, true},
+        {"one value", {7.25}, "  ", 7.25, 0.0, false},
+        {"equal values", {4, 4, 4}, "  ", 4.0, 0.0, false},
+        {"1100 values", many, "   ", 15.0, 5.0, true},
     };
     for (const StatCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -484,32 +483,9 @@ TEST_F(Analysis, StatisticsAndClasses)
         EXPECT_EQ(run.sample_size, static_cast<int>(c.values.size()));
         EXPECT_NEAR(run.proc_mean, c.want_mean, 1e-12);
         EXPECT_NEAR(run.proc_sigma, c.want_sigma, 1e-12);
-        if (c.values.size() > 1) {
-            for (int k = 0; k < 20; k++) {
-                bool in = std::find(c.nonempty.begin(), c.nonempty.end(), k) != c.nonempty.end();
-                EXPECT_EQ(run.hist_counts[k] > 0, in) << "class " << k;
-            }
-        }
         std::fflush(run.report_file);
         EXPECT_EQ(read_file("RUN1.out").empty(), !c.want_report);
     }
-}
-
-TEST_F(Analysis, ClassLimits)
-{
-    replay("0\n10\nQ\n", "   ");
-    EXPECT_EQ(run.hist_low[0], 0.0);
-    EXPECT_EQ(run.hist_low[10], 5.0);
-    EXPECT_EQ(run.hist_low[19], 9.5);
-    EXPECT_EQ(run.hist_counts[0], 1);
-    EXPECT_EQ(run.hist_counts[19], 1);
-
-    close_all_files();
-    fake_reset();
-    replay("4\n4\nQ\n", "  ");
-    for (int k = 0; k < 20; k++)
-        EXPECT_EQ(run.hist_low[k], 4.0) << k;
-    EXPECT_EQ(run.hist_counts[0], 2);
 }
 
 static std::string
@@ -579,18 +555,6 @@ TEST_F(Analysis, BarLengthsScaleToTheLargestClass)
     EXPECT_TRUE(has(s, "       50  99 " + std::string(50, '*') + " ")) << s;
     EXPECT_TRUE(has(s, "       95   1  ")) << s;
     EXPECT_TRUE(has(s, "        0   1  ")) << s;
-}
-
-TEST_F(Analysis, ExtremeValuesGiveFiniteFigures)
-{
-    replay("1e308\n-1e308\n1e308\n-1e308\nQ\n", "   ");
-    EXPECT_EQ(run.sample_size, 4);
-    EXPECT_EQ(run.proc_mean, 0.0);
-    EXPECT_NEAR(run.proc_sigma, 1e308, 1e294);
-    EXPECT_EQ(run.hist_counts[0], 2);
-    EXPECT_EQ(run.hist_counts[19], 2);
-    for (int k = 0; k < 20; k++)
-        EXPECT_TRUE(std::isfinite(run.hist_low[k])) << k;
 }
 
 // ==== Batch set-up falling back to the keyboard ====

@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "app/run_state.h"
-#include "stats/bound.h"
-#include "stats/indices.h"
+#include "stats/gamma.h"
 #include "tests/fake_platform.h"
-#include "tui/keys.h"
+#include "base/keys.h"
 #include "tui/shadow.h"
 #include "tui/win.h"
+#include "worksheet/compute.h"
 
 namespace {
 class Program : public testing::Test {
@@ -192,6 +192,20 @@ TEST_F(Program, FatalErrorShowsItsMessageOnTheBottomLine)
         {
             std::atexit(dump_screen);
             fatal_error("Invalid arguments in routine GAMMP");
+        },
+        testing::ExitedWithCode(1), "24\\|Invalid arguments in routine GAMMP +\\|");
+}
+
+// Start-up points the numeric error hook at fatal_error: a failure of the statistics
+// ends the program with its message on the bottom line.
+TEST_F(Program, ANumericFailureEndsTheProgram)
+{
+    EXPECT_EXIT(
+        {
+            fake_type_text(" ");
+            program_start();
+            std::atexit(dump_screen);
+            gammp(0.0, 1.0);
         },
         testing::ExitedWithCode(1), "24\\|Invalid arguments in routine GAMMP +\\|");
 }

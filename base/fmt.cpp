@@ -1,7 +1,7 @@
 // Formatted printing with three-digit exponents. Each conversion is formatted by the C
 // library on its own; only the exponent of e and g conversions is widened, and the field
 // width is then applied again so that the padding stays right.
-#include "tui/fmt.h"
+#include "base/fmt.h"
 
 #include <cstdint>
 #include <cstdlib>
