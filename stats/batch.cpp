@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "stats/indices.h"
+
 // Must match the one-at-a-time generator constant for constant: these are its values.
 static constexpr int64_t M1 = 2147483563, A1 = 40014;
 static constexpr int64_t M2 = 2147483399, A2 = 40692;
@@ -25,26 +27,6 @@ batch_seed(DeviateState *g, int16_t *seed)
     g->uniform_state2 = s;
     g->uniform_seeded = 1;
     *seed = 1;
-}
-
-float
-batch_uniform(DeviateState *g)
-{
-    g->uniform_state1 = static_cast<int32_t>(A1 * g->uniform_state1 % M1);
-    g->uniform_state2 = static_cast<int32_t>(A2 * g->uniform_state2 % M2);
-    int32_t iy = g->uniform_state1 - g->uniform_state2;
-    if (iy < 1) iy += WRAP;
-    return static_cast<float>(iy * SCALE);
-}
-
-double
-batch_pair(DeviateState *g)
-{
-    double radius = std::sqrt(-2.0 * std::log(static_cast<double>(batch_uniform(g))));
-    double angle = batch_uniform(g) * TWO_PI;
-    g->normal_spare = std::cos(angle) * radius;
-    g->normal_spare_ready = 1;
-    return std::sin(angle) * radius;
 }
 
 // The uniforms of count pairs into u: the two recurrences are serial, so they run on
@@ -90,7 +72,10 @@ batch_normals(DeviateState *g, double *out, int count)
         g->normal_spare = cosine;
         pairs -= now;
     }
-    if (i < count) out[i] = batch_pair(g);
+    if (i < count) {
+        int16_t seeded = 1;
+        out[i] = normal_deviate(g, &seeded); // a sine deviate; its cosine waits
+    }
 }
 
 int
@@ -115,7 +100,7 @@ batch_count_below(const SimPlan *plan, const double *dev, int reps)
         double off = xbar - target;
         double ss = ssq - dn * (off * off); // sum of squares about xbar
         double s = ss > 0.0 ? std::sqrt(ss / dn) : S_FLOOR;
-        double cpm = plan->tolerance / std::sqrt(off * off + s * s) * (1.0 / 6.0);
+        double cpm = capability_cpm(plan->tolerance, off, s);
         if (plan->bound > cpm) below++;
     }
     return below;

@@ -4,7 +4,7 @@
 // value is bit for bit what the one-call-at-a-time generator and simulation loop give.
 #include <cstdint>
 
-#include "stats/jump.h"
+#include "stats/deviate.h"
 
 // What one replication needs; the inputs are already repaired.
 struct SimPlan {
@@ -18,11 +18,6 @@ struct SimPlan {
 // The seeding a draw with this seed word would do first: a negative word, or a generator
 // never seeded, restarts both states from |seed| (at least 1) and sets the word to 1.
 void batch_seed(DeviateState *g, int16_t *seed);
-// One uniform in (0, 1] from a seeded state.
-float batch_uniform(DeviateState *g);
-// One Box-Muller pair from a seeded state: the sine deviate, and the cosine deviate left
-// waiting as the spare.
-double batch_pair(DeviateState *g);
 // count normal deviates into out[0..count-1], as count calls of the one-at-a-time
 // generator would give them from a seeded state, leaving the state as they would.
 void batch_normals(DeviateState *g, double *out, int count);

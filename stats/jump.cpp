@@ -7,7 +7,7 @@
 // on residues below m < 2^31, whose products stay below 2^62 and are exact in 64 bits.
 // Box-Muller takes exactly two uniforms per pair of deviates and rejects none, so deviate
 // d belongs to pair d / 2 and that pair starts after 2 (d / 2) uniforms; an odd d is the
-// cosine of its pair, which is computed here with the very same arithmetic as a draw.
+// cosine of its pair, which is left waiting by drawing that pair's sine for real.
 uint64_t
 jump_power_mod(uint64_t a, uint64_t k, uint64_t m)
 {
@@ -46,11 +46,11 @@ jump_normals(DeviateState *g, int16_t *seed, uint64_t d)
     if (d % 2 == 1) {
         // The last deviate is the sine of pair d / 2; its cosine is left waiting.
         jump_uniforms(g, 2 * pairs);
-        batch_pair(g);
+        normal_deviate(g, seed);
     } else {
         // Pair d / 2 - 1 was taken whole; its cosine stays in the record, not waiting.
         jump_uniforms(g, 2 * (pairs - 1));
-        batch_pair(g);
+        normal_deviate(g, seed);
         g->normal_spare_ready = 0;
     }
 }

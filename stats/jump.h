@@ -4,14 +4,7 @@
 // its blocks of replications anywhere in the sequence.
 #include <cstdint>
 
-// The deviate generator's whole state.
-struct DeviateState {
-    int16_t uniform_seeded;     // 0 until the first seeding, then 1
-    int32_t uniform_state1;     // in [1, 2147483562] once seeded
-    int32_t uniform_state2;     // in [1, 2147483398] once seeded
-    int16_t normal_spare_ready; // 1 while normal_spare waits for the next draw
-    double normal_spare;        // the cosine deviate of the last Box-Muller pair
-};
+#include "stats/deviate.h"
 
 // a^k mod m for m < 2^32.
 uint64_t jump_power_mod(uint64_t a, uint64_t k, uint64_t m);

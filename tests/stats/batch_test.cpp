@@ -5,32 +5,32 @@
 
 #include <gtest/gtest.h>
 
-#include "stats/deviate.h"
-
 // A batch of normals equals as many calls of normal_deviate, whatever the batch length
 // (around the kernel's pass of 256 pairs, odd or even) and with or without a spare
 // waiting; and the batches join up, so the state after one is right for the next.
 TEST(Batch, NormalsMatchOneAtATimeDraws)
 {
-    static constexpr int lengths[] = {0, 1, 2, 3, 511, 512, 513, 514, 1025, 9990};
+    static constexpr int lengths[] = {1, 0, 2, 3, 511, 512, 513, 514, 1025, 9990};
     for (int spare_first : {0, 1}) {
-        deviate_reset();
-        int16_t seed = -29;
-        DeviateState g{};
-        int16_t seed_mine = seed;
-        batch_seed(&g, &seed_mine);
+        DeviateState ref{}, mine{};
+        int16_t seed = -29, seed_mine = -29;
+        batch_seed(&mine, &seed_mine);
         if (spare_first) {
-            normal_deviate(&seed);
+            normal_deviate(&ref, &seed);
             double first = 0.0;
-            batch_normals(&g, &first, 1);
+            batch_normals(&mine, &first, 1);
         }
         for (int len : lengths) {
             SCOPED_TRACE(testing::Message() << "batch of " << len << ", spare first "
                                             << spare_first);
             std::vector<double> out(len + 1);
-            batch_normals(&g, out.data(), len);
+            batch_normals(&mine, out.data(), len);
             for (int i = 0; i < len; i++)
-                ASSERT_EQ(out[i], normal_deviate(&seed)) << "deviate " << i;
+                ASSERT_EQ(out[i], normal_deviate(&ref, &seed)) << "deviate " << i;
+            EXPECT_EQ(mine.uniform_state1, ref.uniform_state1);
+            EXPECT_EQ(mine.uniform_state2, ref.uniform_state2);
+            EXPECT_EQ(mine.normal_spare_ready, ref.normal_spare_ready);
+            EXPECT_EQ(mine.normal_spare, ref.normal_spare);
         }
     }
 }
