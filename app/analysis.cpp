@@ -14,6 +14,7 @@
 #include "app/program.h"
 #include "app/run_state.h"
 #include "platform/platform.h"
+#include "report/report.h"
 #include "stats/sample.h"
 #include "base/fmt.h"
 #include "base/keys.h"
@@ -41,8 +42,8 @@ name_append(char *dst, const char *ext)
 }
 
 // Applies the answer in answer_buf to name: its first word replaces the name, then the
-// name is cut before its first "." or blank after at most 8 characters; nothing left
-// reads "<<none>>".
+// name is cut before its first "." or blank after at most 8 bytes (never inside a UTF-8
+// character); nothing left reads "<<none>>".
 static void
 name_rule(char *name, const char *answer)
 {
@@ -55,9 +56,7 @@ name_rule(char *name, const char *answer)
         std::memcpy(name, word, n);
         name[n] = '\0';
     }
-    size_t cut = std::strcspn(name, ". ");
-    if (cut > 8) cut = 8;
-    name[cut] = '\0';
+    name[base_name_len(name)] = '\0';
     if (name[0] == '\0') std::strcpy(name, "<<none>>");
 }
 
@@ -352,7 +351,7 @@ keyboard_entry()
             if (store_value(v) != 0) return;
             win_printf(dw, 1, "\tInput Value = %9.7g\n", v);
             if (run.batch_save_file != nullptr) {
-                fmt_fprintf(run.batch_save_file, "%9.7g\n", v);
+                report_record_value(run.batch_save_file, v);
                 file_check_written(&run.batch_save_file, run.batch_name);
             }
         } else if (rc == NUM_TOO_LARGE) {
@@ -389,11 +388,23 @@ read_piece(FILE *f, char *buf, int *line_ends_out)
     return n;
 }
 
+// An editor that marks its UTF-8 files starts them with the byte-order mark EF BB BF,
+// which belongs to no line. The batch file is a regular file, so it can be rewound.
+static void
+skip_byte_order_mark(FILE *f)
+{
+    unsigned char head[3];
+    if (std::fread(head, 1, 3, f) == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
+        return;
+    std::rewind(f);
+}
+
 static void
 replay_entry()
 {
     Window *dw = run.data_win;
     long line = 1;
+    skip_byte_order_mark(run.replay_file);
     for (long piece = 1;; piece++) {
         // A huge file takes a while: Ctrl-C, SIGTERM and SIGHUP are still answered.
         if (piece % REPLAY_CHECK_EVERY == 0) kbd_key_ready();
@@ -429,21 +440,6 @@ analysis_end()
     run.data_win = nullptr;
     win_raise(run.screen_win);
     win_clear(run.screen_win);
-}
-
-static void
-write_report_section(double minimum, double maximum)
-{
-    FILE *f = run.report_file;
-    if (f == nullptr) return;
-    fmt_fprintf(f, "Sample Statistics...");
-    fmt_fprintf(f, "\nNumber Data Values  = %4d.", run.sample_size);
-    fmt_fprintf(f, "\nSample Mean Value   = %9.7g.", run.proc_mean);
-    fmt_fprintf(f, "\nSample Std.Deviation= %9.7g.", run.proc_sigma);
-    fmt_fprintf(f, "\nMaximum Data Value  = %9.7g", maximum);
-    fmt_fprintf(f, "\nMinimum Data Value  = %9.7g", minimum);
-    fmt_fprintf(f, "\n**********************************************************************\n\n");
-    file_check_written(&run.report_file, run.report_name);
 }
 
 static void
@@ -502,7 +498,10 @@ show_statistics()
     }
     win_printf(dw, 1, "\n\t -------- --- --------------------------------------------------");
     win_printf(dw, 1, "\n\t LowLimit Freq       Press a Key...");
-    write_report_section(sum.min, sum.max);
+    if (run.report_file != nullptr) {
+        report_sample(run.report_file, &sum);
+        file_check_written(&run.report_file, run.report_name);
+    }
     kbd_read_key();
     analysis_end();
 }
@@ -521,7 +520,7 @@ analyse_after_setup()
         run.replay_file = nullptr;
     }
     if (run.batch_save_file != nullptr) {
-        fmt_fprintf(run.batch_save_file, "Q\n");
+        report_record_end(run.batch_save_file);
         if (file_check_written(&run.batch_save_file, run.batch_name) == 0)
             std::fclose(run.batch_save_file);
         run.batch_save_file = nullptr;

@@ -22,10 +22,6 @@ extern "C" void on_ctrl_c(int sig);
 // The Ctrl-C question: Escape ends the program with status 1, any other key goes on
 // with the screen as it was.
 void ctrl_c_question();
-// After writing to one of the program's files: when a write has failed (disk full, file
-// too large, I/O error), says so in a box that waits for a key, and closes the stream so
-// that nothing more goes to it. Returns -1 then, else 0 (also for a stream not open).
-int file_check_written(FILE **f, const char *name);
 // Closes every file stream the program opened (report, recording, replay) and sets
 // them to nullptr.
 void close_all_files();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/keys.h"
+#include "base/mem.h"
 #include "tui/kbd.h"
 #include "tui/popup.h"
 #include "tui/scr.h"
@@ -206,11 +207,11 @@ menu_pick(int top, int left, const char *const *items, int n, int rows, int fg, 
     if (items == nullptr || n < 1) return -1;
     int v = rows < 1 ? 1 : rows > n ? n : rows;
 
-    int16_t *lens = static_cast<int16_t *>(std::calloc(n, sizeof(int16_t)));
-    int16_t *firsts = static_cast<int16_t *>(std::calloc(n, sizeof(int16_t)));
+    int16_t *lens = static_cast<int16_t *>(mem_calloc(n, sizeof(int16_t)));
+    int16_t *firsts = static_cast<int16_t *>(mem_calloc(n, sizeof(int16_t)));
     if (lens == nullptr || firsts == nullptr) {
-        std::free(lens);
-        std::free(firsts);
+        mem_free(lens);
+        mem_free(firsts);
         return -1;
     }
     if (title == nullptr) title = "";
@@ -227,7 +228,7 @@ menu_pick(int top, int left, const char *const *items, int n, int rows, int fg, 
         seen[firsts[k] & 0xFF] = true;
     }
 
-    MenuView *m = static_cast<MenuView *>(std::calloc(1, sizeof(MenuView)));
+    MenuView *m = static_cast<MenuView *>(mem_calloc(1, sizeof(MenuView)));
     int box_w, box_h;
     if (border != 0) {
         box_w = w + 2;
@@ -237,12 +238,12 @@ menu_pick(int top, int left, const char *const *items, int n, int rows, int fg, 
         box_h = v + (title_len > 0 ? 1 : 0);
     }
     Cell *saved = static_cast<Cell *>(
-        std::malloc(static_cast<size_t>(box_w > 0 ? box_w : 1) * box_h * sizeof(Cell)));
+        mem_malloc(static_cast<size_t>(box_w > 0 ? box_w : 1) * box_h * sizeof(Cell)));
     if (m == nullptr || saved == nullptr) {
-        std::free(m);
-        std::free(saved);
-        std::free(lens);
-        std::free(firsts);
+        mem_free(m);
+        mem_free(saved);
+        mem_free(lens);
+        mem_free(firsts);
         return -1;
     }
     m->items = items;
@@ -273,7 +274,7 @@ menu_pick(int top, int left, const char *const *items, int n, int rows, int fg, 
     win_lib_init();
     Shadow *shadow = nullptr;
     if (shadow_placement != 0) {
-        shadow = static_cast<Shadow *>(std::calloc(1, sizeof(Shadow)));
+        shadow = static_cast<Shadow *>(mem_calloc(1, sizeof(Shadow)));
         if (shadow != nullptr) shadow_attach(top, left, box_h, box_w, shadow);
     }
     if (title_len > 0)
@@ -298,9 +299,9 @@ menu_pick(int top, int left, const char *const *items, int n, int rows, int fg, 
             cursor_shape(0, 6, 7);
     }
     cursor_set(cur_r, cur_c);
-    std::free(saved);
-    std::free(m);
-    std::free(lens);
-    std::free(firsts);
+    mem_free(saved);
+    mem_free(m);
+    mem_free(lens);
+    mem_free(firsts);
     return result;
 }

@@ -1,16 +1,11 @@
 #include "worksheet/compute.h"
 
-#include "app/program.h"
 #include "app/run_state.h"
-#include "base/fmt.h"
+#include "report/report.h"
 #include "stats/bound.h"
 #include "stats/indices.h"
 #include "stats/simulate.h"
 #include "tui/scr.h"
-
-// Closes every report section: 70 asterisks and an empty line.
-static constexpr char STARS[] =
-    "\n**********************************************************************\n\n";
 
 // Where the worksheet shows the two bounds: they are blanked as soon as the inputs change.
 static constexpr int BOUND_ROW = 14, BOUND_COL = 64, BOUND_CELLS = 6;
@@ -89,20 +84,11 @@ compute_cpm_bound()
     bound_refresh();
     run.sim_bound = run.cpm_bound;
 
-    FILE *f = run.report_file;
-    if (f == nullptr) return;
-    fmt_fprintf(f, "\n\nCapability Indices and Bounds for...");
-    fmt_fprintf(f, "\nProcess Target Value = %9.7g.", run.target);
-    fmt_fprintf(f, "\nProcess Mean Value   = %9.7g.", run.proc_mean);
-    fmt_fprintf(f, "\nProcess Std.Deviation= %9.7g.", run.proc_sigma);
-    fmt_fprintf(f, "\nProcess Tolerance (USL-LSL) will be %9.7g.", run.tolerance);
-    fmt_fprintf(f, "\nNumber Observations  = %4d.", run.sample_size);
-    fmt_fprintf(f, "\nAlpha Signific.Level = %4.2lf", run.alpha);
-    fmt_fprintf(f, "\nAmerican   Cp Index  = %5.2lf.", run.cp_index);
-    fmt_fprintf(f, "\nAmerican   Cpk Index = %5.2lf.", run.cpk_index);
-    fmt_fprintf(f, "\nTaguchi's  Cpm Index = %5.2lf.", run.cpm_index);
-    fmt_fprintf(f, "\nLow.Confidence Bound = %5.2lf.", run.cpm_bound);
-    fmt_fprintf(f, "%s", STARS);
+    if (run.report_file == nullptr) return;
+    Process p = run_process();
+    Indices ix = {run.tolerance, run.cp_index, run.cpk_index, run.cpm_index};
+    Bound b = {run.off_target_sq, run.eff_dof, run.chi2_value, run.cpm_bound};
+    report_bound(run.report_file, &p, &ix, run.alpha, &b);
     // Complete on disk before the program next waits for a key, or the user is told.
     file_check_written(&run.report_file, run.report_name);
 }
@@ -135,36 +121,22 @@ simulate_cpm_bound()
 
     if (run.sim_max_reps < REPS_FLOOR) run.sim_max_reps = REPS_FLOOR;
 
-    FILE *f = run.report_file;
-    if (f != nullptr) {
-        fmt_fprintf(f, "\n\nNormal Theory Capability Bound Simulation...");
-        fmt_fprintf(f, "\nProcess Tolerance will be %9.7g.", run.tolerance);
-        fmt_fprintf(f, "\nProcess Target Value will be %9.7g.", run.target);
-        fmt_fprintf(f, "\nProcess Mean will be %9.7g.", run.proc_mean);
-        fmt_fprintf(f, "\nProcess Standard Deviation will be %9.7g.", run.proc_sigma);
-        fmt_fprintf(f, "\nSize of Normal Subsample will be %4d.", run.sample_size);
-    }
     run.sim_seed = seed_source();
-    if (f != nullptr) {
-        fmt_fprintf(f, "\nRandom Number Seed  = %6d", run.sim_seed);
-        // The header is on disk while the run goes on; a failed write closes the report.
+    Process p = run_process();
+    if (run.report_file != nullptr) {
+        report_sim_head(run.report_file, &p, run.tolerance, run.sim_seed);
+        // The head is on disk while the run goes on; a failed write closes the report.
         file_check_written(&run.report_file, run.report_name);
-        f = run.report_file;
     }
     run.sim_reps = 0;
     run.sim_below = 0;
 
-    Process p = run_process();
     SimCounts counts;
     capability_simulate(&p, run.tolerance, run.sim_bound, run.sim_max_reps, &run.sim_seed,
                         &sim_deviates, simulate_tick, nullptr, &counts);
 
-    if (f != nullptr) {
-        fmt_fprintf(f, "\nNumber of Simulation Replications = %5d", run.sim_reps);
-        fmt_fprintf(f, "\nCpm Lower Bound = %6.3lf", run.sim_bound);
-        fmt_fprintf(f, "\nProportion <=%5.3lf", run.sim_fraction);
-        fmt_fprintf(f, "\nProportion >=%5.3lf", 1.0 - run.sim_fraction);
-        fmt_fprintf(f, "%s", STARS);
+    if (run.report_file != nullptr) {
+        report_sim_result(run.report_file, &counts, run.sim_bound);
         file_check_written(&run.report_file, run.report_name);
     }
     cursor_show();

@@ -388,6 +388,10 @@ TEST_F(Analysis, ReplayWithstandsBadFiles)
         {"not numbers", "inf\nnan\n0x10\n-\n.\ne5\n+\n1e\nQ\n", "  ", 1, 1.0, nullptr},
         {"too large", "1e999\n-1e999\n5\n6\nQ\n", "   ", 2, 5.0,
          "Line 1: a value too large to use is skipped."},
+        {"byte-order mark", "\xEF\xBB\xBF" "12.5\n3\nQ\n", "   ", 2, 12.5, nullptr},
+        {"byte-order mark before Q", "\xEF\xBB\xBFQ\n7\n", " ", 0, 0.0,
+         "Sorry No Data Entered...Press a Key."},
+        {"only part of a mark", "\xEF\xBB" "7\n8\n9\nQ\n", "   ", 2, 8.0, nullptr},
     };
     for (const BadFileCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -603,4 +607,17 @@ TEST_F(Analysis, BatchSetUpFallsBackToKeyboard)
         EXPECT_EQ(run.batch_recorded, 1);
         EXPECT_EQ(fake_keys_left(), 0);
     }
+}
+
+// A listed name of more than 8 bytes whose 8th and 9th bytes lie inside one character:
+// the report's default name is cut before that character, so it stays valid UTF-8.
+TEST_F(Analysis, ReportNameFromAWideCharacterNameStaysWhole)
+{
+    // "データ" is three characters of three bytes each.
+    write_file("\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.dat", "4\n6\nQ\n");
+    script("b\r \r ", {{"   ", nullptr}});
+    analyse_sample_data();
+    EXPECT_EQ(run.sample_size, 2);
+    EXPECT_STREQ(run.report_name, "\xE3\x83\x87\xE3\x83\xBC.out");
+    EXPECT_EQ(read_file("\xE3\x83\x87\xE3\x83\xBC.out").rfind("Sample Statistics...", 0), 0u);
 }
