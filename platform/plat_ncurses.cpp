@@ -582,6 +582,7 @@ plat_on_crash(int sig)
 extern "C" void
 plat_on_tstp(int sig)
 {
+    int saved_errno = errno; // the interrupted code may be about to read it
     int was_raw = raw_active;
     if (was_raw) {
         ssize_t n = write(out_fd, reset_seq, static_cast<size_t>(reset_len));
@@ -608,6 +609,20 @@ plat_on_tstp(int sig)
     }
     cont_pending = 1;
     winch_pending = 1;
+    errno = saved_errno;
+}
+
+// Going on after a stop that no handler saw (SIGSTOP): meanwhile the shell may have put
+// its own modes back, and it has written over the screen. After our own stop the modes
+// are taken by plat_on_tstp instead, which is still running then.
+extern "C" void
+plat_on_cont(int sig)
+{
+    int saved_errno = errno;
+    if (raw_active) tcsetattr(in_fd, TCSANOW, &raw_tios);
+    cont_pending = 1;
+    winch_pending = 1;
+    errno = saved_errno;
 }
 
 // The signals whose handlers leave a request for normal code, and the stop.
@@ -618,7 +633,7 @@ add_handled_signals(sigset_t *set)
         sigaddset(set, sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
         sigaddset(set, sig);
-    for (int sig : {SIGINT, SIGWINCH, SIGTSTP})
+    for (int sig : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT})
         sigaddset(set, sig);
 }
 
@@ -641,6 +656,8 @@ install_handlers()
     sigaction(SIGWINCH, &sa, nullptr);
     sa.sa_handler = plat_on_tstp;
     sigaction(SIGTSTP, &sa, nullptr);
+    sa.sa_handler = plat_on_cont;
+    sigaction(SIGCONT, &sa, nullptr);
     sa.sa_handler = plat_on_crash;
     sa.sa_flags = SA_RESETHAND;
     for (int sig : crash_signals)
