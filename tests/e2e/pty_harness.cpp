@@ -72,8 +72,7 @@ static VTermScreenCallbacks screen_callbacks = {
 // Starts the program at path with argv under the options' terminal; a shell gets its
 // prompt (prompt not nullptr) and no history file.
 static Pty *
-start_in_pty(const PtyOptions *opt, const char *path, const char *const *argv,
-             const char *prompt)
+start_in_pty(const PtyOptions *opt, const char *path, const char *const *argv, const char *prompt)
 {
     PtyOptions o = opt ? *opt : PtyOptions{};
     if (o.term == nullptr) o.term = "tmux-256color";
@@ -144,8 +143,8 @@ pty_start_shell(const PtyOptions *opt)
 {
     // No line editing: the shell then reads in the terminal's own modes, which are what
     // a stopped program must have left.
-    static const char *const argv[] = {"bash", "--norc", "--noprofile", "--noediting", "-i",
-                                       nullptr};
+    static const char *const argv[] = {"bash",        "--norc", "--noprofile",
+                                       "--noediting", "-i",     nullptr};
     return start_in_pty(opt, "/bin/bash", argv, PTY_SHELL_PROMPT);
 }
 
