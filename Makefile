@@ -6,9 +6,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
            libbenchmark-dev libvterm-dev libboost-math-dev ncurses-base \
-           groff-base man-db dpkg-dev
+           groff-base man-db dpkg-dev locales
 
-.PHONY: all run test bench sanitize fuzz deps configure clean install uninstall package
+.PHONY: all run test bench sanitize fuzz deps configure clean install uninstall package screens
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -57,6 +57,10 @@ package: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik manual
 	cd $(BUILD) && cpack -G DEB
 	@ls -l $(BUILD)/*.deb
+
+# The pictures of docs/screens/, drawn again from the program as it is now.
+screens: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target screens
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -51,3 +51,14 @@ if(ZORVIK_TESTS)
         set_tests_properties(package PROPERTIES LABELS package RUN_SERIAL TRUE TIMEOUT 300)
     endif()
 endif()
+
+# Pictures of the screens for the documentation, drawn by the program code itself on the
+# headless platform; a test keeps the checked-in ones from going stale.
+add_executable(zorvik_screens tools/screens.cpp)
+target_link_libraries(zorvik_screens PRIVATE core fake_platform plat_posix m)
+add_custom_target(screens COMMAND zorvik_screens ${CMAKE_SOURCE_DIR}/docs/screens
+    DEPENDS zorvik_screens)
+if(ZORVIK_TESTS)
+    add_test(NAME screen_pictures COMMAND zorvik_screens --check ${CMAKE_SOURCE_DIR}/docs/screens)
+    set_tests_properties(screen_pictures PROPERTIES LABELS docs)
+endif()
