@@ -6,7 +6,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
            libbenchmark-dev libvterm-dev libboost-math-dev ncurses-base \
-           groff-base man-db dpkg-dev
+           groff-base man-db dpkg-dev locales
 
 .PHONY: all run test bench sanitize fuzz deps configure clean install uninstall package screens
 
@@ -23,6 +23,7 @@ test: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory sanitize
+	$(MAKE) --no-print-directory tsan
 
 bench: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik_bench
@@ -34,6 +35,15 @@ sanitize: deps
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZORVIK_SANITIZE=ON -DZORVIK_BENCH=OFF >/dev/null
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+# The simulation's threads under ThreadSanitizer: the pool, the block engine and the
+# simulation through the worksheet's entry point. Any report fails the run.
+.PHONY: tsan
+TSAN_TESTS = Pool.*:Parallel.*:Jump.*:Batch.*:Simulate*
+tsan: deps
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVIK_TSAN=ON -DZORVIK_BENCH=OFF >/dev/null
+	cmake --build build-tsan -j $(JOBS) --target unit_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./build-tsan/unit_tests --gtest_filter='$(TSAN_TESTS)'
 
 # The fuzz targets under libFuzzer (clang), a minute each.
 FUZZ_SECONDS ?= 60
@@ -79,4 +89,4 @@ deps:
 	fi
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz

@@ -1,9 +1,12 @@
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 #include "app/cli.h"
 #include "app/program.h"
 #include "app/shell_report.h"
+#include "app/threads.h"
+#include "stats/simulate.h"
 
 int
 main(int argc, char **argv)
@@ -16,6 +19,8 @@ main(int argc, char **argv)
         std::free(opt.report_files);
         return status;
     }
+    simulate_set_threads(
+        threads_wanted(std::getenv("ZORVIK_THREADS"), sysconf(_SC_NPROCESSORS_ONLN)));
     if (opt.batch_base[0] != '\0') program_main_batch(opt.batch_base);
     program_main();
 }

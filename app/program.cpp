@@ -92,13 +92,15 @@ ctrl_c_question()
     std::signal(SIGINT, on_ctrl_c);
 }
 
-// SIGTERM or SIGHUP: nothing is asked; the files are closed, the terminal restored, and
-// the process ends by the signal as the sender expects.
+// A signal that ends the process: nothing is asked; the files are closed, the terminal
+// restored, and the process ends by the signal as the sender expects. Leaving the "too
+// small" message ends it the same way, with status 1.
 static void
 quit_on_signal(int sig)
 {
     close_all_files();
     plat_close();
+    if (sig == PLAT_QUIT_LEAVE) std::exit(1);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
     std::_Exit(128 + sig);
