@@ -82,6 +82,10 @@ ctrl_c_question()
     scr_save(SCREEN_CELLS, 0, saved);
     cursor_get(&row, &col);
     con_printf("\n\n...Hit the ESCape Key to Quit, any other key to Continue...\n\n");
+    // A cursor that cannot be hidden waits after the question, not on the frame below it.
+    int below_row, below_col;
+    cursor_get(&below_row, &below_col);
+    cursor_park(below_row - 2, 59);
     uint16_t key = kbd_read_key();
     if (key_scan(key) == SC_ESC) {
         close_all_files();

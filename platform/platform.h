@@ -36,6 +36,10 @@ void plat_cursor_set(int row, int col);
 void plat_cursor_get(int *row_out, int *col_out);
 // Scan lines of the cursor; a start line above the end line (or 16 and more) hides it.
 void plat_cursor_shape(int start, int end);
+// Where a cursor that cannot be hidden waits while it is hidden and the hardware cursor
+// stays where it is now: the window library gives the end of its latest text (a prompt),
+// since the hardware cursor itself goes back to wherever it was.
+void plat_cursor_park(int row, int col);
 // 1 when the display can show no colours.
 int plat_is_mono();
 

@@ -66,8 +66,8 @@ expect_terminal_back(Pty *p)
 // value typed and the terminal was given back.
 TEST(PlatformE2e, EverySignalThatWouldEndTheProgramGivesTheTerminalBack)
 {
-    std::vector<int> sigs = {SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM,
-                             SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
+    std::vector<int> sigs = {SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,  SIGALRM,
+                             SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL,  SIGSYS,
                              SIGTRAP, SIGABRT, SIGSTKFLT, SIGPWR,  SIGRTMIN, SIGRTMAX};
     for (int sig : sigs) {
         SCOPED_TRACE(testing::Message() << "signal " << sig << " (" << strsignal(sig) << ")");
@@ -149,9 +149,7 @@ TEST(PlatformE2e, WaitingProgramDoesNotWakeUp)
          0,
          0},
         {"Ctrl-C question",
-         {{"choice -->", PTY_KEY_CTRL_C},
-          {"any other key to Continue...", ""},
-          {nullptr, nullptr}},
+         {{"choice -->", PTY_KEY_CTRL_C}, {"any other key to Continue...", ""}, {nullptr, nullptr}},
          0,
          0},
         {"terminal too small", {{nullptr, nullptr}}, 5, 20},
@@ -215,8 +213,13 @@ TEST(PlatformE2e, TooSmallTerminalIsWrappedAtWordsAndCanBeLeft)
          PTY_KEY_ESC,
          {"ZORVIK needs a", "terminal of at least", "80 x 25; this one is", "20 x 5. Please",
           "enlarge it.", nullptr}},
-        {"20 x 5 from the start, Q", 5, 20, false, "Q", {"ZORVIK needs a", "terminal of at least",
-          "80 x 25; this one is", "20 x 5. Please", "enlarge it.", nullptr}},
+        {"20 x 5 from the start, Q",
+         5,
+         20,
+         false,
+         "Q",
+         {"ZORVIK needs a", "terminal of at least", "80 x 25; this one is", "20 x 5. Please",
+          "enlarge it.", nullptr}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
