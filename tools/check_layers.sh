@@ -12,7 +12,7 @@ allowed() {
     platform) echo "base" ;;
     tui) echo "platform base" ;;
     stats) echo "base" ;;
-    report) echo "tui stats base" ;;
+    report) echo "tui platform stats base" ;;
     run_state) echo "" ;;
     worksheet) echo "report stats tui run_state base" ;;
     app) echo "worksheet report stats tui platform run_state base" ;;
