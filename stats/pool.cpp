@@ -23,6 +23,7 @@ static void *
 worker_main(void *arg)
 {
     const int index = static_cast<int>(reinterpret_cast<intptr_t>(arg));
+    pthread_setname_np(pthread_self(), "zorvik-pool"); // so top -H and the tests know it
     pthread_mutex_lock(&lock);
     uint64_t seen = born_after[index]; // jobs posted since the start are still for it
     for (;;) {
@@ -47,9 +48,14 @@ pool_start(int workers)
     pthread_mutex_lock(&lock);
     if (started < workers) {
         // Signals stay with the main thread, whose handlers restore the terminal and
-        // ask about Ctrl-C: workers start with all of them blocked.
+        // ask about Ctrl-C: workers start with them blocked. A fault is the faulting
+        // thread's own signal, and a blocked one would kill the process without those
+        // handlers, so the fault signals stay open.
         sigset_t all, old;
         sigfillset(&all);
+        static constexpr int FAULTS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+        for (int sig : FAULTS)
+            sigdelset(&all, sig);
         pthread_sigmask(SIG_SETMASK, &all, &old);
         while (started < workers) {
             pthread_t t;
