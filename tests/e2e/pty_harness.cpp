@@ -31,6 +31,8 @@ struct Pty {
     int rows, cols;
     int bells;
     bool cursor_visible;
+    int cursor_shape; // VTERM_PROP_CURSORSHAPE_*
+    bool cursor_blink;
     bool altscreen;
     std::string output; // every byte the program sent
     char dir[64];
@@ -58,6 +60,8 @@ on_termprop(VTermProp prop, VTermValue *val, void *user)
     Pty *p = static_cast<Pty *>(user);
     if (prop == VTERM_PROP_CURSORVISIBLE) p->cursor_visible = val->boolean;
     if (prop == VTERM_PROP_ALTSCREEN) p->altscreen = val->boolean;
+    if (prop == VTERM_PROP_CURSORSHAPE) p->cursor_shape = val->number;
+    if (prop == VTERM_PROP_CURSORBLINK) p->cursor_blink = val->boolean;
     return 1;
 }
 
@@ -289,7 +293,7 @@ pty_wait(Pty *p, bool (*pred)(Pty *p, void *arg), void *arg, int timeout_ms)
 PtyCell
 pty_cell(Pty *p, int row, int col)
 {
-    PtyCell c = {' ', ' ', -1, -1, false, false, false};
+    PtyCell c = {' ', ' ', -1, -1, false, false, false, false};
     VTermScreenCell vc;
     VTermPos pos = {row, col};
     if (!vterm_screen_get_cell(p->screen, pos, &vc)) return c;
@@ -304,6 +308,7 @@ pty_cell(Pty *p, int row, int col)
     c.bold = vc.attrs.bold;
     c.blink = vc.attrs.blink;
     c.reverse = vc.attrs.reverse;
+    c.underline = vc.attrs.underline != 0;
     return c;
 }
 
@@ -376,6 +381,13 @@ bool
 pty_cursor_visible(const Pty *p)
 {
     return p->cursor_visible;
+}
+
+int
+pty_cursor_shape(const Pty *p, bool *blink_out)
+{
+    *blink_out = p->cursor_blink;
+    return p->cursor_shape;
 }
 
 bool
