@@ -23,7 +23,6 @@ static void *
 worker_main(void *arg)
 {
     const int index = static_cast<int>(reinterpret_cast<intptr_t>(arg));
-    pthread_setname_np(pthread_self(), "zorvik-pool"); // so top -H and the tests know it
     pthread_mutex_lock(&lock);
     uint64_t seen = born_after[index]; // jobs posted since the start are still for it
     for (;;) {
@@ -63,6 +62,7 @@ pool_start(int workers)
             born_after[started] = job_number;
             pthread_cond_init(&work_cond[started], nullptr);
             if (pthread_create(&t, nullptr, worker_main, arg) != 0) break;
+            pthread_setname_np(t, "zorvik-pool"); // so top -H and the tests know it
             pthread_detach(t);
             started++;
         }

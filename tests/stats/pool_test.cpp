@@ -116,7 +116,13 @@ worker_masks(unsigned long long *masks, int max)
 // signal handler still runs for it.
 TEST(Pool, WorkersLeaveSignalsToTheMainThread)
 {
-    ASSERT_GE(pool_start(3), 3);
+    int workers = pool_start(3);
+    ASSERT_GE(workers, 3);
+    // A job on every worker first: a thread just created has all signals blocked until
+    // its start-up sets the mask it inherits.
+    std::atomic<int> runs{0};
+    pool_run(count_run, &runs, workers);
+    pool_wait();
     unsigned long long masks[300];
     int count = worker_masks(masks, 300);
     ASSERT_GE(count, 3);
