@@ -23,7 +23,7 @@
 
 struct Pty {
     pid_t pid;  // the child, 0 once reaped
-    int master; // our side of the terminal
+    int master = -1; // our side of the terminal; -1 until forkpty gives it
     bool eof;   // the child closed its side
     int status; // raw waitpid status once reaped
     VTerm *vt;
