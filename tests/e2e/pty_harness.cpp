@@ -23,7 +23,7 @@
 
 struct Pty {
     pid_t pid;  // the child, 0 once reaped
-    int master; // our side of the terminal
+    int master = -1; // our side of the terminal; -1 until forkpty gives it
     bool eof;   // the child closed its side
     int status; // raw waitpid status once reaped
     VTerm *vt;
@@ -120,6 +120,7 @@ start_in_pty(const PtyOptions *opt, const char *path, const char *const *argv, c
         setenv("LC_ALL", o.lang, 1);
         for (const char *v : {"LC_CTYPE", "LINES", "COLUMNS", "TERMINFO", "TERMCAP"})
             unsetenv(v);
+        if (o.terminfo != nullptr) setenv("TERMINFO", o.terminfo, 1);
         if (prompt != nullptr) {
             setenv("PS1", prompt, 1);
             setenv("HISTFILE", "/dev/null", 1);

@@ -42,6 +42,8 @@ struct PtyOptions {
     const char *dir;  // working directory; nullptr: a fresh one under /tmp, removed
                       // with its files by pty_free
     int rows, cols;   // terminal size; 0: 25 and 80
+    const char *terminfo = nullptr; // TERMINFO of the child, a directory of compiled
+                                    // entries; nullptr: the system's
 };
 
 // One cell as the terminal shows it.

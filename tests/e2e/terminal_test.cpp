@@ -2,6 +2,8 @@
 // where it cannot be hidden, the black around a page on a larger terminal and the
 // cursor's shape, as a terminal emulator shows them.
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/wait.h>
@@ -27,12 +29,9 @@ struct Look {
 } // namespace
 
 static constexpr Terminal terminals[] = {
-    {"xterm-256color", "C.UTF-8", 256, true, true},
-    {"xterm", "C", 8, true, true},
-    {"screen", "C.UTF-8", 8, false, true},
-    {"tmux-256color", "C.UTF-8", 256, true, true},
-    {"linux", "C.UTF-8", 8, false, true},
-    {"vt100", "C.UTF-8", 0, false, false},
+    {"xterm-256color", "C.UTF-8", 256, true, true}, {"xterm", "C", 8, true, true},
+    {"screen", "C.UTF-8", 8, false, true},          {"tmux-256color", "C.UTF-8", 256, true, true},
+    {"linux", "C.UTF-8", 8, false, true},           {"vt100", "C.UTF-8", 0, false, false},
 };
 
 static void
@@ -134,10 +133,10 @@ TEST(TerminalE2e, EachTerminalTypeOnTitleWorksheetAndPopUp)
         int row, col;
         ASSERT_TRUE(pty_find(p, "Bound =   .", &row, &col));
         const Look sheet[] = {
-            {4, 4, 15, 1, false},            // the label "Lower:"
-            {4, 14, 15, 0, true},            // its field
-            {row, col + 10, 15, 0, true},    // the bound's empty field, only its "."
-            {row, col + 2, 15, 1, false},    // beside it
+            {4, 4, 15, 1, false},         // the label "Lower:"
+            {4, 14, 15, 0, true},         // its field
+            {row, col + 10, 15, 0, true}, // the bound's empty field, only its "."
+            {row, col + 2, 15, 1, false}, // beside it
         };
         for (const Look &l : sheet)
             expect_look(p, l, t.colours);
@@ -165,7 +164,7 @@ TEST(TerminalE2e, EachTerminalTypeOnTitleWorksheetAndPopUp)
         };
         for (const Look &l : popup)
             expect_look(p, l, t.colours);
-        expect_cursor(p, t, 6, 66); // on the last letter of a text that fills the box
+        expect_cursor(p, t, 6, 66);          // on the last letter of a text that fills the box
         if (std::strcmp(t.lang, "C") == 0) { // boxes from the line-drawing set
             for (unsigned char b : pty_output(p))
                 ASSERT_LT(b, 0x80);
@@ -351,4 +350,64 @@ TEST(TerminalE2e, OwnCursorShapeComesBackOnEveryWayOut)
         }
         pty_free(p);
     }
+}
+
+// Two monochrome terminals made for the test from vt100: one that can dim, where the
+// shadows become reverse-dim, and one without reverse video, where underline stands in.
+TEST(TerminalE2e, MonochromeThatDimsOrHasNoReverse)
+{
+    char dir[] = "/tmp/zorvik-terminfo-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string src = std::string(dir) + "/test.src";
+    FILE *f = std::fopen(src.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("zorvik-dim|vt100 that dims,\n\tdim=\\E[2m, use=vt100,\n"
+               "zorvik-norev|vt100 without reverse video,\n\trev@, sgr@, use=vt100,\n",
+               f);
+    std::fclose(f);
+    std::string tic = "tic -x -o " + std::string(dir) + " " + src + " 2>/dev/null";
+    ASSERT_EQ(std::system(tic.c_str()), 0);
+
+    struct Case {
+        const char *term;
+        bool reverse; // windows and fields reverse, else underlined
+        bool dims;    // the shadows reverse-dim, else blank
+    };
+    static constexpr Case cases[] = {{"zorvik-dim", true, true}, {"zorvik-norev", false, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.term);
+        PtyOptions opt = {c.term, nullptr, nullptr, 0, 0, dir};
+        Pty *p = pty_start(&opt);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(pty_wait_text(p, "Press a KEY to start", PTY_WAIT));
+        pty_pump(p, 200);
+        struct Mark {
+            int row, col;
+            bool marked; // reverse or underlined
+        };
+        static constexpr Mark title[] = {{17, 12, true}, {3, 27, false}};
+        for (const Mark &m : title) {
+            SCOPED_TRACE(testing::Message() << "cell " << m.row << "," << m.col);
+            PtyCell cell = pty_cell(p, m.row, m.col);
+            EXPECT_EQ(cell.reverse, m.marked && c.reverse);
+            EXPECT_EQ(cell.underline, m.marked && !c.reverse);
+        }
+        PtyCell shadow = pty_cell(p, 20, 5);
+        EXPECT_EQ(shadow.reverse, c.dims);
+        EXPECT_FALSE(shadow.underline);
+        EXPECT_EQ(pty_output(p).find("\033[2m") != std::string::npos, c.dims);
+
+        pty_send(p, " ");
+        ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
+        pty_send(p, "c");
+        ASSERT_TRUE(pty_wait_text(p, "  Zorvik Spreadsheet ", PTY_WAIT));
+        pty_pump(p, 200);
+        PtyCell label = pty_cell(p, 4, 4), field = pty_cell(p, 4, 14);
+        EXPECT_FALSE(label.reverse || label.underline);
+        EXPECT_EQ(field.reverse, c.reverse);
+        EXPECT_EQ(field.underline, !c.reverse);
+        pty_free(p);
+    }
+    std::string rm = "rm -rf " + std::string(dir);
+    EXPECT_EQ(std::system(rm.c_str()), 0);
 }
