@@ -234,7 +234,8 @@ mono_row_pens(int row)
         if ((cells[c] >> 12 & 7) != 0) window = pens[c];
         if (pens[c] != MONO_BY_WINDOW) continue;
         int around = window >= 0 ? window : right[c];
-        int own = (cells[c] & 0x8000 ? MONO_BLINK : 0) | ((cells[c] >> 8 & 0x0F) >= 9 ? MONO_BOLD : 0);
+        int own =
+            (cells[c] & 0x8000 ? MONO_BLINK : 0) | ((cells[c] >> 8 & 0x0F) >= 9 ? MONO_BOLD : 0);
         pens[c] = around >= 0 && (around & MONO_REV) == 0 ? own | MONO_REV : own;
     }
 }

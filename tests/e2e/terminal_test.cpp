@@ -29,12 +29,9 @@ struct Look {
 } // namespace
 
 static constexpr Terminal terminals[] = {
-    {"xterm-256color", "C.UTF-8", 256, true, true},
-    {"xterm", "C", 8, true, true},
-    {"screen", "C.UTF-8", 8, false, true},
-    {"tmux-256color", "C.UTF-8", 256, true, true},
-    {"linux", "C.UTF-8", 8, false, true},
-    {"vt100", "C.UTF-8", 0, false, false},
+    {"xterm-256color", "C.UTF-8", 256, true, true}, {"xterm", "C", 8, true, true},
+    {"screen", "C.UTF-8", 8, false, true},          {"tmux-256color", "C.UTF-8", 256, true, true},
+    {"linux", "C.UTF-8", 8, false, true},           {"vt100", "C.UTF-8", 0, false, false},
 };
 
 static void
@@ -136,10 +133,10 @@ TEST(TerminalE2e, EachTerminalTypeOnTitleWorksheetAndPopUp)
         int row, col;
         ASSERT_TRUE(pty_find(p, "Bound =   .", &row, &col));
         const Look sheet[] = {
-            {4, 4, 15, 1, false},            // the label "Lower:"
-            {4, 14, 15, 0, true},            // its field
-            {row, col + 10, 15, 0, true},    // the bound's empty field, only its "."
-            {row, col + 2, 15, 1, false},    // beside it
+            {4, 4, 15, 1, false},         // the label "Lower:"
+            {4, 14, 15, 0, true},         // its field
+            {row, col + 10, 15, 0, true}, // the bound's empty field, only its "."
+            {row, col + 2, 15, 1, false}, // beside it
         };
         for (const Look &l : sheet)
             expect_look(p, l, t.colours);
@@ -167,7 +164,7 @@ TEST(TerminalE2e, EachTerminalTypeOnTitleWorksheetAndPopUp)
         };
         for (const Look &l : popup)
             expect_look(p, l, t.colours);
-        expect_cursor(p, t, 6, 66); // on the last letter of a text that fills the box
+        expect_cursor(p, t, 6, 66);          // on the last letter of a text that fills the box
         if (std::strcmp(t.lang, "C") == 0) { // boxes from the line-drawing set
             for (unsigned char b : pty_output(p))
                 ASSERT_LT(b, 0x80);
@@ -373,8 +370,8 @@ TEST(TerminalE2e, MonochromeThatDimsOrHasNoReverse)
 
     struct Case {
         const char *term;
-        bool reverse;   // windows and fields reverse, else underlined
-        bool dims;      // the shadows reverse-dim, else blank
+        bool reverse; // windows and fields reverse, else underlined
+        bool dims;    // the shadows reverse-dim, else blank
     };
     static constexpr Case cases[] = {{"zorvik-dim", true, true}, {"zorvik-norev", false, false}};
     for (const Case &c : cases) {
