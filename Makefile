@@ -5,9 +5,10 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
-           libbenchmark-dev libvterm-dev libboost-math-dev ncurses-base
+           libbenchmark-dev libvterm-dev libboost-math-dev ncurses-base \
+           groff-base man-db dpkg-dev locales
 
-.PHONY: all run test bench sanitize fuzz deps configure clean
+.PHONY: all run test bench sanitize fuzz deps configure clean install uninstall package screens
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -41,6 +42,25 @@ fuzz: deps
 	    -DZORVIK_LIBFUZZER=ON -DZORVIK_TESTS=OFF -DZORVIK_BENCH=OFF >/dev/null
 	cmake --build build-fuzz -j $(JOBS)
 	for f in build-fuzz/*_fuzz; do $$f -max_total_time=$(FUZZ_SECONDS) || exit 1; done
+
+# The program and its manual page under $(DESTDIR)$(PREFIX); uninstall takes them away.
+PREFIX ?= /usr/local
+install: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target zorvik manual
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --component program
+
+uninstall:
+	rm -f "$(DESTDIR)$(PREFIX)/bin/zorvik" "$(DESTDIR)$(PREFIX)/share/man/man1/zorvik.1.gz"
+
+# The Debian package (CPack) of the Release build, in $(BUILD)/.
+package: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target zorvik manual
+	cd $(BUILD) && cpack -G DEB
+	@ls -l $(BUILD)/*.deb
+
+# The pictures of docs/screens/, drawn again from the program as it is now.
+screens: deps configure
+	cmake --build $(BUILD) -j $(JOBS) --target screens
 
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null

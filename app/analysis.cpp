@@ -14,8 +14,10 @@
 #include "app/program.h"
 #include "app/run_state.h"
 #include "platform/platform.h"
-#include "tui/fmt.h"
-#include "tui/keys.h"
+#include "report/report.h"
+#include "stats/sample.h"
+#include "base/fmt.h"
+#include "base/keys.h"
 #include "tui/scr.h"
 #include "tui/win.h"
 
@@ -40,8 +42,8 @@ name_append(char *dst, const char *ext)
 }
 
 // Applies the answer in answer_buf to name: its first word replaces the name, then the
-// name is cut before its first "." or blank after at most 8 characters; nothing left
-// reads "<<none>>".
+// name is cut before its first "." or blank after at most 8 bytes (never inside a UTF-8
+// character); nothing left reads "<<none>>".
 static void
 name_rule(char *name, const char *answer)
 {
@@ -54,9 +56,7 @@ name_rule(char *name, const char *answer)
         std::memcpy(name, word, n);
         name[n] = '\0';
     }
-    size_t cut = std::strcspn(name, ". ");
-    if (cut > 8) cut = 8;
-    name[cut] = '\0';
+    name[base_name_len(name)] = '\0';
     if (name[0] == '\0') std::strcpy(name, "<<none>>");
 }
 
@@ -223,21 +223,25 @@ quit_prompt(bool through_leave_program, int status)
     win_clear(run.screen_win);
 }
 
+// With pick false, batch_name already holds the chosen base name and pick_listed_name
+// the file (from the command line); the screens are those after a pick from the list.
 static void
-batch_setup()
+batch_setup(bool pick)
 {
     Window *sw = run.screen_win;
     win_printf(sw, 1, "\n\n\tMENU of ZORVIK .DAT files in Current Directory.\n\n");
     win_printf(sw, 1, "\n\n\n\t\t\tArrow Keys: Move Highlight Bar Up / Down.");
     win_printf(sw, 1, "\n\n\t\t\tReturn Key: Selects the Highlighted File.");
     win_printf(sw, 1, "\n\n\t\t\tEscape Key: Abandon BATCH Input to ZORVIK.\n\n");
-    name_copy(run.batch_name, "dat");
-    pick_file(run.batch_name);
+    if (pick) {
+        name_copy(run.batch_name, "dat");
+        pick_file(run.batch_name);
+    }
     cursor_shape(1, 0, 0);
     win_printf(sw, 1, "\n\n\tThe ZORVIK Batch Input file is to be: %s .DAT\n", run.batch_name);
 
-    if (std::strcmp(run.batch_name, "ESCKEY") == 0 ||
-        std::strcmp(run.batch_name, "notfound") == 0) {
+    if (pick && (std::strcmp(run.batch_name, "ESCKEY") == 0 ||
+                 std::strcmp(run.batch_name, "notfound") == 0)) {
         name_copy(run.batch_name, "keyboard");
         run.last_scan = SC_K;
     } else {
@@ -297,17 +301,10 @@ report_setup()
 
 // ==== Observation entry ====
 
-namespace {
-// What entry hands the statistics: the running extremes of the values stored.
-struct Extremes {
-    double minimum, maximum;
-};
-} // namespace
-
 // Stores v as the next observation. Returns -1, after telling the user, when the sample
 // is full: the value is refused and entry ends.
 static int
-store_value(double v, Extremes *ext)
+store_value(double v)
 {
     if (run.sample_size >= OBS_MAX) {
         win_printf(run.data_win, 1,
@@ -316,13 +313,6 @@ store_value(double v, Extremes *ext)
         return -1;
     }
     run.obs_values[run.sample_size] = v;
-    if (run.sample_size == 0) {
-        ext->minimum = ext->maximum = v;
-    } else if (v > ext->maximum) {
-        ext->maximum = v;
-    } else if (v < ext->minimum) {
-        ext->minimum = v;
-    }
     run.sample_size++;
     return 0;
 }
@@ -345,7 +335,7 @@ keyboard_intro()
 }
 
 static void
-keyboard_entry(Extremes *ext)
+keyboard_entry()
 {
     Window *dw = run.data_win;
     for (;;) {
@@ -358,10 +348,10 @@ keyboard_entry(Extremes *ext)
         double v;
         int rc = num_parse(run.answer_buf, sizeof run.answer_buf, &v);
         if (rc == NUM_OK) {
-            if (store_value(v, ext) != 0) return;
+            if (store_value(v) != 0) return;
             win_printf(dw, 1, "\tInput Value = %9.7g\n", v);
             if (run.batch_save_file != nullptr) {
-                fmt_fprintf(run.batch_save_file, "%9.7g\n", v);
+                report_record_value(run.batch_save_file, v);
                 file_check_written(&run.batch_save_file, run.batch_name);
             }
         } else if (rc == NUM_TOO_LARGE) {
@@ -398,11 +388,23 @@ read_piece(FILE *f, char *buf, int *line_ends_out)
     return n;
 }
 
+// An editor that marks its UTF-8 files starts them with the byte-order mark EF BB BF,
+// which belongs to no line. The batch file is a regular file, so it can be rewound.
 static void
-replay_entry(Extremes *ext)
+skip_byte_order_mark(FILE *f)
+{
+    unsigned char head[3];
+    if (std::fread(head, 1, 3, f) == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
+        return;
+    std::rewind(f);
+}
+
+static void
+replay_entry()
 {
     Window *dw = run.data_win;
     long line = 1;
+    skip_byte_order_mark(run.replay_file);
     for (long piece = 1;; piece++) {
         // A huge file takes a while: Ctrl-C, SIGTERM and SIGHUP are still answered.
         if (piece % REPLAY_CHECK_EVERY == 0) kbd_key_ready();
@@ -418,7 +420,7 @@ replay_entry(Extremes *ext)
         double v;
         int rc = num_parse(run.answer_buf, static_cast<size_t>(n), &v);
         if (rc == NUM_OK) {
-            if (store_value(v, ext) != 0) return;
+            if (store_value(v) != 0) return;
         } else if (rc == NUM_TOO_LARGE) {
             win_printf(dw, 1, "\n\tLine %ld: a value too large to use is skipped.\n", line);
         } else if (run.answer_buf[0] == 'Q' || run.answer_buf[0] == 'q') {
@@ -440,118 +442,43 @@ analysis_end()
     win_clear(run.screen_win);
 }
 
-// Class of x among 20 of equal width from minimum up; the maximum itself falls in 19.
-// `scaled` is set when the range overflows a double; range is then a twentieth of it.
-static int
-class_of(double x, double minimum, double range, bool scaled)
-{
-    double q =
-        scaled ? ((x * 0.05 - minimum * 0.05) / range) * 20.0 : ((x - minimum) / range) * 20.0;
-    if (!(q >= 0.0)) return 0;
-    if (q >= HIST_CLASSES - 1) return HIST_CLASSES - 1;
-    return static_cast<int>(q);
-}
-
 static void
-write_report_section(double minimum, double maximum)
-{
-    FILE *f = run.report_file;
-    if (f == nullptr) return;
-    fmt_fprintf(f, "Sample Statistics...");
-    fmt_fprintf(f, "\nNumber Data Values  = %4d.", run.sample_size);
-    fmt_fprintf(f, "\nSample Mean Value   = %9.7g.", run.proc_mean);
-    fmt_fprintf(f, "\nSample Std.Deviation= %9.7g.", run.proc_sigma);
-    fmt_fprintf(f, "\nMaximum Data Value  = %9.7g", maximum);
-    fmt_fprintf(f, "\nMinimum Data Value  = %9.7g", minimum);
-    fmt_fprintf(f, "\n**********************************************************************\n\n");
-    file_check_written(&run.report_file, run.report_name);
-}
-
-static void
-show_statistics(const Extremes *ext)
+show_statistics()
 {
     Window *dw = run.data_win;
     const int n = run.sample_size;
-    const double minimum = ext->minimum, maximum = ext->maximum;
-    const bool spread = minimum < maximum;
+    SampleSummary sum;
+    sample_summarise(std::span<const double>(run.obs_values, n), &sum);
 
     win_printf(dw, 1, "\n\tData Entry Complete.");
     win_printf(dw, 1, "\n\tPress a Key to Display a Data Listing...");
     kbd_read_key();
 
-    // The range of values near both ends of the doubles overflows; it is then taken a
-    // twentieth at a time, which no finite values overflow.
-    double range = maximum - minimum;
-    bool scaled = spread && !std::isfinite(range * (HIST_CLASSES - 1));
-    if (scaled) range = maximum * 0.05 - minimum * 0.05;
-    for (int k = 0; k < HIST_CLASSES; k++) {
-        run.hist_counts[k] = 0;
-        if (!spread)
-            run.hist_low[k] = minimum;
-        else if (scaled)
-            run.hist_low[k] = minimum * (1.0 - k * 0.05) + maximum * (k * 0.05);
-        else
-            run.hist_low[k] = minimum + ((k * range) * 0.05);
-    }
-
-    run.proc_mean = 0.0;
-    run.proc_sigma = 0.0;
+    run.proc_mean = sum.mean;
+    run.proc_sigma = sum.sd;
     win_printf(dw, 1, "\n\t");
     int column = 1;
     for (int i = 0; i < n; i++) {
-        double x = run.obs_values[i];
-        run.proc_mean += x;
-        run.hist_counts[spread ? class_of(x, minimum, range, scaled) : 0]++;
-        win_printf(dw, 1, "%9.7g\t", x);
+        win_printf(dw, 1, "%9.7g\t", run.obs_values[i]);
         if (++column > 4) {
             win_printf(dw, 1, "\n\t");
             column = 1;
         }
     }
-    // A sum past the largest double: the mean of values all finite is finite.
-    if (std::isfinite(run.proc_mean)) {
-        run.proc_mean /= n;
-    } else {
-        run.proc_mean = 0.0;
-        for (int i = 0; i < n; i++)
-            run.proc_mean += run.obs_values[i] / n;
-    }
 
     win_printf(dw, 1, "\n\n\tNumber of Data Values   = %4d", n);
-    win_printf(dw, 1, "\n\tMaximum Data Value      = %9.7g", maximum);
-    win_printf(dw, 1, "\n\tMinimum Data Value      = %9.7g", minimum);
-    win_printf(dw, 1, "\n\tData Mean Value         = %9.7g", run.proc_mean);
+    win_printf(dw, 1, "\n\tMaximum Data Value      = %9.7g", sum.max);
+    win_printf(dw, 1, "\n\tMinimum Data Value      = %9.7g", sum.min);
+    win_printf(dw, 1, "\n\tData Mean Value         = %9.7g", sum.mean);
     if (n == 1) {
         win_printf(dw, 1, "\n\tOnly One Value was Entered...Press a Key.");
         kbd_read_key();
         analysis_end();
         return;
     }
+    win_printf(dw, 1, "\n\tData Standard Deviation = %9.7g", sum.sd);
 
-    for (int i = 0; i < n; i++) {
-        double d = run.obs_values[i] - run.proc_mean;
-        run.proc_sigma += d * d;
-    }
-    run.proc_sigma = std::sqrt(run.proc_sigma / n);
-    if (!std::isfinite(run.proc_sigma)) {
-        // Deviations beyond 1e154 square past the largest double: scale them first.
-        double s = 0.0;
-        for (int i = 0; i < n; i++)
-            s = std::fmax(s, std::fabs(run.obs_values[i]));
-        double sum = 0.0;
-        for (int i = 0; i < n; i++) {
-            double d = run.obs_values[i] / s - run.proc_mean / s;
-            sum += d * d;
-        }
-        run.proc_sigma = s * std::sqrt(sum / n);
-    }
-    win_printf(dw, 1, "\n\tData Standard Deviation = %9.7g", run.proc_sigma);
-
-    int largest = 0;
-    for (int k = 0; k < HIST_CLASSES; k++)
-        if (run.hist_counts[k] > largest) largest = run.hist_counts[k];
-
-    if (!spread) {
+    if (!sum.spread) {
         // No range to divide into classes: the figures stay up until a key is pressed.
         win_printf(dw, 1, "\n\tAll Values are Equal: No Histogram...Press a Key.");
         kbd_read_key();
@@ -565,37 +492,35 @@ show_statistics(const Extremes *ext)
     win_printf(dw, 1, "\n\t LowLimit Freq");
     win_printf(dw, 1, "\n\t -------- --- --------------------------------------------------");
     for (int k = HIST_CLASSES - 1; k >= 0; k--) {
-        win_printf(dw, 1, "\n\t%9.7g %3d ", run.hist_low[k], run.hist_counts[k]);
-        long bar = 50L * run.hist_counts[k] / largest;
+        win_printf(dw, 1, "\n\t%9.7g %3d ", sum.hist_low[k], sum.hist_counts[k]);
+        long bar = 50L * sum.hist_counts[k] / sum.largest;
         if (bar > 0) win_printf(dw, 0, "%.*s", static_cast<int>(bar), stars);
     }
     win_printf(dw, 1, "\n\t -------- --- --------------------------------------------------");
     win_printf(dw, 1, "\n\t LowLimit Freq       Press a Key...");
-    write_report_section(minimum, maximum);
+    if (run.report_file != nullptr) {
+        report_sample(run.report_file, &sum);
+        file_check_written(&run.report_file, run.report_name);
+    }
     kbd_read_key();
     analysis_end();
 }
 
-void
-analyse_sample_data()
+// Entry, statistics, listing and histogram, once the files are set up.
+static void
+analyse_after_setup()
 {
-    ask_input_mode();
-    if (run.last_scan == SC_B) batch_setup();
-    if (run.last_scan == SC_K) keyboard_setup();
-    report_setup();
-
-    Extremes ext = {0.0, 0.0};
     run.sample_size = 0;
     if (run.replay_file == nullptr) {
         keyboard_intro();
-        keyboard_entry(&ext);
+        keyboard_entry();
     } else {
-        replay_entry(&ext);
+        replay_entry();
         std::fclose(run.replay_file);
         run.replay_file = nullptr;
     }
     if (run.batch_save_file != nullptr) {
-        fmt_fprintf(run.batch_save_file, "Q\n");
+        report_record_end(run.batch_save_file);
         if (file_check_written(&run.batch_save_file, run.batch_name) == 0)
             std::fclose(run.batch_save_file);
         run.batch_save_file = nullptr;
@@ -606,5 +531,37 @@ analyse_sample_data()
         analysis_end();
         return;
     }
-    show_statistics(&ext);
+    show_statistics();
+}
+
+void
+analyse_sample_data()
+{
+    ask_input_mode();
+    if (run.last_scan == SC_B) batch_setup(true);
+    if (run.last_scan == SC_K) keyboard_setup();
+    report_setup();
+    analyse_after_setup();
+}
+
+void
+analyse_named_batch(const char *base)
+{
+    // As after the B key: the input-mode question has gone and the dialogue is clear.
+    win_raise(run.screen_win);
+    win_clear(run.screen_win);
+    run.last_scan = SC_B;
+    if (pick_named(base, "dat", pick_listed_name) == 0) {
+        // The name as the directory spells it, as the list would show it.
+        name_copy(run.batch_name, pick_listed_name);
+        run.batch_name[std::strcspn(run.batch_name, ". ")] = '\0';
+        run.batch_name[8] = '\0';
+    } else {
+        name_copy(run.batch_name, base);
+        pick_listed_name[0] = '\0'; // nothing to open: the set-up says it cannot read it
+    }
+    batch_setup(false);
+    if (run.last_scan != SC_B) return; // not readable: back to the main menu
+    report_setup();
+    analyse_after_setup();
 }

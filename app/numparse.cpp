@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/mem.h"
+
+
 static bool
 is_digit(int c)
 {
@@ -57,7 +60,7 @@ num_parse(const char *text, size_t len, double *value_out)
     // line means. Answers and line pieces fit the local buffer; longer texts get their own.
     char local[256];
     size_t n = i - start;
-    char *buf = n < sizeof local ? local : static_cast<char *>(std::malloc(n + 1));
+    char *buf = n < sizeof local ? local : static_cast<char *>(mem_malloc(n + 1));
     if (buf == nullptr) return NUM_NONE;
     std::memcpy(buf, text + start, n);
     buf[n] = '\0';
@@ -67,7 +70,7 @@ num_parse(const char *text, size_t len, double *value_out)
         if (dot != nullptr) *dot = point[0];
     }
     double v = std::strtod(buf, nullptr);
-    if (buf != local) std::free(buf);
+    if (buf != local) mem_free(buf);
     if (std::isinf(v)) return NUM_TOO_LARGE;
     *value_out = v;
     return NUM_OK;

@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tui/fmt.h"
+#include "base/fmt.h"
+#include "base/mem.h"
 #include "tui/kbd.h"
 #include "tui/menu.h"
 #include "tui/popup.h"
@@ -27,30 +28,25 @@ dir_store_size(const char *pattern, int max_names)
 int
 dir_list(const char *pattern, int max_names, char **names, char *store, int16_t *count_out)
 {
-    size_t len = std::strlen(pattern);
-    char *dir = static_cast<char *>(std::malloc(len + 2));
-    if (dir == nullptr) {
-        *count_out = 0;
-        return -1;
-    }
+    // The directory part is a prefix of the pattern, or one of the roots below; it is
+    // copied straight into the store, so listing needs no memory of its own.
+    const char *dir = "\\";
+    size_t dir_len = 1;
     const char *file;
     const char *slash = std::strrchr(pattern, '\\');
     const char *colon = std::strchr(pattern, ':');
     if (slash != nullptr) {
-        size_t n = static_cast<size_t>(slash - pattern) + 1;
-        std::memcpy(dir, pattern, n);
-        dir[n] = '\0';
+        dir = pattern;
+        dir_len = static_cast<size_t>(slash - pattern) + 1;
         file = slash + 1;
     } else if (colon != nullptr) {
-        size_t n = static_cast<size_t>(colon - pattern) + 1;
-        std::memcpy(dir, pattern, n);
-        dir[n] = '\\';
-        dir[n + 1] = '\0';
+        dir = pattern;
+        dir_len = static_cast<size_t>(colon - pattern) + 1;
         file = colon + 1;
     } else {
-        std::strcpy(dir, "\\");
         file = pattern;
     }
+    const bool drive_root = slash == nullptr && colon != nullptr; // "X:" gets its backslash
 
     // The platform searches the current directory, which is what the directory part of
     // every pattern the picker builds names; only the file part goes to it.
@@ -65,25 +61,37 @@ dir_list(const char *pattern, int max_names, char **names, char *store, int16_t 
             break;
         }
         names[count++] = next;
-        std::strcpy(next, dir);
-        std::strcat(next, name);
+        std::memcpy(next, dir, dir_len);
+        next += dir_len;
+        if (drive_root) *next++ = '\\';
+        std::strcpy(next, name);
         next += std::strlen(next) + 1;
     }
-    std::free(dir);
     *count_out = static_cast<int16_t>(count);
     return 0;
 }
 
-// The DOS base name of a listed name: cut before its first "." or blank, at most 8
-// characters, into out (9 bytes).
+size_t
+base_name_len(const char *name)
+{
+    size_t n = std::strcspn(name, ". ");
+    if (n <= 8) return n;
+    // name[8] is the first byte dropped. When it continues a UTF-8 character (10xxxxxx),
+    // the cut moves back to that character's lead byte (11xxxxxx), at most 3 bytes back;
+    // bytes that are no UTF-8 are cut where they stand.
+    const unsigned char *u = reinterpret_cast<const unsigned char *>(name);
+    size_t k = 8;
+    while (k > 0 && 8 - k < 3 && (u[k] & 0xC0) == 0x80)
+        k--;
+    return k < 8 && (u[k] & 0xC0) == 0xC0 ? k : 8;
+}
+
+// The DOS base name of a listed name into out (9 bytes).
 static void
 base_name(const char *name, char *out)
 {
-    int n = 0;
-    while (n < 8 && name[n] != '\0' && name[n] != '.' && name[n] != ' ') {
-        out[n] = name[n];
-        n++;
-    }
+    size_t n = base_name_len(name);
+    std::memcpy(out, name, n);
     out[n] = '\0';
 }
 
@@ -107,6 +115,26 @@ show_not_found(const char *pattern)
     if (p != nullptr) popup_close(p);
 }
 
+int
+pick_named(const char *base, const char *ext, char *listed_out)
+{
+    char wanted[PLAT_NAME_MAX];
+    if (std::strpbrk(base, "*?/") != nullptr) return -1; // the search would take them as patterns
+    fmt_snprintf(wanted, sizeof wanted, "%s.%s", base, ext);
+    listed_out[0] = '\0';
+    PlatFind find;
+    char name[PLAT_NAME_MAX];
+    for (int rc = plat_find_first(wanted, &find, name); rc == 0; rc = plat_find_next(&find, name)) {
+        if (listed_out[0] == '\0') std::strcpy(listed_out, name);
+        if (std::strcmp(name, wanted) == 0) {
+            std::strcpy(listed_out, name);
+            plat_find_close(&find);
+            break;
+        }
+    }
+    return listed_out[0] != '\0' ? 0 : -1;
+}
+
 void
 pick_file(char *buf)
 {
@@ -118,9 +146,9 @@ pick_file(char *buf)
 
     int drive = 2;
     get_current_drive(&drive);
-    char *dir = static_cast<char *>(std::malloc(DIR_MAX));
-    char *prefix = static_cast<char *>(std::malloc(DIR_MAX + 8));
-    char *pattern = static_cast<char *>(std::malloc(DIR_MAX + 16));
+    char *dir = static_cast<char *>(mem_malloc(DIR_MAX));
+    char *prefix = static_cast<char *>(mem_malloc(DIR_MAX + 8));
+    char *pattern = static_cast<char *>(mem_malloc(DIR_MAX + 16));
     char *store = nullptr;
     if (dir != nullptr && prefix != nullptr && pattern != nullptr) {
         // A path that cannot be had is searched as the root; the listing is the same.
@@ -133,14 +161,14 @@ pick_file(char *buf)
             fmt_snprintf(prefix, DIR_MAX + 8, "%c:\\", letter);
             fmt_snprintf(pattern, DIR_MAX + 16, "%c:\\*.%3s", letter, ext);
         }
-        store = static_cast<char *>(std::malloc(dir_store_size(pattern, PICK_MAX)));
+        store = static_cast<char *>(mem_malloc(dir_store_size(pattern, PICK_MAX)));
     }
     if (store == nullptr) {
         scr_puts_at("Not enough memory to return 20 files !!!", 7, 4, 10, 10);
         kbd_read_key();
-        std::free(dir);
-        std::free(prefix);
-        std::free(pattern);
+        mem_free(dir);
+        mem_free(prefix);
+        mem_free(pattern);
         return;
     }
     size_t prefix_len = std::strlen(prefix);
@@ -166,8 +194,8 @@ pick_file(char *buf)
             std::strcpy(buf, "ESCKEY");
         }
     }
-    std::free(store);
-    std::free(dir);
-    std::free(prefix);
-    std::free(pattern);
+    mem_free(store);
+    mem_free(dir);
+    mem_free(prefix);
+    mem_free(pattern);
 }

@@ -11,7 +11,8 @@
 #include "app/analysis.h"
 #include "app/run_state.h"
 #include "platform/platform.h"
-#include "tui/keys.h"
+#include "stats/numerr.h"
+#include "base/keys.h"
 #include "tui/popup.h"
 #include "tui/scr.h"
 #include "tui/shadow.h"
@@ -42,28 +43,6 @@ close_all_files()
         if (*f != nullptr) std::fclose(*f);
         *f = nullptr;
     }
-}
-
-int
-file_check_written(FILE **f, const char *name)
-{
-    if (*f == nullptr) return 0;
-    if (std::fflush(*f) == 0 && !std::ferror(*f)) return 0;
-    int err = errno != 0 ? errno : EIO; // an earlier write may have failed without a trace
-    std::fclose(*f);
-    *f = nullptr;
-    // A box over whatever is on the screen, which it puts back when the key comes.
-    Popup *box = popup_open(9, 6, 13, 73, -2, 15, 4, 15, 4);
-    if (box != nullptr) {
-        popup_goto(box, 1, 1);
-        scr_printf(0, 15, 4, "Cannot write to %.16s: %.40s.", name, std::strerror(err));
-        popup_goto(box, 2, 1);
-        scr_printf(0, 15, 4, "Nothing more is written to it...Press a Key.");
-    }
-    beep();
-    kbd_read_key();
-    if (box != nullptr) popup_close(box);
-    return -1;
 }
 
 // Console output goes to the bottom line, which the rest of the screen scrolls up to.
@@ -113,13 +92,15 @@ ctrl_c_question()
     std::signal(SIGINT, on_ctrl_c);
 }
 
-// SIGTERM or SIGHUP: nothing is asked; the files are closed, the terminal restored, and
-// the process ends by the signal as the sender expects.
+// A signal that ends the process: nothing is asked; the files are closed, the terminal
+// restored, and the process ends by the signal as the sender expects. Leaving the "too
+// small" message ends it the same way, with status 1.
 static void
 quit_on_signal(int sig)
 {
     close_all_files();
     plat_close();
+    if (sig == PLAT_QUIT_LEAVE) std::exit(1);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
     std::_Exit(128 + sig);
@@ -167,6 +148,7 @@ program_start()
     if (plat_open() != 0) std::exit(1);
     kbd_set_break_hook(ctrl_c_question);
     kbd_set_quit_hook(quit_on_signal);
+    numerr_set_hook(fatal_error); // a numeric failure ends the program with its message
 
     win_lib_init();
     cursor_shape(1, 0, 0);
@@ -199,7 +181,7 @@ main_menu_loop()
         win_printf(run.menu_win, 1, "\n\n   C = Capability Calculations");
         win_printf(run.menu_win, 1, "\n\n   X = eXit Zorvik");
         win_printf(run.menu_win, 1, "\n\n   choice --> ");
-        run.prompt_row = run.menu_win->cur_row;
+        run.prompt_row = run.menu_win != nullptr ? run.menu_win->cur_row : 0;
 
         for (;;) {
             run.last_scan = static_cast<int16_t>(key_scan(kbd_read_key()));
@@ -228,5 +210,14 @@ void
 program_main()
 {
     program_start();
+    main_menu_loop();
+}
+
+void
+program_main_batch(const char *base)
+{
+    program_start();
+    analyse_named_batch(base);
+    win_raise(run.menu_win);
     main_menu_loop();
 }

@@ -5,6 +5,9 @@
 
 // Runs the program: start-up, then the main menu until the user leaves. Never returns.
 [[noreturn]] void program_main();
+// The same with a batch file named on the command line: after the title's key, the
+// sample-data analysis replays base.dat as if picked from the list, then the main menu.
+[[noreturn]] void program_main_batch(const char *base);
 // Start-up up to the opened main menu window (title, key window, defaults, picture).
 void program_start();
 // The main menu loop; X takes the exit path.
@@ -19,10 +22,6 @@ extern "C" void on_ctrl_c(int sig);
 // The Ctrl-C question: Escape ends the program with status 1, any other key goes on
 // with the screen as it was.
 void ctrl_c_question();
-// After writing to one of the program's files: when a write has failed (disk full, file
-// too large, I/O error), says so in a box that waits for a key, and closes the stream so
-// that nothing more goes to it. Returns -1 then, else 0 (also for a stream not open).
-int file_check_written(FILE **f, const char *name);
 // Closes every file stream the program opened (report, recording, replay) and sets
 // them to nullptr.
 void close_all_files();

@@ -8,7 +8,6 @@
 struct Window;
 
 constexpr int OBS_MAX = 1100;      // most observations one sample holds
-constexpr int HIST_CLASSES = 20;   // lines of the histogram
 constexpr int SCREEN_CELLS = 2000; // 25 rows of 80 cells
 constexpr int NAME_LEN = 17;       // "abcdefgh.out.out" and its terminator
 
@@ -55,9 +54,7 @@ struct RunState {
     int16_t last_scan;  // scan code of the last menu key; the analysis input mode
 
     // The sample.
-    double obs_values[OBS_MAX];        // observations in entry order
-    double hist_low[HIST_CLASSES];     // lower class limits
-    int16_t hist_counts[HIST_CLASSES]; // class counts
+    double obs_values[OBS_MAX]; // observations in entry order
 
     // Worksheet.
     uint16_t worksheet_image[SCREEN_CELLS]; // decoded worksheet picture, filled at start-up

@@ -4,19 +4,18 @@
 #include <benchmark/benchmark.h>
 
 #include "app/run_state.h"
-#include "stats/bound.h"
 #include "stats/deviate.h"
-#include "stats/indices.h"
 #include "stats/quantile.h"
-#include "stats/simulate.h"
 #include "tests/fake_platform.h"
+#include "worksheet/compute.h"
 
 static void
 BM_NormalDeviate(benchmark::State &state)
 {
+    DeviateState g{};
     int16_t seed = -1;
     for (auto _ : state)
-        benchmark::DoNotOptimize(normal_deviate(&seed));
+        benchmark::DoNotOptimize(normal_deviate(&g, &seed));
 }
 BENCHMARK(BM_NormalDeviate);
 
@@ -24,11 +23,12 @@ BENCHMARK(BM_NormalDeviate);
 static void
 BM_NormalDeviates10000x999(benchmark::State &state)
 {
+    DeviateState g{};
     int16_t seed = -1;
     for (auto _ : state) {
         double sum = 0.0;
         for (int i = 0; i < 10000 * 999; i++)
-            sum += normal_deviate(&seed);
+            sum += normal_deviate(&g, &seed);
         benchmark::DoNotOptimize(sum);
     }
 }

@@ -4,10 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "app/run_state.h"
-#include "stats/bound.h"
-#include "stats/indices.h"
-#include "stats/simulate.h"
 #include "tests/fake_platform.h"
+#include "worksheet/compute.h"
 #include "worksheet/display.h"
 
 static int16_t

@@ -1,7 +1,7 @@
 #include "platform/keydec.h"
 
 #include "platform/glyph.h"
-#include "tui/keys.h"
+#include "base/keys.h"
 
 // Longest parameter and intermediate run we accept in a CSI or SS3 sequence before
 // calling it garbage; the platform holds no more than this while it waits for the rest.

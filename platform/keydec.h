@@ -6,6 +6,8 @@
 
 // What byte 3 decodes to. The terminal platform turns it into SIGINT instead of a key.
 constexpr uint16_t KEY_CODE_CTRL_C = 0x2E03;
+// What byte 26 decodes to. The terminal platform suspends the program instead (SIGTSTP).
+constexpr uint16_t KEY_CODE_CTRL_Z = 0x2C1A;
 
 // Decodes the key at the front of buf[0..len). Returns the number of bytes it took,
 // with the key code in *code_out, which is 0 when those bytes make no key the program

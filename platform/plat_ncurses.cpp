@@ -24,7 +24,7 @@
 #include "platform/glyph.h"
 #include "platform/keydec.h"
 #include "platform/platform.h"
-#include "tui/keys.h"
+#include "base/keys.h"
 
 // Last, because they define macros for every capability name (lines, bell, tab, ...).
 #include <curses.h>
@@ -38,7 +38,7 @@ constexpr int CELLS = PLAT_ROWS * PLAT_COLS;
 constexpr long long MS = 1000000;        // nanoseconds
 constexpr long long ESC_WAIT = 25 * MS;  // how long a lone ESC waits for the rest
 constexpr long long FLUSH_GAP = 16 * MS; // at most ~60 flushes a second while polling
-constexpr int IDLE_MS = 100;             // longest sleep of plat_idle
+constexpr int OUT_WAIT_MS = 100;         // longest wait for a terminal that takes no output
 constexpr int QUEUE_KEYS = 64;           // decoded keys not yet read
 constexpr int CONSOLE_KEEP = 4096;       // console text kept for a screen never shown
 
@@ -119,7 +119,7 @@ out_write()
             continue;
         } else if (n < 0 && errno == EAGAIN) {
             struct pollfd p = {out_fd, POLLOUT, 0};
-            if (poll(&p, 1, IDLE_MS) <= 0) break;
+            if (poll(&p, 1, OUT_WAIT_MS) <= 0) break;
         } else {
             break; // the terminal is gone; what it would have shown is lost anyway
         }
@@ -349,6 +349,39 @@ render()
     out_write();
 }
 
+// Lays text out from the top left in lines of at most cols bytes, broken at blanks (a
+// word longer than a line is cut). Returns the number of lines; sends the first
+// draw_rows of them.
+static int
+lay_out_text(const char *text, int cols, int draw_rows)
+{
+    int n_lines = 0;
+    const char *p = text;
+    while (*p != '\0') {
+        while (*p == ' ')
+            p++;
+        if (*p == '\0') break;
+        int len = static_cast<int>(std::strlen(p));
+        int take = len;
+        if (len > cols) {
+            take = cols;
+            while (take > 0 && p[take] != ' ')
+                take--;
+            if (take == 0) take = cols;
+        }
+        int shown = take;
+        while (shown > 0 && p[shown - 1] == ' ')
+            shown--;
+        if (n_lines < draw_rows) {
+            out_cap(tiparm(cap_cup, n_lines, 0));
+            out_bytes(p, shown);
+        }
+        n_lines++;
+        p += take;
+    }
+    return n_lines;
+}
+
 // Checks the terminal's size after start-up or SIGWINCH: too small gets the message,
 // big enough again (or resized) gets the whole page again.
 static void
@@ -368,6 +401,7 @@ check_size()
     bool small = (rows > 0 && rows < PLAT_ROWS) || (cols > 0 && cols < PLAT_COLS);
     // After a stop the shell has drawn over the screen: everything goes out again.
     bool changed = rows != term_rows || cols != term_cols || cont_pending;
+    if (cont_pending) shown_cursor = -1; // the stop showed the cursor
     cont_pending = 0;
     term_rows = rows;
     term_cols = cols;
@@ -378,15 +412,15 @@ check_size()
     }
     too_small = true;
     clear_terminal();
-    char msg[160];
-    int n = std::snprintf(msg, sizeof msg,
-                          "ZORVIK needs a terminal of at least 80 x 25; this one is %d x %d. "
-                          "Please enlarge it.",
-                          cols, rows);
-    for (int off = 0, row = 0; off < n && row < rows; off += cols, row++) {
-        out_cap(tiparm(cap_cup, row, 0));
-        out_bytes(msg + off, n - off < cols ? n - off : cols);
-    }
+    // Word-wrapped to the width; the way out is told where there is room for it.
+    char msg[200];
+    std::snprintf(msg, sizeof msg,
+                  "ZORVIK needs a terminal of at least 80 x 25; this one is %d x %d. Please "
+                  "enlarge it. Press q to quit.",
+                  cols, rows);
+    int width = cols > 0 ? cols : PLAT_COLS, height = rows > 0 ? rows : PLAT_ROWS;
+    if (lay_out_text(msg, width, 0) > height) *std::strstr(msg, " Press q") = '\0';
+    lay_out_text(msg, width, height);
     term_row = term_col = -1;
     shown_cursor = -1;
     out_write();
@@ -399,8 +433,15 @@ static void
 queue_key(uint16_t code)
 {
     if (code == 0) return;
-    if (too_small) { // keys are dropped while the screen cannot be shown; Ctrl-C is not
-        if (code == KEY_CODE_CTRL_C) std::raise(SIGINT);
+    // The terminal's modes take no signals from the keyboard, so the suspend key is ours.
+    if (code == KEY_CODE_CTRL_Z) {
+        std::raise(SIGTSTP);
+        return;
+    }
+    if (too_small) { // the message cannot be answered, only left: q, Escape or Ctrl-C
+        int ch = code & 0xFF;
+        if (ch == 'q' || ch == 'Q' || code == KEY_CODE_ESC || code == KEY_CODE_CTRL_C)
+            if (plat_quit_signal == 0) plat_quit_signal = PLAT_QUIT_LEAVE;
         return;
     }
     if (key_count == QUEUE_KEYS) return;
@@ -459,31 +500,61 @@ pump_input()
     take_breaks();
 }
 
-// Sleeps until input, a signal or timeout_ms, with no window for a signal to slip in
-// between the test of the flags and the sleep.
+static void add_handled_signals(sigset_t *set);
+
+// How long until a lone ESC at the head of the input counts as Escape, in ns; -1 when
+// nothing waits to be completed.
+static long long
+esc_due()
+{
+    if (in_wait_since == 0) return -1;
+    long long left = ESC_WAIT - (now_ns() - in_wait_since);
+    return left < 0 ? 0 : left;
+}
+
+// Sleeps until input or a signal, or for at most timeout_ns when that is not -1, with no
+// window for a signal to slip in between the test of the flags and the sleep: every
+// signal whose handler leaves a request is blocked until ppoll lets it in.
 static void
-wait_input(int timeout_ms, bool wake_on_break)
+wait_input(long long timeout_ns, bool wake_on_break)
 {
     sigset_t block, old;
     sigemptyset(&block);
-    sigaddset(&block, SIGINT);
-    sigaddset(&block, SIGTERM);
-    sigaddset(&block, SIGHUP);
-    sigaddset(&block, SIGWINCH);
+    add_handled_signals(&block);
     sigprocmask(SIG_BLOCK, &block, &old);
     if (!(wake_on_break && plat_break_pending) && !plat_quit_signal && !winch_pending) {
         struct pollfd p = {in_gone ? -1 : in_fd, POLLIN, 0};
-        struct timespec ts = {timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-        ppoll(&p, 1, &ts, &old);
+        struct timespec ts = {static_cast<time_t>(timeout_ns / 1000000000LL),
+                              static_cast<long>(timeout_ns % 1000000000LL)};
+        ppoll(&p, 1, timeout_ns < 0 ? nullptr : &ts, &old);
     }
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 // ==== Signals ====
+// Every signal whose default action ends the process, but for the crash signals: its
+// handler only records it, and normal code closes the files, restores the terminal and
+// ends the process by the same signal. The real-time signals are added at run time.
+static constexpr int quit_signals[] = {
+    SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGPIPE, SIGXCPU,
+    SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,  SIGTRAP, SIGSTKFLT, SIGPWR,  SIGABRT,
+};
+// The crash signals: normal code cannot go on after them.
+static constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+extern "C" void plat_on_crash(int sig);
+
 extern "C" void
-plat_on_quit(int sig)
+plat_on_quit(int sig, siginfo_t *info, void *)
 {
-    plat_quit_signal = sig;
+    // abort() of our own, a breakpoint or a refused system call cannot return to normal
+    // code; only the same signal sent by someone else can wait for it.
+    bool from_other = info != nullptr && info->si_code <= 0 && info->si_pid != getpid();
+    if (!from_other && (sig == SIGABRT || sig == SIGTRAP || sig == SIGSYS)) {
+        plat_on_crash(sig);
+        return;
+    }
+    if (plat_quit_signal == 0) plat_quit_signal = sig;
 }
 
 extern "C" void
@@ -539,23 +610,40 @@ plat_on_tstp(int sig)
     winch_pending = 1;
 }
 
+// The signals whose handlers leave a request for normal code, and the stop.
+static void
+add_handled_signals(sigset_t *set)
+{
+    for (int sig : quit_signals)
+        sigaddset(set, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
+        sigaddset(set, sig);
+    for (int sig : {SIGINT, SIGWINCH, SIGTSTP})
+        sigaddset(set, sig);
+}
+
 static void
 install_handlers()
 {
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART; // file I/O goes on; poll still wakes with EINTR
-    sa.sa_handler = plat_on_quit;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
+    sa.sa_flags = SA_RESTART | SA_SIGINFO; // file I/O goes on; ppoll still wakes with EINTR
+    sa.sa_sigaction = plat_on_quit;
+    for (int sig : quit_signals)
+        sigaction(sig, &sa, nullptr);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
+        sigaction(sig, &sa, nullptr);
+    // A file-size limit then makes the write fail with EFBIG, answered as a full disk is.
+    signal(SIGXFSZ, SIG_IGN);
+    sa.sa_flags = SA_RESTART;
     sa.sa_handler = plat_on_winch;
     sigaction(SIGWINCH, &sa, nullptr);
     sa.sa_handler = plat_on_tstp;
     sigaction(SIGTSTP, &sa, nullptr);
     sa.sa_handler = plat_on_crash;
     sa.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL})
+    for (int sig : crash_signals)
         sigaction(sig, &sa, nullptr);
 }
 
@@ -775,7 +863,7 @@ plat_read_key()
 {
     while (is_open && key_count == 0 && !plat_quit_signal) {
         plat_flush();
-        wait_input(IDLE_MS, false);
+        wait_input(esc_due(), false);
         pump_input();
     }
     if (key_count == 0) return KEY_CODE_ESC; // only when the program is being ended
@@ -792,12 +880,7 @@ plat_idle()
     plat_flush();
     pump_input();
     if (key_count > 0) return;
-    int wait_ms = IDLE_MS;
-    if (in_wait_since != 0) { // a lone ESC is due soon
-        long long left = ESC_WAIT - (now_ns() - in_wait_since);
-        wait_ms = left <= 0 ? 0 : static_cast<int>(left / MS) + 1;
-    }
-    wait_input(wait_ms, true);
+    wait_input(esc_due(), true);
     pump_input();
 }
 

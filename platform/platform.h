@@ -15,8 +15,12 @@ extern uint16_t plat_screen[PLAT_ROWS * PLAT_COLS];
 
 // Set by the SIGINT handler, cleared by the key reader that answers the request.
 extern volatile std::sig_atomic_t plat_break_pending;
-// Set to the signal number by the platform's SIGTERM and SIGHUP handler.
+// Set to the signal number by the platform's handler of every signal that would end the
+// process (SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, ...), or to PLAT_QUIT_LEAVE. Normal code
+// then closes the files, restores the terminal and ends the process by that signal.
 extern volatile std::sig_atomic_t plat_quit_signal;
+// plat_quit_signal when q, Escape or Ctrl-C leaves the "too small" message: status 1.
+constexpr int PLAT_QUIT_LEAVE = -1;
 
 // ==== Terminal lifecycle ====
 // Takes over the terminal. Returns 0, or -1 after a message on stderr when there is no
@@ -42,7 +46,8 @@ int plat_key_ready();
 // Takes the waiting key: scan code in the high byte, character in the low byte.
 // Call only after plat_key_ready() returned 1.
 uint16_t plat_read_key();
-// Flushes, then sleeps until input arrives, a signal comes or a short time has passed.
+// Flushes, then sleeps until input arrives or a signal comes (a lone Escape is decoded
+// once its wait is over). There is no timeout: a program at rest does not wake up.
 void plat_idle();
 
 // ==== Speaker, console ====

@@ -1,9 +1,14 @@
 #pragma once
-// Approximate lower confidence bound on Cpm at the desired alpha level, and its report
-// section.
+// Approximate lower confidence bound on Cpm at a chosen significance level alpha.
+#include "stats/indices.h"
 
-void compute_cpm_bound();
-// The bound's terms (off_target_sq, eff_dof, chi2_value, cpm_bound) from the current
-// inputs, cpm_index and an alpha already kept in [0.01, 0.5]; writes no report and
-// leaves sim_bound alone. The simulation refreshes the bound through it.
-void bound_refresh();
+struct Bound {
+    double off_target_sq; // d^2, d the distance of the mean from target in sigmas
+    double eff_dof;       // nu, effective degrees of freedom (HUGE_VAL when it overflows)
+    double chi2_value;    // lower alpha point of chi-square with nu degrees of freedom
+    double bound;         // the lower bound on Cpm
+};
+
+// Clamps *alpha into [0.01, 0.5] in place, then bounds cpm from the process's mean,
+// target, sigma and n (sigma > 0 and n >= 2, as capability_indices leaves them).
+void capability_bound(const Process *p, double cpm, double *alpha, Bound *out);

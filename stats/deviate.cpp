@@ -10,12 +10,6 @@ static constexpr int32_t WRAP = 2147483562;   // M1 - 1, added to a difference b
 static constexpr double SCALE = 4.656613e-10; // about 1 / M1; the largest iy gives 1.0f
 static constexpr double TWO_PI = 6.2831853072;
 
-static int16_t uniform_seeded;     // 0 until the first seeding, then 1
-static int32_t uniform_state1;     // in [1, M1 - 1] once seeded
-static int32_t uniform_state2;     // in [1, M2 - 1] once seeded
-static int16_t normal_spare_ready; // 1 while normal_spare waits for the next call
-static double normal_spare;        // the cosine deviate of the last Box-Muller pair
-
 int16_t
 time_seed_from(long long seconds)
 {
@@ -37,22 +31,22 @@ time_seed()
 // congruential generators (L'Ecuyer 1988, no shuffle table). A negative *seed, or the
 // first call ever, seeds both states with |*seed| (at least 1) and sets *seed to 1.
 float
-uniform_deviate(int16_t *seed)
+uniform_deviate(DeviateState *g, int16_t *seed)
 {
-    if (*seed < 0 || uniform_seeded == 0) {
+    if (*seed < 0 || g->uniform_seeded == 0) {
         // 16-bit absolute value: -32768 stays negative and so becomes 1 below.
         int16_t mag = *seed < 0 ? static_cast<int16_t>(-*seed) : *seed;
         int32_t s = mag;
         if (s < 1) s = 1;
-        uniform_state1 = s;
-        uniform_state2 = s;
-        uniform_seeded = 1;
+        g->uniform_state1 = s;
+        g->uniform_state2 = s;
+        g->uniform_seeded = 1;
         *seed = 1;
     }
     // 64-bit products: exact, and no signed overflow.
-    uniform_state1 = static_cast<int32_t>(A1 * uniform_state1 % M1);
-    uniform_state2 = static_cast<int32_t>(A2 * uniform_state2 % M2);
-    int32_t iy = uniform_state1 - uniform_state2;
+    g->uniform_state1 = static_cast<int32_t>(A1 * g->uniform_state1 % M1);
+    g->uniform_state2 = static_cast<int32_t>(A2 * g->uniform_state2 % M2);
+    int32_t iy = g->uniform_state1 - g->uniform_state2;
     if (iy < 1) iy += WRAP;
     return static_cast<float>(iy * SCALE);
 }
@@ -61,25 +55,15 @@ uniform_deviate(int16_t *seed)
 // sets the radius, the second the angle; the sine deviate is returned, the cosine one
 // kept for the next call. A re-seed does not drop a waiting spare.
 double
-normal_deviate(int16_t *seed)
+normal_deviate(DeviateState *g, int16_t *seed)
 {
-    if (normal_spare_ready == 1) {
-        normal_spare_ready = 0;
-        return normal_spare;
+    if (g->normal_spare_ready == 1) {
+        g->normal_spare_ready = 0;
+        return g->normal_spare;
     }
-    double radius = std::sqrt(-2.0 * std::log(static_cast<double>(uniform_deviate(seed))));
-    double angle = uniform_deviate(seed) * TWO_PI;
-    normal_spare = std::cos(angle) * radius;
-    normal_spare_ready = 1;
+    double radius = std::sqrt(-2.0 * std::log(static_cast<double>(uniform_deviate(g, seed))));
+    double angle = uniform_deviate(g, seed) * TWO_PI;
+    g->normal_spare = std::cos(angle) * radius;
+    g->normal_spare_ready = 1;
     return std::sin(angle) * radius;
-}
-
-void
-deviate_reset()
-{
-    uniform_seeded = 0;
-    uniform_state1 = 0;
-    uniform_state2 = 0;
-    normal_spare_ready = 0;
-    normal_spare = 0.0;
 }

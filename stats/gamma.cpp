@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
-#include "app/program.h"
+#include "stats/numerr.h"
 
 // Relative tolerance of both evaluators: about single precision, which is all the
 // chi-square search needs.
 static constexpr double EPS = 3.0e-7;
+static constexpr double NOT_A_NUMBER = std::numeric_limits<double>::quiet_NaN();
 
 // Lanczos coefficients for gamma = 5, six terms.
 static constexpr double LANCZOS[6] = {76.18009173,  -86.50532033,   24.01409822,
@@ -33,16 +35,19 @@ log_gamma(double xx)
 
 // P(a, x) by its power series, sum of x^n / (a (a+1) ... (a+n)), times e^-x x^a / Gamma(a).
 // Converges quickly for x < a + 1, where gammp uses it; relative error about 3e-7.
-// ln Gamma(a) goes to *gln_out first. x < 0, or no convergence within ITMAX terms,
-// ends the program.
+// ln Gamma(a) goes to *gln_out first. x < 0, or no convergence within ITMAX terms, is
+// reported to the numeric error hook and gives NaN.
 void
 gser(double *gamser_out, double a, double x, double *gln_out)
 {
     double gln = log_gamma(a);
     *gln_out = gln;
     if (x <= 0.0) {
-        if (x < 0.0) fatal_error("x less than 0 in routine GSER");
         *gamser_out = 0.0;
+        if (x < 0.0) {
+            numerr_report("x less than 0 in routine GSER");
+            *gamser_out = NOT_A_NUMBER;
+        }
         return;
     }
     double ap = a;
@@ -57,14 +62,15 @@ gser(double *gamser_out, double a, double x, double *gln_out)
             return;
         }
     }
-    fatal_error("a too large, ITMAX too small in routine GSER");
+    numerr_report("a too large, ITMAX too small in routine GSER");
+    *gamser_out = NOT_A_NUMBER;
 }
 
 // Q(a, x) = 1 - P(a, x) by its continued fraction, evaluated with the three-term
 // recurrences for numerator and denominator, renormalised by the last denominator each
 // step so that nothing overflows. Converges quickly for x >= a + 1, where gammp uses
 // it; relative error about 3e-7. ln Gamma(a) goes to *gln_out first. No convergence
-// within ITMAX steps ends the program.
+// within ITMAX steps is reported to the numeric error hook and gives NaN.
 void
 gcf(double *gammcf_out, double a, double x, double *gln_out)
 {
@@ -95,17 +101,21 @@ gcf(double *gammcf_out, double a, double x, double *gln_out)
             gold = g;
         }
     }
-    fatal_error("a too large, ITMAX too small in routine GCF");
+    numerr_report("a too large, ITMAX too small in routine GCF");
+    *gammcf_out = NOT_A_NUMBER;
 }
 
 // Regularized lower incomplete gamma P(a, x) = gamma(a, x) / Gamma(a), in [0, 1].
 // Series below x = a + 1, continued fraction from there on. Domain a > 0, x >= 0;
-// anything else ends the program, as does an evaluator that fails to converge
-// (which does not happen for a up to 100).
+// anything else is reported to the numeric error hook and gives NaN, as does an
+// evaluator that fails to converge (which does not happen for a up to 100).
 double
 gammp(double a, double x)
 {
-    if (x < 0.0 || !(a > 0.0)) fatal_error("Invalid arguments in routine GAMMP");
+    if (x < 0.0 || !(a > 0.0)) {
+        numerr_report("Invalid arguments in routine GAMMP");
+        return NOT_A_NUMBER;
+    }
     double gln;
     if (x < a + 1.0) {
         double gamser;

@@ -1,6 +1,6 @@
 #pragma once
 // Regularized lower incomplete gamma function P(a, x) by series and continued fraction;
-// failures end the program.
+// failures go to the numeric error hook (stats/numerr.h).
 
 constexpr int ITMAX = 100;
 

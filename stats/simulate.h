@@ -1,16 +1,27 @@
 #pragma once
-// Monte-Carlo significance of sim_bound as a lower bound on Cpm: normal subsamples of
-// the process, their Cpm estimates, the fraction below the bound, shown live through a
-// progress hook and stopped by a key.
+// Monte-Carlo significance of a value as a lower bound on Cpm: normal subsamples of the
+// process, their Cpm estimates, and the fraction of them that falls below the value.
 #include <cstdint>
 
-// Called every 10 replications; the worksheet installs its progress display.
-using SimProgressHook = void (*)();
-void simulate_set_progress_hook(SimProgressHook hook);
+#include "stats/deviate.h"
+#include "stats/indices.h"
 
-// Where a run takes its seed word; the program keeps time_seed. Tests install a fixed
-// seed; nullptr restores time_seed.
-using SeedSource = int16_t (*)();
-void simulate_set_seed_source(SeedSource src);
+struct SimCounts {
+    int16_t reps;    // replications done
+    int16_t below;   // replications whose Cpm estimate fell strictly below the bound
+    double fraction; // below / reps
+};
 
-void simulate_cpm_bound();
+// Called every 10 replications, on the calling thread, in order. last is 1 when the
+// replication limit is reached. Returns non-zero to stop the run there.
+using SimTick = int (*)(const SimCounts *counts, int last, void *ctx);
+
+// Replications of a normal subsample of p->n observations with p's mean and sigma
+// (n >= 2 and sigma > 0, as capability_indices leaves them), each estimating Cpm about
+// p->target with the given tolerance, until max_reps (already repaired to >= 1000; the
+// 16-bit counter stops at 32760) or until tick asks to stop. tick may be nullptr.
+// *seed is the generator's seed word (the caller puts time_seed() there; it reads 1
+// after the first draw); g the generator state, which carries on from run to run.
+void capability_simulate(const Process *p, double tolerance, double bound, int16_t max_reps,
+                         int16_t *seed, DeviateState *g, SimTick tick, void *ctx,
+                         SimCounts *out);

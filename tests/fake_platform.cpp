@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <deque>
 
-#include "tui/keys.h"
+#include "base/keys.h"
 
 uint16_t plat_screen[PLAT_ROWS * PLAT_COLS];
 volatile std::sig_atomic_t plat_break_pending;

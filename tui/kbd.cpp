@@ -1,5 +1,6 @@
 #include "tui/kbd.h"
 
+#include "base/keys.h"
 #include "platform/platform.h"
 #include "tui/scr.h"
 
@@ -108,7 +109,7 @@ is_white(int ch)
 static bool
 mode_accepts(int mode, int ch)
 {
-    if (ch == 8 || ch == 13) return true;
+    if (ch == KB_BACKSPACE || ch == KB_ENTER) return true;
     switch (mode) {
     case 0:
         return (ch >= 33 && ch <= 126) || is_white(ch) || ch == 27;
@@ -131,7 +132,7 @@ kbd_get(int mode)
     int16_t code;
     if (kbd_read_code(&code) == 1) {
         code = static_cast<int16_t>(-code);
-        if (code <= -59 && code >= -68) fkey_hooks[-59 - code](&code);
+        if (code <= KB_F1 && code >= KB_F10) fkey_hooks[KB_F1 - code](&code);
         return code;
     }
     if (mode_accepts(mode, code)) return code;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/keys.h"
+#include "base/mem.h"
 #include "tui/kbd.h"
 #include "tui/popup.h"
 #include "tui/scr.h"
@@ -105,11 +107,11 @@ menu_loop(MenuView *m, const int16_t *firsts, int distinct)
         while ((kind = kbd_poll(&code)) < 0) {
         }
         int key = kind == 1 ? -code : code;
-        if (key == ' ') key = -80;
+        if (key == ' ') key = KB_DOWN;
 
-        if (key == 13) return m->i;
-        if (key == 27) return -1;
-        if (key == -72) {
+        if (key == KB_ENTER) return m->i;
+        if (key == KB_ESC) return -1;
+        if (key == KB_UP) {
             bar_off(m);
             if (m->r > m->first) {
                 m->r--;
@@ -125,7 +127,7 @@ menu_loop(MenuView *m, const int16_t *firsts, int distinct)
             bar_on(m);
             continue;
         }
-        if (key == -80) {
+        if (key == KB_DOWN) {
             bar_off(m);
             if (m->r < m->last) {
                 m->r++;
@@ -141,7 +143,7 @@ menu_loop(MenuView *m, const int16_t *firsts, int distinct)
             bar_on(m);
             continue;
         }
-        if (scrolls && key == -73) {
+        if (scrolls && key == KB_PGUP) {
             if (m->i == 0) continue;
             bar_off(m);
             if (m->i < 2 * m->v) {
@@ -156,7 +158,7 @@ menu_loop(MenuView *m, const int16_t *firsts, int distinct)
             bar_on(m);
             continue;
         }
-        if (scrolls && key == -81) {
+        if (scrolls && key == KB_PGDN) {
             if (m->i == m->n - 1) continue;
             bar_off(m);
             if (m->i + m->v > m->n - m->v) {
@@ -171,9 +173,9 @@ menu_loop(MenuView *m, const int16_t *firsts, int distinct)
             bar_on(m);
             continue;
         }
-        if (key == -71 || key == -79) {
+        if (key == KB_HOME || key == KB_END) {
             bar_off(m);
-            if (key == -71) {
+            if (key == KB_HOME) {
                 show_items_from(m, 0);
                 m->i = 0;
                 m->r = m->first;
@@ -205,11 +207,11 @@ menu_pick(int top, int left, const char *const *items, int n, int rows, int fg, 
     if (items == nullptr || n < 1) return -1;
     int v = rows < 1 ? 1 : rows > n ? n : rows;
 
-    int16_t *lens = static_cast<int16_t *>(std::calloc(n, sizeof(int16_t)));
-    int16_t *firsts = static_cast<int16_t *>(std::calloc(n, sizeof(int16_t)));
+    int16_t *lens = static_cast<int16_t *>(mem_calloc(n, sizeof(int16_t)));
+    int16_t *firsts = static_cast<int16_t *>(mem_calloc(n, sizeof(int16_t)));
     if (lens == nullptr || firsts == nullptr) {
-        std::free(lens);
-        std::free(firsts);
+        mem_free(lens);
+        mem_free(firsts);
         return -1;
     }
     if (title == nullptr) title = "";
@@ -226,7 +228,7 @@ menu_pick(int top, int left, const char *const *items, int n, int rows, int fg, 
         seen[firsts[k] & 0xFF] = true;
     }
 
-    MenuView *m = static_cast<MenuView *>(std::calloc(1, sizeof(MenuView)));
+    MenuView *m = static_cast<MenuView *>(mem_calloc(1, sizeof(MenuView)));
     int box_w, box_h;
     if (border != 0) {
         box_w = w + 2;
@@ -236,12 +238,12 @@ menu_pick(int top, int left, const char *const *items, int n, int rows, int fg, 
         box_h = v + (title_len > 0 ? 1 : 0);
     }
     Cell *saved = static_cast<Cell *>(
-        std::malloc(static_cast<size_t>(box_w > 0 ? box_w : 1) * box_h * sizeof(Cell)));
+        mem_malloc(static_cast<size_t>(box_w > 0 ? box_w : 1) * box_h * sizeof(Cell)));
     if (m == nullptr || saved == nullptr) {
-        std::free(m);
-        std::free(saved);
-        std::free(lens);
-        std::free(firsts);
+        mem_free(m);
+        mem_free(saved);
+        mem_free(lens);
+        mem_free(firsts);
         return -1;
     }
     m->items = items;
@@ -272,7 +274,7 @@ menu_pick(int top, int left, const char *const *items, int n, int rows, int fg, 
     win_lib_init();
     Shadow *shadow = nullptr;
     if (shadow_placement != 0) {
-        shadow = static_cast<Shadow *>(std::calloc(1, sizeof(Shadow)));
+        shadow = static_cast<Shadow *>(mem_calloc(1, sizeof(Shadow)));
         if (shadow != nullptr) shadow_attach(top, left, box_h, box_w, shadow);
     }
     if (title_len > 0)
@@ -297,9 +299,9 @@ menu_pick(int top, int left, const char *const *items, int n, int rows, int fg, 
             cursor_shape(0, 6, 7);
     }
     cursor_set(cur_r, cur_c);
-    std::free(saved);
-    std::free(m);
-    std::free(lens);
-    std::free(firsts);
+    mem_free(saved);
+    mem_free(m);
+    mem_free(lens);
+    mem_free(firsts);
     return result;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "base/mem.h"
 #include "tui/shadow.h"
 #include "tui/win.h"
 
@@ -43,11 +44,11 @@ popup_open(int top, int left, int bottom, int right, int style, int fill_fg, int
 {
     const int width = right - left + 1, height = bottom - top + 1;
     if (width <= 0 || height <= 0) return nullptr;
-    Popup *p = static_cast<Popup *>(std::calloc(1, sizeof(Popup)));
+    Popup *p = static_cast<Popup *>(mem_calloc(1, sizeof(Popup)));
     if (p == nullptr) return nullptr;
-    p->saved = static_cast<Cell *>(std::malloc(static_cast<size_t>(width) * height * sizeof(Cell)));
+    p->saved = static_cast<Cell *>(mem_malloc(static_cast<size_t>(width) * height * sizeof(Cell)));
     if (p->saved == nullptr) {
-        std::free(p);
+        mem_free(p);
         return nullptr;
     }
     p->fill_fg = static_cast<int16_t>(fill_fg);
@@ -93,7 +94,7 @@ popup_open(int top, int left, int bottom, int right, int style, int fill_fg, int
     p->shadow = nullptr;
     win_lib_init();
     if (shadow_placement != 0) {
-        Shadow *s = static_cast<Shadow *>(std::calloc(1, sizeof(Shadow)));
+        Shadow *s = static_cast<Shadow *>(mem_calloc(1, sizeof(Shadow)));
         if (s != nullptr) {
             p->shadow = s;
             shadow_attach(top, left, height, width, s);
@@ -143,7 +144,7 @@ popup_close(Popup *p)
         draw_step(p, t, l, b, r);
         scr_restore_rect(top, left, bottom, right, p->saved);
     }
-    std::free(p->saved);
-    std::free(p);
+    mem_free(p->saved);
+    mem_free(p);
     return drew;
 }

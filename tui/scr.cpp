@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "tui/fmt.h"
+#include "base/fmt.h"
 
 int16_t max_row = PLAT_ROWS - 1;
 int16_t max_col = PLAT_COLS - 1;
@@ -454,13 +454,17 @@ scr_swap_rect(int top, int left, int bottom, int right, Cell *buf)
     int width = right - left + 1;
     int height = bottom - top + 1;
     if (width <= 0 || height <= 0) return 0;
-    size_t cells = static_cast<size_t>(width) * height;
-    Cell *tmp = static_cast<Cell *>(std::malloc(cells * sizeof(Cell)));
-    if (tmp == nullptr) return -1;
-    scr_save_rect(top, left, bottom, right, tmp);
-    scr_restore_rect(top, left, bottom, right, buf);
-    std::memcpy(buf, tmp, cells * sizeof(Cell));
-    std::free(tmp);
+    // A row at a time through a buffer on the stack: an exchange needs no heap, so a
+    // raise or destroy cannot stop half-way for want of memory.
+    Cell row[PLAT_COLS] = {};
+    for (int r = top; r <= bottom; r++, buf += width)
+        for (int c = left; c <= right; c += PLAT_COLS) {
+            int n = right - c + 1 < PLAT_COLS ? right - c + 1 : PLAT_COLS;
+            Cell *part = buf + (c - left);
+            scr_save_rect(r, c, r, c + n - 1, row);
+            scr_restore_rect(r, c, r, c + n - 1, part);
+            std::memcpy(part, row, static_cast<size_t>(n) * sizeof(Cell));
+        }
     return 0;
 }
 

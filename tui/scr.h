@@ -22,8 +22,8 @@ int kbd_key_ready();
 // Called in normal code when Ctrl-C was pressed, at the next key wait or poll.
 using BreakHook = void (*)();
 void kbd_set_break_hook(BreakHook hook);
-// Called in normal code after SIGTERM or SIGHUP, with the signal number; must end the
-// program. The default restores the terminal and exits with status 1.
+// Called in normal code after a signal that ends the program (SIGTERM, SIGHUP, ...),
+// with the signal number, or PLAT_QUIT_LEAVE; must end the program. The default restores the terminal and exits with status 1.
 using QuitHook = void (*)(int sig);
 void kbd_set_quit_hook(QuitHook hook);
 int speaker_tone(int freq, int ticks);

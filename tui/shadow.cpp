@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "base/mem.h"
 #include "tui/win.h"
 
 int16_t shadow_placement; // 0 until win_set_shadow switches shadows on
@@ -45,7 +46,7 @@ shadow_detach(Shadow *s)
     // its saved cells are thrown away.
     if (s->state == 1 || shadow_hook_state != 2) shadow_toggle_hook(s);
     shadow_free_hook(s);
-    std::free(s);
+    mem_free(s);
 }
 
 static void
@@ -89,11 +90,11 @@ shadow_create(Shadow *s)
         s->state = 0;
         return -4;
     }
-    s->h_save = static_cast<Cell *>(std::calloc(w, sizeof(Cell)));
-    s->v_save = static_cast<Cell *>(std::calloc(2 * (h - 1), sizeof(Cell)));
+    s->h_save = static_cast<Cell *>(mem_calloc(w, sizeof(Cell)));
+    s->v_save = static_cast<Cell *>(mem_calloc(2 * (h - 1), sizeof(Cell)));
     if (s->h_save == nullptr || s->v_save == nullptr) {
-        std::free(s->h_save);
-        std::free(s->v_save);
+        mem_free(s->h_save);
+        mem_free(s->v_save);
         s->h_save = s->v_save = nullptr;
         s->state = 0;
         return -1;
@@ -133,8 +134,8 @@ void
 shadow_free(Shadow *s)
 {
     if (s->placement != 0) {
-        std::free(s->h_save);
-        std::free(s->v_save);
+        mem_free(s->h_save);
+        mem_free(s->v_save);
         s->h_save = s->v_save = nullptr;
     }
     s->placement = 0;

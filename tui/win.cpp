@@ -6,7 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tui/fmt.h"
+#include "base/fmt.h"
+#include "base/mem.h"
 #include "tui/shadow.h"
 
 constexpr int WIN_TEXT_MAX = 450; // win_printf's buffer, terminator included
@@ -87,11 +88,11 @@ win_open(int row, int col, int rows, int cols, int fg, int bg, int border, int b
     int height = rows + e, width = cols + e;
     if (height <= 0 || width <= 0) return nullptr;
 
-    Window *w = static_cast<Window *>(std::calloc(1, sizeof(Window)));
+    Window *w = static_cast<Window *>(mem_calloc(1, sizeof(Window)));
     if (w == nullptr) return nullptr;
-    w->save = static_cast<Cell *>(std::calloc(static_cast<size_t>(height) * width, sizeof(Cell)));
+    w->save = static_cast<Cell *>(mem_calloc(static_cast<size_t>(height) * width, sizeof(Cell)));
     if (w->save == nullptr) {
-        std::free(w);
+        mem_free(w);
         return nullptr;
     }
     w->row = static_cast<int16_t>(row);
@@ -129,7 +130,7 @@ win_open(int row, int col, int rows, int cols, int fg, int bg, int border, int b
             scr_puts_at(footer, footer_fg, footer_bg, bottom, col + (width - footer_len) / 2);
     }
     if (shadow_placement != 0) {
-        Shadow *s = static_cast<Shadow *>(std::calloc(1, sizeof(Shadow)));
+        Shadow *s = static_cast<Shadow *>(mem_calloc(1, sizeof(Shadow)));
         if (s != nullptr) {
             w->shadow = s;
             shadow_attach(row, col, height, width, s);
@@ -191,12 +192,12 @@ win_destroy(Window *w)
     } else if (pull_out(w) != 0) {
         return -1;
     }
-    std::free(w->save);
+    mem_free(w->save);
     if (w->shadow != nullptr) {
         shadow_free_hook(w->shadow);
-        std::free(w->shadow);
+        mem_free(w->shadow);
     }
-    std::free(w);
+    mem_free(w);
     return 0;
 }
 
@@ -355,13 +356,13 @@ int
 win_printf(Window *w, int mode, const char *fmt, ...)
 {
     if (w == nullptr || w != win_top) return -1;
-    char *buf = static_cast<char *>(std::malloc(WIN_TEXT_MAX));
+    char *buf = static_cast<char *>(mem_malloc(WIN_TEXT_MAX));
     if (buf == nullptr) return -1;
     va_list ap;
     va_start(ap, fmt);
     fmt_vsnprintf(buf, WIN_TEXT_MAX, fmt, ap);
     va_end(ap);
     write_text(w, buf, mode != 0);
-    std::free(buf);
+    mem_free(buf);
     return 0;
 }

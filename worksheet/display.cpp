@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/run_state.h"
+#include "base/mem.h"
 #include "tui/scr.h"
 
 // Colours of the text in a field: bright white on black, the field cells' own attribute.
@@ -118,7 +119,7 @@ scr_print_masked(const char *mask, int flag, int fg, int bg, const char *fmt, co
     }
     size_t mask_len = std::strlen(mask);
     size_t text_len = std::strlen(text);
-    char *shown = static_cast<char *>(std::calloc(mask_len + 1, 1));
+    char *shown = static_cast<char *>(mem_calloc(mask_len + 1, 1));
     if (shown == nullptr) return -1;
     for (size_t i = 0; i < mask_len; i++) {
         char m = mask[i];
@@ -130,7 +131,7 @@ scr_print_masked(const char *mask, int flag, int fg, int bg, const char *fmt, co
             shown[i] = m;
     }
     scr_printf(flag, fg, bg, fmt, shown);
-    std::free(shown);
+    mem_free(shown);
     return 0;
 }
 

@@ -5,19 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tui/fmt.h"
+#include "base/fmt.h"
+#include "base/keys.h"
 #include "tui/kbd.h"
 #include "tui/scr.h"
-
-// Key codes as kbd_get hands them over.
-static constexpr int K_BACKSPACE = 8;
-static constexpr int K_ENTER = 13;
-static constexpr int K_ESC = 27;
-static constexpr int K_UP = -72;
-static constexpr int K_LEFT = -75;
-static constexpr int K_RIGHT = -77;
-static constexpr int K_DOWN = -80;
-static constexpr int K_DELETE = -83;
 
 static constexpr int REAL_MIN_WIDTH = 6; // sign, one digit, point, three decimals
 static constexpr int MAX_WIDTH = 39;
@@ -60,14 +51,14 @@ refuse(const Edit *e)
 static bool
 is_finish_key(int key)
 {
-    return key == K_ENTER || key == K_ESC || key == K_UP || key == K_DOWN || key == K_LEFT ||
-           key == K_RIGHT;
+    return key == KB_ENTER || key == KB_ESC || key == KB_UP || key == KB_DOWN || key == KB_LEFT ||
+           key == KB_RIGHT;
 }
 
 static bool
 is_arrow_or_enter(int key)
 {
-    return key == K_ENTER || key == K_UP || key == K_DOWN || key == K_LEFT || key == K_RIGHT;
+    return key == KB_ENTER || key == KB_UP || key == KB_DOWN || key == KB_LEFT || key == KB_RIGHT;
 }
 
 // The integer digits d of them, right-aligned on the units position.
@@ -178,13 +169,13 @@ integer_entry(Edit *e, bool takes_point)
         park_cursor(e, e->units);
         int key = kbd_get(0);
         bool full = e->digits == e->units;
-        if (full && !(key == '.' || key == '-' || key == K_BACKSPACE || key == K_DELETE ||
+        if (full && !(key == '.' || key == '-' || key == KB_BACKSPACE || key == KB_DELETE ||
                       is_finish_key(key))) {
             refuse(e);
             continue;
         }
         if (is_finish_key(key)) return key;
-        if (key == K_BACKSPACE || key == K_DELETE) {
+        if (key == KB_BACKSPACE || key == KB_DELETE) {
             start_fresh(e);
             remove_digit(e);
         } else if (key == '-') {
@@ -270,12 +261,12 @@ edit_real(double *value, int width, int beep_on_refusal, int finish_on_last_deci
         park_cursor(&e, p);
         for (;;) {
             key = kbd_get(2);
-            if (p == w && !(key == K_BACKSPACE || key == K_DELETE || is_arrow_or_enter(key))) {
+            if (p == w && !(key == KB_BACKSPACE || key == KB_DELETE || is_arrow_or_enter(key))) {
                 overtype = true;
                 p = w - 1;
             }
             if (is_arrow_or_enter(key)) break;
-            if (key == K_BACKSPACE || key == K_DELETE) {
+            if (key == KB_BACKSPACE || key == KB_DELETE) {
                 if (p == w - 3) {
                     remove_digit(&e);
                     back_to_integer = true;

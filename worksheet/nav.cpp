@@ -4,18 +4,11 @@
 #include <cstdint>
 
 #include "app/run_state.h"
-#include "stats/bound.h"
-#include "stats/indices.h"
-#include "stats/simulate.h"
+#include "base/keys.h"
 #include "tui/scr.h"
+#include "worksheet/compute.h"
 #include "worksheet/display.h"
 #include "worksheet/field.h"
-
-static constexpr int K_ESC = 27;
-static constexpr int K_UP = -72;
-static constexpr int K_LEFT = -75;
-static constexpr int K_RIGHT = -77;
-static constexpr int K_DOWN = -80;
 
 static constexpr int FIELD_COUNT = 15;
 static constexpr int FIRST_INPUT = 1, LAST_INPUT = 12;
@@ -86,7 +79,7 @@ edit_field(const InputField *f)
         compute_cpm_bound();
         break;
     case ACT_SIMULATE:
-        if (key != K_ESC && key != K_UP && key != K_RIGHT) simulate_cpm_bound();
+        if (key != KB_ESC && key != KB_UP && key != KB_RIGHT) simulate_cpm_bound();
         break;
     default:
         break;
@@ -123,13 +116,13 @@ worksheet_run()
             continue;
         }
         int key = edit_field(f);
-        if (key == K_ESC) break;
+        if (key == KB_ESC) break;
 
         int dir = -1;
-        if (key == K_LEFT) dir = NAV_LEFT;
-        if (key == K_RIGHT) dir = NAV_RIGHT;
-        if (key == K_UP) dir = NAV_UP;
-        if (key == K_DOWN) dir = NAV_DOWN;
+        if (key == KB_LEFT) dir = NAV_LEFT;
+        if (key == KB_RIGHT) dir = NAV_RIGHT;
+        if (key == KB_UP) dir = NAV_UP;
+        if (key == KB_DOWN) dir = NAV_DOWN;
         if (dir < 0) continue; // Enter or a finishing digit: edit the same field again
         int to = nav_moves[dir][run.ws_field];
         if (to > 0)

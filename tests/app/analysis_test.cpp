@@ -9,7 +9,7 @@
 #include "app/run_state.h"
 #include "tests/app/sample_dir.h"
 #include "tests/fake_platform.h"
-#include "tui/keys.h"
+#include "base/keys.h"
 #include "tui/win.h"
 
 namespace {
@@ -388,6 +388,10 @@ TEST_F(Analysis, ReplayWithstandsBadFiles)
         {"not numbers", "inf\nnan\n0x10\n-\n.\ne5\n+\n1e\nQ\n", "  ", 1, 1.0, nullptr},
         {"too large", "1e999\n-1e999\n5\n6\nQ\n", "   ", 2, 5.0,
          "Line 1: a value too large to use is skipped."},
+        {"byte-order mark", "\xEF\xBB\xBF" "12.5\n3\nQ\n", "   ", 2, 12.5, nullptr},
+        {"byte-order mark before Q", "\xEF\xBB\xBFQ\n7\n", " ", 0, 0.0,
+         "Sorry No Data Entered...Press a Key."},
+        {"only part of a mark", "\xEF\xBB" "7\n8\n9\nQ\n", "   ", 2, 8.0, nullptr},
     };
     for (const BadFileCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -451,22 +455,21 @@ struct StatCase {
     std::vector<double> values;
     const char *keys; // after the replay's set-up
     double want_mean, want_sigma;
-    std::vector<int> nonempty; // classes holding one value or more
     bool want_report;
 };
 } // namespace
 
-TEST_F(Analysis, StatisticsAndClasses)
+TEST_F(Analysis, StatisticsTheirKeysAndTheReport)
 {
     std::vector<double> many;
     for (int i = 0; i < 1100; i++)
         many.push_back(i % 2 == 0 ? 10.0 : 20.0);
     const StatCase cases[] = {
-        {"1 to 5", {1, 2, 3, 4, 5}, "   ", 3.0, std::sqrt(2.0), {0, 5, 10, 15, 19}, true},
-        {"0 and 10", {0, 10}, "   ", 5.0, 5.0, {0, 19}, true},
-        {"one value", {7.25}, "  ", 7.25, 0.0, {}, false},
-        {"equal values", {4, 4, 4}, "  ", 4.0, 0.0, {0}, false},
-        {"1100 values", many, "   ", 15.0, 5.0, {0, 19}, true},
+        {"1 to 5", {1, 2, 3, 4, 5}, "   ", 3.0, std::sqrt(2.0), true},
+        {"0 and 10", {0, 10}, "   ", 5.0, 5.0, true},
+        {"one value", {7.25}, "  ", 7.25, 0.0, false},
+        {"equal values", {4, 4, 4}, "  ", 4.0, 0.0, false},
+        {"1100 values", many, "   ", 15.0, 5.0, true},
     };
     for (const StatCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -484,32 +487,9 @@ TEST_F(Analysis, StatisticsAndClasses)
         EXPECT_EQ(run.sample_size, static_cast<int>(c.values.size()));
         EXPECT_NEAR(run.proc_mean, c.want_mean, 1e-12);
         EXPECT_NEAR(run.proc_sigma, c.want_sigma, 1e-12);
-        if (c.values.size() > 1) {
-            for (int k = 0; k < 20; k++) {
-                bool in = std::find(c.nonempty.begin(), c.nonempty.end(), k) != c.nonempty.end();
-                EXPECT_EQ(run.hist_counts[k] > 0, in) << "class " << k;
-            }
-        }
         std::fflush(run.report_file);
         EXPECT_EQ(read_file("RUN1.out").empty(), !c.want_report);
     }
-}
-
-TEST_F(Analysis, ClassLimits)
-{
-    replay("0\n10\nQ\n", "   ");
-    EXPECT_EQ(run.hist_low[0], 0.0);
-    EXPECT_EQ(run.hist_low[10], 5.0);
-    EXPECT_EQ(run.hist_low[19], 9.5);
-    EXPECT_EQ(run.hist_counts[0], 1);
-    EXPECT_EQ(run.hist_counts[19], 1);
-
-    close_all_files();
-    fake_reset();
-    replay("4\n4\nQ\n", "  ");
-    for (int k = 0; k < 20; k++)
-        EXPECT_EQ(run.hist_low[k], 4.0) << k;
-    EXPECT_EQ(run.hist_counts[0], 2);
 }
 
 static std::string
@@ -581,18 +561,6 @@ TEST_F(Analysis, BarLengthsScaleToTheLargestClass)
     EXPECT_TRUE(has(s, "        0   1  ")) << s;
 }
 
-TEST_F(Analysis, ExtremeValuesGiveFiniteFigures)
-{
-    replay("1e308\n-1e308\n1e308\n-1e308\nQ\n", "   ");
-    EXPECT_EQ(run.sample_size, 4);
-    EXPECT_EQ(run.proc_mean, 0.0);
-    EXPECT_NEAR(run.proc_sigma, 1e308, 1e294);
-    EXPECT_EQ(run.hist_counts[0], 2);
-    EXPECT_EQ(run.hist_counts[19], 2);
-    for (int k = 0; k < 20; k++)
-        EXPECT_TRUE(std::isfinite(run.hist_low[k])) << k;
-}
-
 // ==== Batch set-up falling back to the keyboard ====
 
 static void
@@ -639,4 +607,17 @@ TEST_F(Analysis, BatchSetUpFallsBackToKeyboard)
         EXPECT_EQ(run.batch_recorded, 1);
         EXPECT_EQ(fake_keys_left(), 0);
     }
+}
+
+// A listed name of more than 8 bytes whose 8th and 9th bytes lie inside one character:
+// the report's default name is cut before that character, so it stays valid UTF-8.
+TEST_F(Analysis, ReportNameFromAWideCharacterNameStaysWhole)
+{
+    // "データ" is three characters of three bytes each.
+    write_file("\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.dat", "4\n6\nQ\n");
+    script("b\r \r ", {{"   ", nullptr}});
+    analyse_sample_data();
+    EXPECT_EQ(run.sample_size, 2);
+    EXPECT_STREQ(run.report_name, "\xE3\x83\x87\xE3\x83\xBC.out");
+    EXPECT_EQ(read_file("\xE3\x83\x87\xE3\x83\xBC.out").rfind("Sample Statistics...", 0), 0u);
 }

@@ -286,3 +286,26 @@ TEST_F(Picker, DirListStopsAtMaxNames)
     EXPECT_STRNE(names[0], names[1]);
     std::free(store);
 }
+
+TEST(BaseName, CutsBeforeTheFirstDotOrBlankAndNeverInsideACharacter)
+{
+    struct Case {
+        const char *name;
+        size_t want;
+    };
+    const Case cases[] = {
+        {"RUN1.DAT", 4},
+        {"ab cd.dat", 2},
+        {"abcdefghij.dat", 8},
+        {"abcdefgh\xC3\xA9.dat", 8},                  // the cut falls between characters
+        {"abcdefg\xC3\xA9.dat", 7},                   // two-byte character across the cut
+        {"\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.dat", 6}, // three-byte one
+        {"abcde\xF0\x9F\x98\x80.dat", 5},            // four-byte one, its last byte at 8
+        {"abcdef\xF0\x9F\x98\x80.dat", 6},           // its third byte at 8
+        {"\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0", 8}, // no UTF-8: cut where it stands
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(base_name_len(c.name), c.want);
+    }
+}

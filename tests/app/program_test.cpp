@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "app/run_state.h"
-#include "stats/bound.h"
-#include "stats/indices.h"
+#include "stats/gamma.h"
 #include "tests/fake_platform.h"
-#include "tui/keys.h"
+#include "base/keys.h"
 #include "tui/shadow.h"
 #include "tui/win.h"
+#include "worksheet/compute.h"
 
 namespace {
 class Program : public testing::Test {
@@ -196,6 +196,20 @@ TEST_F(Program, FatalErrorShowsItsMessageOnTheBottomLine)
         testing::ExitedWithCode(1), "24\\|Invalid arguments in routine GAMMP +\\|");
 }
 
+// Start-up points the numeric error hook at fatal_error: a failure of the statistics
+// ends the program with its message on the bottom line.
+TEST_F(Program, ANumericFailureEndsTheProgram)
+{
+    EXPECT_EXIT(
+        {
+            fake_type_text(" ");
+            program_start();
+            std::atexit(dump_screen);
+            gammp(0.0, 1.0);
+        },
+        testing::ExitedWithCode(1), "24\\|Invalid arguments in routine GAMMP +\\|");
+}
+
 TEST_F(Program, LeaveProgramEndsWithItsStatus)
 {
     EXPECT_EXIT(leave_program(1), testing::ExitedWithCode(1), "");
@@ -263,33 +277,6 @@ read_box_then_dismiss()
 {
     box_line = fake_row_text(11, 8, 60);
     fake_type_text(" ");
-}
-
-TEST_F(Program, AFailedReportWriteIsToldAndClosesTheReport)
-{
-    // /dev/full takes the open and fails every write, as a full disk does.
-    run_state_defaults();
-    run.report_file = std::fopen("/dev/full", "w");
-    ASSERT_NE(run.report_file, nullptr);
-    std::strcpy(run.report_name, "run1.out");
-    static Cell before[2000];
-    std::memcpy(before, plat_screen, sizeof before);
-    fake_set_idle_hook(read_box_then_dismiss);
-
-    std::fputs("Sample Statistics...", run.report_file);
-    EXPECT_EQ(file_check_written(&run.report_file, run.report_name), -1);
-    EXPECT_EQ(run.report_file, nullptr);
-    EXPECT_EQ(box_line.rfind("Cannot write to run1.out: No space left on device.", 0), 0u)
-        << box_line;
-    EXPECT_EQ(fake_beeps, 1);
-    EXPECT_EQ(std::memcmp(before, plat_screen, sizeof before), 0); // the box is gone
-    // Nothing more is tried on a closed stream, and a healthy one passes silently.
-    EXPECT_EQ(file_check_written(&run.report_file, run.report_name), 0);
-    FILE *ok = std::tmpfile();
-    std::fputs("x", ok);
-    EXPECT_EQ(file_check_written(&ok, "ok"), 0);
-    EXPECT_NE(ok, nullptr);
-    std::fclose(ok);
 }
 
 TEST_F(Program, TheBoundSectionOnAFullDiskStillGivesTheBound)

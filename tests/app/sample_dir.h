@@ -15,7 +15,7 @@
 #include "app/program.h"
 #include "app/run_state.h"
 #include "tests/fake_platform.h"
-#include "tui/keys.h"
+#include "base/keys.h"
 #include "tui/shadow.h"
 #include "tui/win.h"
 

@@ -65,8 +65,11 @@ static VTermScreenCallbacks screen_callbacks = {
     nullptr, nullptr, nullptr, on_termprop, on_bell, nullptr, nullptr, nullptr,
 };
 
-Pty *
-pty_start(const PtyOptions *opt)
+// Starts the program at path with argv under the options' terminal; a shell gets its
+// prompt (prompt not nullptr) and no history file.
+static Pty *
+start_in_pty(const PtyOptions *opt, const char *path, const char *const *argv,
+             const char *prompt)
 {
     PtyOptions o = opt ? *opt : PtyOptions{};
     if (o.term == nullptr) o.term = "tmux-256color";
@@ -114,11 +117,38 @@ pty_start(const PtyOptions *opt)
         setenv("LC_ALL", o.lang, 1);
         for (const char *v : {"LC_CTYPE", "LINES", "COLUMNS", "TERMINFO", "TERMCAP"})
             unsetenv(v);
-        execl(ZORVIK_BIN, "zorvik", static_cast<char *>(nullptr));
+        if (prompt != nullptr) {
+            setenv("PS1", prompt, 1);
+            setenv("HISTFILE", "/dev/null", 1);
+        }
+        execv(path, const_cast<char *const *>(argv));
         _exit(127);
     }
     p->pid = pid;
     return p;
+}
+
+Pty *
+pty_start(const PtyOptions *opt)
+{
+    static const char *const argv[] = {"zorvik", nullptr};
+    return start_in_pty(opt, ZORVIK_BIN, argv, nullptr);
+}
+
+Pty *
+pty_start_shell(const PtyOptions *opt)
+{
+    // No line editing: the shell then reads in the terminal's own modes, which are what
+    // a stopped program must have left.
+    static const char *const argv[] = {"bash", "--norc", "--noprofile", "--noediting", "-i",
+                                       nullptr};
+    return start_in_pty(opt, "/bin/bash", argv, PTY_SHELL_PROMPT);
+}
+
+pid_t
+pty_pid(const Pty *p)
+{
+    return p->pid;
 }
 
 static void
@@ -160,6 +190,20 @@ const char *
 pty_dir(const Pty *p)
 {
     return p->dir;
+}
+
+std::string
+pty_file(const Pty *p, const char *name)
+{
+    std::string path = std::string(p->dir) + "/" + name;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return "<missing>";
+    std::string s;
+    int c;
+    while ((c = std::getc(f)) != EOF)
+        s += static_cast<char>(c);
+    std::fclose(f);
+    return s;
 }
 
 int
@@ -333,6 +377,21 @@ bool
 pty_cursor_visible(const Pty *p)
 {
     return p->cursor_visible;
+}
+
+bool
+pty_pen_plain(Pty *p)
+{
+    VTermState *st = vterm_obtain_state(p->vt);
+    VTermValue v;
+    for (VTermAttr a : {VTERM_ATTR_BOLD, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE}) {
+        vterm_state_get_penattr(st, a, &v);
+        if (v.boolean) return false;
+    }
+    vterm_state_get_penattr(st, VTERM_ATTR_FOREGROUND, &v);
+    if (!VTERM_COLOR_IS_DEFAULT_FG(&v.color)) return false;
+    vterm_state_get_penattr(st, VTERM_ATTR_BACKGROUND, &v);
+    return VTERM_COLOR_IS_DEFAULT_BG(&v.color);
 }
 
 bool

@@ -16,6 +16,7 @@
 // "\033[A", F1 "\033OP", Delete "\033[3~" (the PTY_KEY_* constants below).
 #include <cstdint>
 #include <string>
+#include <sys/types.h>
 
 constexpr int PTY_WAIT = 5000; // ms: a generous default for any single wait
 
@@ -55,10 +56,18 @@ struct Pty; // one child in its terminal
 
 // Starts the program; nullptr on failure (with a message on stderr).
 Pty *pty_start(const PtyOptions *opt);
+// Starts an interactive bash with job control instead (no start-up files, no line
+// editing), whose prompt is PTY_SHELL_PROMPT; the program is then typed as a command.
+constexpr const char *PTY_SHELL_PROMPT = "e2e-shell$ ";
+Pty *pty_start_shell(const PtyOptions *opt);
+// The child's process id, 0 once it has been reaped.
+pid_t pty_pid(const Pty *p);
 // Kills the child if it still runs, frees everything, removes the temporary directory.
 void pty_free(Pty *p);
 // The child's working directory: put input files here before the program needs them.
 const char *pty_dir(const Pty *p);
+// What the file of that name in the working directory holds, or "<missing>".
+std::string pty_file(const Pty *p, const char *name);
 
 // Sends bytes as typed. Returns 0, or -1 when they could not be written.
 int pty_send(Pty *p, const char *bytes);
@@ -83,6 +92,8 @@ bool pty_find(Pty *p, const char *text, int *row_out, int *col_out);
 void pty_cursor(Pty *p, int *row_out, int *col_out);
 bool pty_cursor_visible(const Pty *p);
 bool pty_altscreen(const Pty *p);
+// The terminal draws in its default pen: no bold, blink or reverse, default colours.
+bool pty_pen_plain(Pty *p);
 int pty_bells(const Pty *p);
 // Bytes the program has sent so far, and all of them.
 long pty_bytes(const Pty *p);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/keydec.h"
-#include "tui/keys.h"
+#include "base/keys.h"
 
 // Printable input bytes stand for the bytes escape sequences are made of, so that plain
 // text inputs reach deep into the CSI, SS3 and UTF-8 paths; other bytes go in as they are.

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "tests/fake_platform.h"
-#include "tui/keys.h"
+#include "base/keys.h"
 #include "tui/menu.h"
 #include "tui/shadow.h"
 #include "tui/win.h"

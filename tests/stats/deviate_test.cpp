@@ -8,10 +8,7 @@
 // from the generator state of a fresh process.
 class Deviate : public testing::Test {
   protected:
-    void SetUp() override
-    {
-        deviate_reset();
-    }
+    DeviateState g{};
 };
 
 // The combined values iy of the first five draws from states 1, 1, as single floats.
@@ -20,11 +17,11 @@ static constexpr float first_uniforms[] = {0.99999964f, 0.97451961f, 0.64748389f
                                            0.036944542f};
 
 static void
-expect_first_five(int16_t *seed)
+expect_first_five(DeviateState *g, int16_t *seed)
 {
     for (int i = 0; i < 5; i++) {
         SCOPED_TRACE(testing::Message() << "draw " << i);
-        float u = uniform_deviate(seed);
+        float u = uniform_deviate(g, seed);
         EXPECT_EQ(u, static_cast<float>(first_iy[i] * 4.656613e-10));
         EXPECT_FLOAT_EQ(u, first_uniforms[i]);
     }
@@ -46,9 +43,9 @@ TEST_F(Deviate, SeedsThatStartFromOne)
 {
     for (const SeedCase &c : seeds_of_one) {
         SCOPED_TRACE(c.why);
-        deviate_reset();
+        g = DeviateState{};
         int16_t seed = c.seed;
-        expect_first_five(&seed);
+        expect_first_five(&g, &seed);
         EXPECT_EQ(seed, 1);
     }
 }
@@ -58,16 +55,16 @@ TEST_F(Deviate, SeedsThatStartFromOne)
 TEST_F(Deviate, NonNegativeSeedWord)
 {
     int16_t seed = 5;
-    float first = uniform_deviate(&seed);
+    float first = uniform_deviate(&g, &seed);
     EXPECT_EQ(seed, 1);
     int16_t again = -5;
-    EXPECT_EQ(uniform_deviate(&again), first);
+    EXPECT_EQ(uniform_deviate(&g, &again), first);
 
-    deviate_reset();
+    g = DeviateState{};
     seed = -1;
-    uniform_deviate(&seed);
+    uniform_deviate(&g, &seed);
     int16_t other = 7;
-    EXPECT_FLOAT_EQ(uniform_deviate(&other), first_uniforms[1]);
+    EXPECT_FLOAT_EQ(uniform_deviate(&g, &other), first_uniforms[1]);
     EXPECT_EQ(other, 7);
 }
 
@@ -77,7 +74,7 @@ TEST_F(Deviate, UniformStaysInRange)
 {
     int16_t seed = -12345;
     for (int i = 0; i < 200000; i++) {
-        float u = uniform_deviate(&seed);
+        float u = uniform_deviate(&g, &seed);
         ASSERT_GT(u, 0.0f) << "draw " << i;
         ASSERT_LE(u, 1.0f) << "draw " << i;
     }
@@ -103,7 +100,7 @@ TEST_F(Deviate, DeepInTheSequence)
         int16_t seed = c.seed;
         float u = 0.0f;
         for (int i = 0; i < c.draw; i++)
-            u = uniform_deviate(&seed);
+            u = uniform_deviate(&g, &seed);
         EXPECT_EQ(u, static_cast<float>(c.iy * 4.656613e-10));
     }
 }
@@ -111,12 +108,12 @@ TEST_F(Deviate, DeepInTheSequence)
 TEST_F(Deviate, NormalPairAndSpareAcrossReseed)
 {
     int16_t seed = -1;
-    EXPECT_NEAR(normal_deviate(&seed), -0.00013482, 5e-9); // sine of the first pair
+    EXPECT_NEAR(normal_deviate(&g, &seed), -0.00013482, 5e-9); // sine of the first pair
     // A re-seed restarts the uniforms but the waiting cosine deviate still comes first.
     seed = -1;
-    EXPECT_NEAR(normal_deviate(&seed), 0.00083491, 5e-9);
+    EXPECT_NEAR(normal_deviate(&g, &seed), 0.00083491, 5e-9);
     EXPECT_EQ(seed, -1); // the spare took no uniform, so nothing was seeded
-    EXPECT_NEAR(normal_deviate(&seed), -0.00013482, 5e-9);
+    EXPECT_NEAR(normal_deviate(&g, &seed), -0.00013482, 5e-9);
     EXPECT_EQ(seed, 1);
 }
 
@@ -137,4 +134,22 @@ TEST_F(Deviate, TimeSeed)
         EXPECT_EQ(time_seed_from(c.seconds), c.want);
     }
     EXPECT_LT(time_seed(), 0);
+}
+
+// Each state is a generator of its own: draws from another, seeded otherwise, in between
+// leave its sequence and its spare as they would be alone.
+TEST_F(Deviate, StatesAreIndependent)
+{
+    DeviateState other{};
+    int16_t seed = -1, other_seed = -777;
+    for (int i = 0; i < 5; i++) {
+        SCOPED_TRACE(testing::Message() << "draw " << i);
+        normal_deviate(&other, &other_seed);
+        EXPECT_EQ(uniform_deviate(&g, &seed), static_cast<float>(first_iy[i] * 4.656613e-10));
+    }
+    g = DeviateState{};
+    seed = -1;
+    EXPECT_NEAR(normal_deviate(&g, &seed), -0.00013482, 5e-9);
+    normal_deviate(&other, &other_seed);
+    EXPECT_NEAR(normal_deviate(&g, &seed), 0.00083491, 5e-9);
 }

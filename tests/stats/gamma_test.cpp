@@ -3,11 +3,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <boost/math/special_functions/gamma.hpp>
 #include <gtest/gtest.h>
 
-#include "tests/fake_platform.h"
+#include "stats/numerr.h"
 
 struct GammpCase {
     double a, x;
@@ -70,49 +72,41 @@ TEST(Gamma, SeriesAndFractionHandBackLogGamma)
     EXPECT_NEAR(gln, 0.0, 1e-10);
 }
 
-// fatal_error leaves its message on the console; the dying child copies it to stderr
-// on its way out so the death test can match it.
 static void
-console_to_stderr()
+gammp_zero_shape(double *out)
 {
-    std::fputs(fake_console().c_str(), stderr);
-}
-
-static void
-gammp_zero_shape()
-{
-    gammp(0.0, 1.0);
+    *out = gammp(0.0, 1.0);
 }
 static void
-gammp_negative_x()
+gammp_negative_x(double *out)
 {
-    gammp(1.0, -1.0);
+    *out = gammp(1.0, -1.0);
 }
 static void
-gser_negative_x()
+gser_negative_x(double *out)
 {
-    double p, gln;
-    gser(&p, 1.0, -1.0, &gln);
+    double gln;
+    gser(out, 1.0, -1.0, &gln);
 }
 // Huge shapes with x near a: both evaluators need far more than ITMAX terms.
 static void
-gser_no_convergence()
+gser_no_convergence(double *out)
 {
-    double p, gln;
-    gser(&p, 10000.0, 10000.0, &gln);
+    double gln;
+    gser(out, 10000.0, 10000.0, &gln);
 }
 static void
-gcf_no_convergence()
+gcf_no_convergence(double *out)
 {
-    double q, gln;
-    gcf(&q, 10000.0, 10001.0, &gln);
+    double gln;
+    gcf(out, 10000.0, 10001.0, &gln);
 }
 
-struct FatalCase {
-    void (*call)();
+struct FailureCase {
+    void (*call)(double *out);
     const char *message;
 };
-static const FatalCase fatal_cases[] = {
+static const FailureCase failure_cases[] = {
     {gammp_zero_shape, "Invalid arguments in routine GAMMP"},
     {gammp_negative_x, "Invalid arguments in routine GAMMP"},
     {gser_negative_x, "x less than 0 in routine GSER"},
@@ -120,16 +114,32 @@ static const FatalCase fatal_cases[] = {
     {gcf_no_convergence, "a too large, ITMAX too small in routine GCF"},
 };
 
-TEST(GammaDeathTest, FailuresEndTheProgram)
+static std::vector<std::string> reported;
+
+static void
+record_failure(const char *msg)
 {
-    for (const FatalCase &c : fatal_cases) {
+    reported.push_back(msg);
+}
+
+// Each failure reaches the error hook once, with its message, and the result is NaN.
+// With the default hook the same calls report nothing and still give NaN.
+TEST(Gamma, FailuresGoToTheErrorHook)
+{
+    for (const FailureCase &c : failure_cases) {
         SCOPED_TRACE(c.message);
-        EXPECT_EXIT(
-            {
-                fake_reset();
-                std::atexit(console_to_stderr);
-                c.call();
-            },
-            testing::ExitedWithCode(1), std::string("^\n") + c.message + "$");
+        reported.clear();
+        numerr_set_hook(record_failure);
+        double out = 0.0;
+        c.call(&out);
+        numerr_set_hook(nullptr);
+        EXPECT_TRUE(std::isnan(out));
+        ASSERT_EQ(reported.size(), 1u);
+        EXPECT_EQ(reported[0], c.message);
+
+        out = 0.0;
+        c.call(&out);
+        EXPECT_TRUE(std::isnan(out));
+        EXPECT_EQ(reported.size(), 1u);
     }
 }

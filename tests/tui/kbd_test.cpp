@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/fake_platform.h"
-#include "tui/keys.h"
+#include "base/keys.h"
 
 namespace {
 class KbdTest : public testing::Test {

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "tui/keys.h"
+#include "base/keys.h"
 
 namespace {
 struct DecodeCase {

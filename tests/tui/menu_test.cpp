@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/fake_platform.h"
-#include "tui/keys.h"
+#include "base/keys.h"
 #include "tui/scr.h"
 #include "tui/shadow.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/run_state.h"
-#include "stats/indices.h"
 #include "tests/fake_platform.h"
 #include "tui/scr.h"
+#include "worksheet/compute.h"
 #include "worksheet/image.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tui/keys.h"
+#include "base/keys.h"
 
 inline std::vector<uint16_t>
 script_keys(const char *keys)

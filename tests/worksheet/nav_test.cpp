@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/run_state.h"
-#include "stats/simulate.h"
 #include "tests/fake_platform.h"
 #include "tests/worksheet/key_script.h"
+#include "worksheet/compute.h"
 #include "worksheet/image.h"
 
 // ==== Driving the worksheet ====
@@ -79,6 +79,7 @@ class Worksheet : public testing::Test {
         run_state_defaults();
         scr_unpack(run.worksheet_image, ws_image_data);
         simulate_set_seed_source(seed_minus_one);
+        sim_deviates = DeviateState{};
         for (int i = 0; i < SCREEN_CELLS; i++)
             plat_screen[i] = static_cast<uint16_t>(0x0700 + (i * 7) % 251 + 1 + (i % 3) * 0x1000);
         under = std::vector<uint16_t>(plat_screen, plat_screen + SCREEN_CELLS);

@@ -1,11 +1,13 @@
 // Formatted printing with three-digit exponents. Each conversion is formatted by the C
 // library on its own; only the exponent of e and g conversions is widened, and the field
 // width is then applied again so that the padding stays right.
-#include "tui/fmt.h"
+#include "base/fmt.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include "base/mem.h"
 
 namespace {
 // Output cursor over the caller's buffer; len counts the whole text, stored or not.
@@ -304,11 +306,11 @@ fmt_fprintf(FILE *f, const char *fmt, ...)
     if (n < static_cast<int>(sizeof local)) {
         rc = std::fwrite(local, 1, static_cast<size_t>(n), f) == static_cast<size_t>(n) ? n : -1;
     } else {
-        char *big = static_cast<char *>(std::malloc(static_cast<size_t>(n) + 1));
+        char *big = static_cast<char *>(mem_malloc(static_cast<size_t>(n) + 1));
         if (big != nullptr) {
             fmt_vsnprintf(big, static_cast<size_t>(n) + 1, fmt, ap2);
             rc = std::fwrite(big, 1, static_cast<size_t>(n), f) == static_cast<size_t>(n) ? n : -1;
-            std::free(big);
+            mem_free(big);
         }
     }
     va_end(ap2);

@@ -1,4 +1,4 @@
-#include "tui/fmt.h"
+#include "base/fmt.h"
 
 #include <cmath>
 #include <cstdio>

@@ -49,3 +49,20 @@ uint16_t key_code_alt(int ch);
 uint16_t key_code_fn(int n);
 // The scan code of a key code, sign-extended as the menus keep it.
 int key_scan(uint16_t code);
+
+// Keys as kbd_get hands them over: a character as its code, a key without a character as
+// its scan code negated.
+constexpr int KB_BACKSPACE = 8;
+constexpr int KB_ENTER = 13;
+constexpr int KB_ESC = 27;
+constexpr int KB_F1 = -SC_F1;
+constexpr int KB_F10 = -SC_F10;
+constexpr int KB_HOME = -SC_HOME;
+constexpr int KB_UP = -SC_UP;
+constexpr int KB_PGUP = -SC_PGUP;
+constexpr int KB_LEFT = -SC_LEFT;
+constexpr int KB_RIGHT = -SC_RIGHT;
+constexpr int KB_END = -SC_END;
+constexpr int KB_DOWN = -SC_DOWN;
+constexpr int KB_PGDN = -SC_PGDN;
+constexpr int KB_DELETE = -SC_DELETE;

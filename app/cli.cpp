@@ -1,0 +1,195 @@
+// The command line, read with getopt_long. Its messages name the program "zorvik"
+// whatever argv[0] is, so that they read the same from every install.
+#include "app/cli.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+
+#include "base/fmt.h"
+
+static const char usage_text[] =
+    "Usage: zorvik [NAME]\n"
+    "Process-capability training tool: Cp, Cpk and Cpm, a lower confidence bound on Cpm\n"
+    "and its Monte-Carlo check, and the analysis of a sample, on an 80x25 text screen.\n"
+    "\n"
+    "  NAME                after the title, replay the batch file NAME.dat of the\n"
+    "                      current directory, then go on to the main menu\n"
+    "  -h, --help          show this help and exit\n"
+    "  -V, --version       show the version and exit\n"
+    "\n"
+    "Exit status: 0 when done, 2 for a usage error. See zorvik(1).\n";
+
+static constexpr int OPT_HISTOGRAM = 256;
+static constexpr int OPT_ALPHA = 257;
+
+static const struct option long_options[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+static void
+usage_error(CliOptions *opt, FILE *err, const char *fmt, const char *what)
+{
+    std::fputs("zorvik: ", err);
+    fmt_fprintf(err, fmt, what);
+    std::fputs("\nTry 'zorvik --help' for more information.\n", err);
+    opt->action = CLI_DONE;
+    opt->status = 2;
+}
+
+// The alpha field of the worksheet holds two integer digits and three decimals; a level
+// is taken only in that form, so that the report is the one the worksheet would write.
+static int
+alpha_parse(const char *text, double *alpha_out)
+{
+    int before = 0, after = -1;
+    for (const char *p = text; *p; p++) {
+        if (*p == '.' && after < 0) {
+            after = 0;
+        } else if (*p >= '0' && *p <= '9') {
+            if (after < 0)
+                before++;
+            else
+                after++;
+        } else {
+            return -1;
+        }
+    }
+    if (before > 2 || after > 3 || before + (after > 0 ? after : 0) == 0) return -1;
+    *alpha_out = std::strtod(text, nullptr);
+    return 0;
+}
+
+int
+cli_batch_base(const char *name, char *base_out)
+{
+    size_t n = std::strcspn(name, ". ");
+    if (n > 8) n = 8;
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (c < 32 || c == 127 || std::strchr("/\\:<>|*?\"", c) != nullptr) return -1;
+    }
+    // A separator after the cut still makes NAME a path: "dir/run1" is not "dir".
+    if (std::strpbrk(name, "/\\") != nullptr || n == 0) return -1;
+    std::memcpy(base_out, name, n);
+    base_out[n] = '\0';
+    return 0;
+}
+
+void
+cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
+{
+    *opt = CliOptions{};
+    opt->action = CLI_RUN;
+    // Files and NAME in the order given, options and operands mixed.
+    const char **items = static_cast<const char **>(std::calloc(argc + 1, sizeof *items));
+    if (items == nullptr) {
+        usage_error(opt, err, "%s", "out of memory");
+        return;
+    }
+    int n_items = 0, n_operands = 0;
+    bool report = false, output_given = false, help = false, version = false;
+    const char *alpha_text = nullptr;
+    const char *first_operand = nullptr, *second_operand = nullptr;
+    char shortopt[3] = "-?";
+
+    opterr = 0;
+    optind = 0; // a full restart of getopt, so that the parse can run more than once
+    int c;
+    while ((c = getopt_long(argc, argv, "-:hV", long_options, nullptr)) != -1) {
+        switch (c) {
+        case 1: // an operand, in its place among the options
+            items[n_items++] = optarg;
+            if (n_operands == 0) first_operand = optarg;
+            if (n_operands == 1) second_operand = optarg;
+            n_operands++;
+            break;
+        case 'h':
+            help = true;
+            break;
+        case 'V':
+            version = true;
+            break;
+        case 'r':
+            report = true;
+            items[n_items++] = optarg;
+            break;
+        case 'o':
+            output_given = true;
+            opt->output = std::strcmp(optarg, "-") == 0 ? nullptr : optarg;
+            break;
+        case OPT_HISTOGRAM:
+            opt->histogram = 1;
+            break;
+        case OPT_ALPHA:
+            alpha_text = optarg;
+            break;
+        case ':':
+        case '?':
+        default: {
+            const char *arg = argv[optind - 1];
+            bool is_long = arg[0] == '-' && arg[1] == '-';
+            if (optopt > 0 && optopt < 128 && !is_long) {
+                shortopt[1] = static_cast<char>(optopt);
+                arg = shortopt;
+            }
+            // A known long option that was given "=value" it does not take.
+            char name[64];
+            fmt_snprintf(name, sizeof name, "%.*s", static_cast<int>(std::strcspn(arg, "=")), arg);
+            std::free(items);
+            if (c == ':')
+                usage_error(opt, err, "option '%s' needs an argument", arg);
+            else if (optopt != 0 && is_long)
+                usage_error(opt, err, "option '%s' takes no argument", name);
+            else
+                usage_error(opt, err, "unknown option '%s'", arg);
+            return;
+        }
+        }
+    }
+    for (; optind < argc; optind++) { // after "--"
+        items[n_items++] = argv[optind];
+        if (n_operands == 0) first_operand = argv[optind];
+        if (n_operands == 1) second_operand = argv[optind];
+        n_operands++;
+    }
+
+    if (help || version) {
+        std::free(items);
+        if (help)
+            std::fputs(usage_text, out);
+        else
+            std::fprintf(out, "zorvik %s\n", CLI_VERSION);
+        opt->action = CLI_DONE;
+        return;
+    }
+    if (!report) {
+        std::free(items);
+        if (output_given || opt->histogram || alpha_text != nullptr) {
+            usage_error(opt, err, "%s", "--output, --histogram and --alpha go with --report");
+        } else if (n_operands > 1) {
+            usage_error(opt, err, "unexpected argument '%s'", second_operand);
+        } else if (first_operand != nullptr && cli_batch_base(first_operand, opt->batch_base)) {
+            usage_error(opt, err,
+                        "'%s' does not name a batch file of the current directory",
+                        first_operand);
+        }
+        return;
+    }
+    if (alpha_text != nullptr) {
+        if (alpha_parse(alpha_text, &opt->alpha) != 0) {
+            std::free(items);
+            usage_error(opt, err,
+                        "alpha '%s' is not a level such as 0.05 (up to 2 digits, a point "
+                        "and 3 decimals)",
+                        alpha_text);
+            return;
+        }
+        opt->with_alpha = 1;
+    }
+    opt->action = CLI_REPORT;
+    opt->report_files = items;
+    opt->report_count = n_items;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The command line: GNU-style options read with getopt_long. With no arguments the
+// program runs its screens as always; `zorvik NAME` replays NAME.dat after the title;
+// --report writes the reports of batch files without the screen.
+#include <cstdio>
+
+constexpr const char *CLI_VERSION = "9312"; // the title's version; the package carries it too
+
+constexpr int CLI_RUN = 0;    // the full-screen program, perhaps with a batch file named
+constexpr int CLI_REPORT = 1; // --report: reports to a stream, no screen
+constexpr int CLI_DONE = 2;   // --help or --version answered, or a usage error told
+
+struct CliOptions {
+    int action;                // CLI_RUN, CLI_REPORT or CLI_DONE
+    int status;                // exit status when action is CLI_DONE: 0, or 2 for usage
+    char batch_base[9];        // CLI_RUN: the base name NAME asks for, or "" for none
+    const char **report_files; // CLI_REPORT: the files in the order given (malloc'ed)
+    int report_count;          // number of them
+    const char *output;        // --output FILE, or nullptr (also for "-"): standard output
+    int histogram;             // 1 with --histogram
+    int with_alpha;            // 1 with --alpha
+    double alpha;              // its level, as the worksheet's alpha field holds it
+};
+
+// Reads argv into *opt_out. --help and --version write to out; a usage error writes one
+// line and the usage hint to err. The caller frees opt_out->report_files.
+void cli_parse(int argc, char **argv, CliOptions *opt_out, FILE *out, FILE *err);
+// The base name `zorvik NAME` asks for, into base_out (9 bytes): NAME cut like a typed
+// file name (before its first "." or blank, at most 8 characters). Returns -1 when NAME
+// could name anything but a file of the current directory (a path separator, a wildcard,
+// a character a DOS name cannot hold, a control character) or nothing at all.
+int cli_batch_base(const char *name, char *base_out);

@@ -1,0 +1,64 @@
+# Installing and packaging: the program and its manual page (make install), and a
+# Debian package with a copyright file whose dependencies come from dpkg-shlibdeps.
+
+# Debian keeps manual pages compressed; -n leaves the name and time out, so the
+# package's bytes do not change from one build to the next.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/zorvik.1.gz
+    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/docs/zorvik.1 > ${CMAKE_BINARY_DIR}/zorvik.1.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/docs/zorvik.1 VERBATIM)
+add_custom_target(manual ALL DEPENDS ${CMAKE_BINARY_DIR}/zorvik.1.gz)
+
+include(GNUInstallDirs)
+install(TARGETS zorvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+install(FILES ${CMAKE_BINARY_DIR}/zorvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT program)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    COMPONENT package)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zorvik)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "ZORVIK developers <zorvik@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "process-capability training tool on an 80x25 text screen")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Cp, Cpk and Cpm on a fill-in worksheet, an approximate lower confidence bound on Cpm\n\
+ and its Monte-Carlo check, and the analysis of a sample typed in or replayed from a\n\
+ batch file, with a detailed report; --report writes the report without the screen.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION math)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+include(CPack)
+
+if(ZORVIK_TESTS)
+    find_program(GROFF groff)
+    if(GROFF)
+        add_test(NAME manual_page COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/manual_test.sh
+            ${CMAKE_SOURCE_DIR}/docs/zorvik.1)
+        set_tests_properties(manual_page PROPERTIES LABELS package)
+    endif()
+    add_test(NAME install COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/install_test.sh
+        ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})
+    set_tests_properties(install PROPERTIES LABELS package)
+    find_program(DPKG_DEB dpkg-deb)
+    find_program(DPKG_SHLIBDEPS dpkg-shlibdeps)
+    if(DPKG_DEB AND DPKG_SHLIBDEPS)
+        add_test(NAME package COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/package_test.sh
+            ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+        # cpack rebuilds its staging directory: one package test at a time per build.
+        set_tests_properties(package PROPERTIES LABELS package RUN_SERIAL TRUE TIMEOUT 300)
+    endif()
+endif()
+
+# Pictures of the screens for the documentation, drawn by the program code itself on the
+# headless platform; a test keeps the checked-in ones from going stale.
+add_executable(zorvik_screens tools/screens.cpp)
+target_link_libraries(zorvik_screens PRIVATE core fake_platform plat_posix m)
+add_custom_target(screens COMMAND zorvik_screens ${CMAKE_SOURCE_DIR}/docs/screens
+    DEPENDS zorvik_screens)
+if(ZORVIK_TESTS)
+    add_test(NAME screen_pictures COMMAND zorvik_screens --check ${CMAKE_SOURCE_DIR}/docs/screens)
+    set_tests_properties(screen_pictures PROPERTIES LABELS docs)
+endif()

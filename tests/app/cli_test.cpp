@@ -1,0 +1,238 @@
+#include "app/cli.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "app/analysis.h"
+#include "app/run_state.h"
+#include "tests/app/sample_dir.h"
+#include "tests/fake_platform.h"
+
+// ==== Argument vectors ====
+
+namespace {
+struct ArgCase {
+    std::vector<const char *> args; // after argv[0]
+    int want_action;
+    int want_status;
+    const char *want_out; // standard output starts with this ("" for nothing)
+    const char *want_err; // standard error, exactly
+    const char *want_base;
+};
+} // namespace
+
+static const char HINT[] = "Try 'zorvik --help' for more information.\n";
+
+static std::string
+err_line(const char *line)
+{
+    return std::string("zorvik: ") + line + "\n" + HINT;
+}
+
+TEST(Cli, ArgumentVectors)
+{
+    const std::string unknown_long = err_line("unknown option '--frobnicate'");
+    const std::string unknown_short = err_line("unknown option '-x'");
+    const std::string surplus = err_line("unexpected argument 'run2'");
+    const std::string no_arg = err_line("option '--version' takes no argument");
+    const std::string path = err_line("'../run1' does not name a batch file of the current directory");
+    const std::string dir = err_line("'data/run1.dat' does not name a batch file of the current directory");
+    const std::string wild = err_line("'run*' does not name a batch file of the current directory");
+    const std::string empty = err_line("'.dat' does not name a batch file of the current directory");
+    const ArgCase cases[] = {
+        {{}, CLI_RUN, 0, "", "", ""},
+        {{"--help"}, CLI_DONE, 0, "Usage: zorvik [NAME]\n", "", ""},
+        {{"-h"}, CLI_DONE, 0, "Usage: zorvik [NAME]\n", "", ""},
+        {{"--he"}, CLI_DONE, 0, "Usage: zorvik [NAME]\n", "", ""}, // GNU abbreviation
+        {{"--version"}, CLI_DONE, 0, "zorvik 9312\n", "", ""},
+        {{"-V", "run1"}, CLI_DONE, 0, "zorvik 9312\n", "", ""},
+        {{"--frobnicate"}, CLI_DONE, 2, "", unknown_long.c_str(), ""},
+        {{"run1", "-x"}, CLI_DONE, 2, "", unknown_short.c_str(), ""},
+        {{"--version=2"}, CLI_DONE, 2, "", no_arg.c_str(), ""},
+        {{"run1", "run2"}, CLI_DONE, 2, "", surplus.c_str(), ""},
+        {{"run1"}, CLI_RUN, 0, "", "", "run1"},
+        {{"RUN1.DAT"}, CLI_RUN, 0, "", "", "RUN1"},
+        {{"--", "-odd"}, CLI_RUN, 0, "", "", "-odd"},
+        {{"verylongname.dat"}, CLI_RUN, 0, "", "", "verylong"},
+        {{"two words"}, CLI_RUN, 0, "", "", "two"},
+        {{"../run1"}, CLI_DONE, 2, "", path.c_str(), ""},
+        {{"data/run1.dat"}, CLI_DONE, 2, "", dir.c_str(), ""},
+        {{"run*"}, CLI_DONE, 2, "", wild.c_str(), ""},
+        {{".dat"}, CLI_DONE, 2, "", empty.c_str(), ""},
+    };
+    for (const ArgCase &c : cases) {
+        std::vector<char *> argv = {const_cast<char *>("zorvik")};
+        std::string shown;
+        for (const char *a : c.args) {
+            argv.push_back(const_cast<char *>(a));
+            shown += std::string(" ") + a;
+        }
+        SCOPED_TRACE("zorvik" + shown);
+        argv.push_back(nullptr);
+        FILE *out = std::tmpfile(), *err = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        ASSERT_NE(err, nullptr);
+        CliOptions opt;
+        cli_parse(static_cast<int>(argv.size()) - 1, argv.data(), &opt, out, err);
+        std::free(opt.report_files);
+        EXPECT_EQ(opt.action, c.want_action);
+        EXPECT_EQ(opt.status, c.want_status);
+        std::string got_out = fake_read_stream(out);
+        EXPECT_EQ(got_out.substr(0, std::strlen(c.want_out)), c.want_out);
+        if (c.want_out[0] == '\0') {
+            EXPECT_EQ(got_out, "");
+        }
+        EXPECT_EQ(fake_read_stream(err), c.want_err);
+        EXPECT_STREQ(opt.batch_base, c.want_base);
+        std::fclose(out);
+        std::fclose(err);
+    }
+}
+
+// ==== zorvik NAME ====
+
+namespace {
+class NamedBatch : public SampleDirTest {};
+} // namespace
+
+// Keys from the quit prompt after the pick to the end of the histogram.
+static const std::vector<Stage> replay_stages = {
+    {" ", nullptr}, {"\r", nullptr}, {" ", nullptr}, {" ", nullptr}, {" ", nullptr}, {" ", nullptr},
+};
+
+static int pick_downs; // Down keys that move the bar to the wanted file
+
+static void
+type_pick_downs()
+{
+    for (int i = 0; i < pick_downs; i++)
+        fake_type(KEY_CODE_DOWN);
+}
+
+// Where the picker lists name: it lists in directory order.
+static int
+listed_at(const char *name)
+{
+    int at = 0;
+    PlatFind find;
+    char listed[PLAT_NAME_MAX];
+    for (int rc = plat_find_first("*.dat", &find, listed); rc == 0;
+         rc = plat_find_next(&find, listed), at++)
+        if (std::strcmp(listed, name) == 0) {
+            plat_find_close(&find);
+            return at;
+        }
+    return -1;
+}
+
+namespace {
+struct NamedCase {
+    std::vector<const char *> files; // in the current directory
+    const char *name;                // the base name from the command line
+    const char *want_file;           // the file replayed
+    const char *want_batch;          // batch_name after the analysis
+};
+struct Outcome {
+    std::vector<std::string> shots; // screens at each wait for a key
+    std::string report;             // the ".out" written
+    RunState state;
+};
+} // namespace
+
+static void
+fresh_dir(const std::vector<const char *> &files)
+{
+    close_all_files();
+    ASSERT_EQ(std::system("rm -f ./*"), 0);
+    for (const char *f : files)
+        write_file(f, "1\n2\n2\n3\n7.5\nQ\n");
+    fake_reset();
+    while (win_top != run.screen_win)
+        win_destroy(win_top);
+    win_clear(run.screen_win);
+    run_state_defaults();
+}
+
+static Outcome
+outcome(const char *report_name)
+{
+    Outcome o{shots, "", run};
+    close_all_files();
+    o.report = read_file(report_name);
+    return o;
+}
+
+// The analysis of a named file shows, from the quit prompt after the pick on, the very
+// screens that choosing it from the list shows, and writes the same report.
+TEST_F(NamedBatch, SameScreensAsPickingIt)
+{
+    const NamedCase cases[] = {
+        {{"RUN1.DAT"}, "run1", "RUN1.DAT", "RUN1.dat"},
+        {{"run1.dat", "run2.dat"}, "RUN1", "run1.dat", "run1.dat"},
+        {{"Run1.Dat", "RUN1.dat"}, "RUN1", "RUN1.dat", "RUN1.dat"}, // the exact spelling wins
+    };
+    for (const NamedCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh_dir(c.files);
+        pick_downs = listed_at(c.want_file);
+        ASSERT_GE(pick_downs, 0);
+        std::vector<Stage> picked = replay_stages;
+        picked.insert(picked.begin(), Stage{"\r", type_pick_downs});
+        script("b", picked);
+        analyse_sample_data();
+        Outcome from_list = outcome((std::string(c.want_batch, 4) + ".out").c_str());
+
+        fresh_dir(c.files);
+        script("", replay_stages); // its first wait is already the quit prompt
+        analyse_named_batch(c.name);
+        Outcome named = outcome((std::string(c.want_batch, 4) + ".out").c_str());
+
+        ASSERT_EQ(from_list.shots.size(), 7u); // the pick-list, then the screens compared
+        ASSERT_EQ(named.shots.size(), 6u);
+        for (size_t i = 0; i < 6; i++) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(named.shots[i], from_list.shots[i + 1]);
+        }
+        EXPECT_STREQ(named.state.batch_name, c.want_batch);
+        EXPECT_STREQ(from_list.state.batch_name, c.want_batch);
+        EXPECT_EQ(named.report, from_list.report);
+        EXPECT_EQ(named.report.rfind("Sample Statistics...\nNumber Data Values  =    5.", 0), 0u);
+        EXPECT_EQ(named.state.sample_size, 5);
+        EXPECT_DOUBLE_EQ(named.state.proc_mean, from_list.state.proc_mean);
+        EXPECT_EQ(named.state.batch_recorded, 0);
+    }
+}
+
+static void
+remove_listed_file()
+{
+    std::remove("RUN1.DAT");
+}
+
+// A name that cannot be read gets the message of a listed file that cannot be read, on
+// the same screen; any key but Q then leads back to the caller's main menu.
+TEST_F(NamedBatch, UnreadableNameSaysSoAndReturns)
+{
+    fresh_dir({"RUN1.DAT"});
+    script("b", {{"\r", remove_listed_file}, {" ", nullptr}, {"\r\r \rq\r ", nullptr}});
+    analyse_sample_data();
+    ASSERT_GE(shots.size(), 2u);
+    std::string from_list = shots[1];
+    close_all_files();
+
+    fresh_dir({});
+    script("", {{" ", nullptr}});
+    analyse_named_batch("RUN1");
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0], from_list);
+    EXPECT_NE(shots[0].find("Cannot read .DAT file: RUN1.dat"), std::string::npos) << shots[0];
+    EXPECT_EQ(fake_keys_left(), 0);
+    EXPECT_EQ(run.report_file, nullptr);
+    EXPECT_EQ(run.replay_file, nullptr);
+    EXPECT_EQ(dir_entries(), std::vector<std::string>{}); // no report, no recording
+    EXPECT_EQ(win_top, run.screen_win);
+}

@@ -1,0 +1,39 @@
+#!/bin/sh
+# Builds the Debian package from the build tree, unpacks it into a temporary root and runs
+# what it installed there: no terminal, no installation on this machine.
+set -u
+build=$1
+version=$2
+tmp=$(mktemp -d /tmp/zorvik_pkg_XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cpack -G DEB -B "$tmp/out" --config "$build/CPackConfig.cmake" >"$tmp/cpack.log" 2>&1 ||
+    { cat "$tmp/cpack.log"; fail "cpack"; }
+deb=$(ls "$tmp"/out/*.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] || fail "no package built"
+
+[ "$(dpkg-deb -f "$deb" Package)" = zorvik ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version)"
+# Dependencies come from the binary's libraries only.
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+echo "$depends" | grep -q 'libc6' || fail "no libc6 in: $depends"
+echo "$depends" | grep -Eq 'libncursesw6|libtinfo6' || fail "no curses library in: $depends"
+for field in Recommends Suggests Pre-Depends; do
+    [ -z "$(dpkg-deb -f "$deb" $field)" ] || fail "unexpected $field"
+done
+dpkg-deb -c "$deb" | awk '{print $6}' | sort >"$tmp/files"
+for f in ./usr/bin/zorvik ./usr/share/man/man1/zorvik.1.gz ./usr/share/doc/zorvik/copyright; do
+    grep -qx "$f" "$tmp/files" || { cat "$tmp/files"; fail "missing $f"; }
+done
+echo "size: $(stat -c %s "$deb") bytes"
+
+root=$tmp/root
+dpkg-deb -x "$deb" "$root" || fail "unpack"
+bin=$root/usr/bin/zorvik
+out=$("$bin" --version </dev/null 2>&1) || fail "--version status"
+[ "$out" = "zorvik $version" ] || fail "--version said: $out"
+zcat "$root/usr/share/man/man1/zorvik.1.gz" | cmp -s - "$(dirname "$0")/../../docs/zorvik.1" ||
+    fail "the packaged manual page is not docs/zorvik.1"
+echo "package ok"

@@ -1,0 +1,100 @@
+#include "stats/sample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+struct SummaryCase {
+    const char *name;
+    std::vector<double> values;
+    double want_min, want_max, want_mean, want_sd;
+    std::vector<int> nonempty; // classes holding one value or more
+};
+} // namespace
+
+TEST(SampleSummary, FiguresAndClasses)
+{
+    std::vector<double> many;
+    for (int i = 0; i < 1100; i++)
+        many.push_back(i % 2 == 0 ? 10.0 : 20.0);
+    const SummaryCase cases[] = {
+        {"1 to 5", {1, 2, 3, 4, 5}, 1, 5, 3.0, std::sqrt(2.0), {0, 5, 10, 15, 19}},
+        {"descending", {5, 4, 3, 2, 1}, 1, 5, 3.0, std::sqrt(2.0), {0, 5, 10, 15, 19}},
+        {"0 and 10", {0, 10}, 0, 10, 5.0, 5.0, {0, 19}},
+        {"one value", {7.25}, 7.25, 7.25, 7.25, 0.0, {0}},
+        {"equal values", {4, 4, 4}, 4, 4, 4.0, 0.0, {0}},
+        {"1100 values", many, 10, 20, 15.0, 5.0, {0, 19}},
+        {"negative", {-3, -1}, -3, -1, -2.0, 1.0, {0, 19}},
+    };
+    for (const SummaryCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SampleSummary s;
+        ASSERT_EQ(sample_summarise(c.values, &s), 0);
+        EXPECT_EQ(s.n, static_cast<int>(c.values.size()));
+        EXPECT_EQ(s.min, c.want_min);
+        EXPECT_EQ(s.max, c.want_max);
+        EXPECT_NEAR(s.mean, c.want_mean, 1e-12);
+        EXPECT_NEAR(s.sd, c.want_sd, 1e-12);
+        EXPECT_EQ(s.spread, c.want_min < c.want_max ? 1 : 0);
+        int total = 0, largest = 0;
+        for (int k = 0; k < HIST_CLASSES; k++) {
+            bool in = std::find(c.nonempty.begin(), c.nonempty.end(), k) != c.nonempty.end();
+            EXPECT_EQ(s.hist_counts[k] > 0, in) << "class " << k;
+            total += s.hist_counts[k];
+            largest = std::max(largest, static_cast<int>(s.hist_counts[k]));
+        }
+        EXPECT_EQ(total, s.n);
+        EXPECT_EQ(s.largest, largest);
+    }
+}
+
+// Limits are min + k range / 20, the maximum falls in the top class; with no spread every
+// limit is the common value.
+TEST(SampleSummary, ClassLimits)
+{
+    SampleSummary s;
+    const double spread[] = {0, 10};
+    ASSERT_EQ(sample_summarise(spread, &s), 0);
+    EXPECT_EQ(s.hist_low[0], 0.0);
+    EXPECT_EQ(s.hist_low[10], 5.0);
+    EXPECT_EQ(s.hist_low[19], 9.5);
+    EXPECT_EQ(s.hist_counts[0], 1);
+    EXPECT_EQ(s.hist_counts[19], 1);
+
+    const double equal[] = {4, 4};
+    ASSERT_EQ(sample_summarise(equal, &s), 0);
+    for (int k = 0; k < HIST_CLASSES; k++)
+        EXPECT_EQ(s.hist_low[k], 4.0) << k;
+    EXPECT_EQ(s.hist_counts[0], 2);
+}
+
+// Values at both ends of the doubles: the sum, the range and the squared deviations all
+// overflow, yet every figure comes out finite.
+TEST(SampleSummary, ExtremeValuesGiveFiniteFigures)
+{
+    SampleSummary s;
+    const double extreme[] = {1e308, -1e308, 1e308, -1e308};
+    ASSERT_EQ(sample_summarise(extreme, &s), 0);
+    EXPECT_EQ(s.mean, 0.0);
+    EXPECT_NEAR(s.sd, 1e308, 1e294);
+    EXPECT_EQ(s.hist_counts[0], 2);
+    EXPECT_EQ(s.hist_counts[19], 2);
+    for (int k = 0; k < HIST_CLASSES; k++)
+        EXPECT_TRUE(std::isfinite(s.hist_low[k])) << k;
+
+    const double same_sign[] = {1.7e308, 1.7e308, 1.6e308};
+    ASSERT_EQ(sample_summarise(same_sign, &s), 0);
+    EXPECT_NEAR(s.mean, 1.7e308 / 3 * 2 + 1.6e308 / 3, 1e294);
+    EXPECT_NEAR(s.sd, std::sqrt(2.0) / 3 * 1e307, 1e293); // sqrt(2/9) x 1e307
+}
+
+TEST(SampleSummary, EmptySampleIsRefused)
+{
+    SampleSummary s;
+    s.n = -99;
+    EXPECT_EQ(sample_summarise(std::span<const double>(), &s), -1);
+    EXPECT_EQ(s.n, -99);
+}

@@ -1,0 +1,143 @@
+#include "worksheet/compute.h"
+
+#include "app/run_state.h"
+#include "report/report.h"
+#include "stats/bound.h"
+#include "stats/indices.h"
+#include "stats/simulate.h"
+#include "tui/scr.h"
+
+// Where the worksheet shows the two bounds: they are blanked as soon as the inputs change.
+static constexpr int BOUND_ROW = 14, BOUND_COL = 64, BOUND_CELLS = 6;
+static constexpr int SIM_BOUND_ROW = 19, SIM_BOUND_COL = 4, SIM_BOUND_CELLS = 8;
+
+static constexpr int16_t REPS_FLOOR = 1000; // fewest replications a run asks for
+
+DeviateState sim_deviates;
+
+static void
+no_progress()
+{}
+
+static SimProgressHook progress_hook = no_progress; // the worksheet's progress display
+static SeedSource seed_source = time_seed;          // time_seed, or a test's fixed seed
+
+void
+simulate_set_progress_hook(SimProgressHook hook)
+{
+    progress_hook = hook != nullptr ? hook : no_progress;
+}
+
+void
+simulate_set_seed_source(SeedSource src)
+{
+    seed_source = src != nullptr ? src : time_seed;
+}
+
+static Process
+run_process()
+{
+    return Process{run.spec_lower, run.spec_upper, run.target,
+                   run.proc_mean,  run.proc_sigma, run.sample_size};
+}
+
+void
+compute_indices()
+{
+    run.bound_valid = 0;
+    cursor_set(BOUND_ROW, BOUND_COL);
+    scr_put_chars(BOUND_CELLS, ' ');
+    cursor_set(SIM_BOUND_ROW, SIM_BOUND_COL);
+    scr_put_chars(SIM_BOUND_CELLS, ' ');
+    while (kbd_key_ready())
+        kbd_read_key();
+
+    Process p = run_process();
+    Indices ix;
+    capability_indices(&p, &ix);
+    run.spec_upper = p.usl;
+    run.proc_sigma = p.sigma;
+    run.sample_size = p.n;
+    run.tolerance = ix.tolerance;
+    run.cp_index = ix.cp;
+    run.cpk_index = ix.cpk;
+    run.cpm_index = ix.cpm;
+}
+
+// The bound's terms from the current inputs and cpm_index; clamps alpha, leaves
+// sim_bound alone.
+static void
+bound_refresh()
+{
+    Process p = run_process();
+    Bound b;
+    capability_bound(&p, run.cpm_index, &run.alpha, &b);
+    run.off_target_sq = b.off_target_sq;
+    run.eff_dof = b.eff_dof;
+    run.chi2_value = b.chi2_value;
+    run.cpm_bound = b.bound;
+}
+
+void
+compute_cpm_bound()
+{
+    bound_refresh();
+    run.sim_bound = run.cpm_bound;
+
+    if (run.report_file == nullptr) return;
+    Process p = run_process();
+    Indices ix = {run.tolerance, run.cp_index, run.cpk_index, run.cpm_index};
+    Bound b = {run.off_target_sq, run.eff_dof, run.chi2_value, run.cpm_bound};
+    report_bound(run.report_file, &p, &ix, run.alpha, &b);
+    // Complete on disk before the program next waits for a key, or the user is told.
+    file_check_written(&run.report_file, run.report_name);
+}
+
+// Every 10 replications: the counters into the run state and onto the worksheet; a key
+// waiting before the limit stops the run, and the keys that stop it are not left for
+// the worksheet.
+static int
+simulate_tick(const SimCounts *counts, int last, void *)
+{
+    run.sim_reps = counts->reps;
+    run.sim_below = counts->below;
+    run.sim_fraction = counts->fraction;
+    progress_hook();
+    cursor_hide();
+    if (last || !kbd_key_ready()) return 0;
+    while (kbd_key_ready())
+        kbd_read_key();
+    return 1;
+}
+
+void
+simulate_cpm_bound()
+{
+    if (!(run.proc_sigma > 0.0)) run.proc_sigma = 10.0;
+    if (run.sample_size < 2) run.sample_size = 2;
+    run.cpm_index =
+        capability_cpm(run.tolerance, run.proc_mean - run.target, run.proc_sigma);
+    bound_refresh();
+
+    if (run.sim_max_reps < REPS_FLOOR) run.sim_max_reps = REPS_FLOOR;
+
+    run.sim_seed = seed_source();
+    Process p = run_process();
+    if (run.report_file != nullptr) {
+        report_sim_head(run.report_file, &p, run.tolerance, run.sim_seed);
+        // The head is on disk while the run goes on; a failed write closes the report.
+        file_check_written(&run.report_file, run.report_name);
+    }
+    run.sim_reps = 0;
+    run.sim_below = 0;
+
+    SimCounts counts;
+    capability_simulate(&p, run.tolerance, run.sim_bound, run.sim_max_reps, &run.sim_seed,
+                        &sim_deviates, simulate_tick, nullptr, &counts);
+
+    if (run.report_file != nullptr) {
+        report_sim_result(run.report_file, &counts, run.sim_bound);
+        file_check_written(&run.report_file, run.report_name);
+    }
+    cursor_show();
+}
