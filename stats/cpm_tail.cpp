@@ -36,21 +36,20 @@ using QuietPolicy = bmp::policy<
 using NonCentralChi2 = boost::math::non_central_chi_squared_distribution<double, QuietPolicy>;
 } // namespace
 
-static constexpr int MAX_N = 32767; // the program's counts are 16-bit
-
 // P(Cpm_hat < b) = P(chi'^2(n, n d^2) > n (tol / (6 b sigma))^2), d = (mean - T) / sigma:
 // with divisor n, (xbar - T)^2 + s^2 is the mean of the (x_i - T)^2, so n times it over
 // sigma^2 is non-central chi-square with n degrees of freedom and non-centrality n d^2.
 // Method: Boost.Math's complemented non-central chi-square distribution function.
-// Domain: 1 <= n <= 32767, sigma > 0, tolerance >= 0, finite inputs, n d^2 up to
+// Domain: n >= 1, sigma > 0, tolerance >= 0, finite inputs, n d^2 up to
 // CPM_TAIL_MAX_NONCENTRALITY; elsewhere -1. A bound of 0 or less gives 0 (an estimate is
 // never negative); a tolerance of 0 makes every estimate 0, below any positive bound.
 // Accuracy: about 1e-12 absolute (Boost's series), far below the four digits shown.
 int
-cpm_tail_below(int n, double mean, double target, double sigma, double tolerance, double bound,
-               double *p_out)
+cpm_tail_below(const Process *p, double tolerance, double bound, double *p_out)
 {
-    if (n < 1 || n > MAX_N) return -1;
+    const int n = p->n;
+    const double mean = p->mean, target = p->target, sigma = p->sigma;
+    if (n < 1) return -1;
     if (!std::isfinite(mean) || !std::isfinite(target) || !std::isfinite(sigma) ||
         !std::isfinite(tolerance) || std::isnan(bound))
         return -1;
@@ -77,9 +76,9 @@ cpm_tail_below(int n, double mean, double target, double sigma, double tolerance
     // Boost reports underflows in errno even for good answers; a later failed write that
     // sets no errno of its own must not be told as a range error.
     int saved_errno = errno;
-    double p = boost::math::cdf(boost::math::complement(NonCentralChi2(n, lambda), x));
+    double q = boost::math::cdf(boost::math::complement(NonCentralChi2(n, lambda), x));
     errno = saved_errno;
-    if (std::isnan(p)) return -1;
-    *p_out = p < 0.0 ? 0.0 : p > 1.0 ? 1.0 : p;
+    if (std::isnan(q)) return -1;
+    *p_out = q < 0.0 ? 0.0 : q > 1.0 ? 1.0 : q;
     return 0;
 }

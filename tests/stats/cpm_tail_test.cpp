@@ -1,7 +1,16 @@
 #include "stats/cpm_tail.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
+
+// The process as the worksheet hands it over (the limits are not read).
+static int
+tail_below(int n, double mean, double target, double sigma, double tol, double b, double *p_out)
+{
+    Process p = {0.0, tol, target, mean, sigma, static_cast<int16_t>(n)};
+    return cpm_tail_below(&p, tol, b, p_out);
+}
 
 // ==== An independent evaluation ====
 // The non-central chi-square tail as its Poisson mixture of central tails,
@@ -69,7 +78,7 @@ TEST(CpmTail, AgreesWithThePoissonMixture)
         SCOPED_TRACE(testing::Message() << "n " << c.n << " mean " << c.mean << " bound "
                                         << c.bound);
         double p = -1.0;
-        ASSERT_EQ(cpm_tail_below(c.n, c.mean, c.target, c.sigma, c.tol, c.bound, &p), 0);
+        ASSERT_EQ(tail_below(c.n, c.mean, c.target, c.sigma, c.tol, c.bound, &p), 0);
         double want = series_below(c.n, c.mean, c.target, c.sigma, c.tol, c.bound);
         EXPECT_NEAR(p, want, 1e-9 * want + 1e-15);
     }
@@ -79,9 +88,9 @@ TEST(CpmTail, AgreesWithThePoissonMixture)
 TEST(CpmTail, DefaultsAndLargeSampleFigures)
 {
     double p = 0.0;
-    ASSERT_EQ(cpm_tail_below(10, 50.0, 50.0, 10.0, 100.0, 1.0462, &p), 0);
+    ASSERT_EQ(tail_below(10, 50.0, 50.0, 10.0, 100.0, 1.0462, &p), 0);
     EXPECT_NEAR(p, 0.0047, 0.00005);
-    ASSERT_EQ(cpm_tail_below(100, 50.0, 50.0, 10.0, 100.0, 1.4713, &p), 0);
+    ASSERT_EQ(tail_below(100, 50.0, 50.0, 10.0, 100.0, 1.4713, &p), 0);
     EXPECT_NEAR(p, 0.0297, 0.00005);
 }
 
@@ -116,7 +125,7 @@ TEST(CpmTail, EdgesAnswerOrRefuse)
     for (const EdgeCase &c : edge_cases) {
         SCOPED_TRACE(c.what);
         double p = -9.0;
-        EXPECT_EQ(cpm_tail_below(c.n, c.mean, 50.0, c.sigma, c.tol, c.bound, &p), c.want_rc);
+        EXPECT_EQ(tail_below(c.n, c.mean, 50.0, c.sigma, c.tol, c.bound, &p), c.want_rc);
         EXPECT_EQ(p, c.want_p);
     }
 }
@@ -134,7 +143,7 @@ TEST(CpmTail, LargestNonCentralityStillAnswers)
         double x = n + lambda + z * sd;
         double bound = 100.0 / (6.0 * 10.0 * std::sqrt(x / n)); // tol 100, sigma 10
         double p = -1.0;
-        ASSERT_EQ(cpm_tail_below(n, 50.0 + d * 10.0, 50.0, 10.0, 100.0, bound, &p), 0);
+        ASSERT_EQ(tail_below(n, 50.0 + d * 10.0, 50.0, 10.0, 100.0, bound, &p), 0);
         EXPECT_NEAR(p, 0.5 * std::erfc(z / std::sqrt(2.0)), 1e-3);
     }
 }
