@@ -6,7 +6,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
            libbenchmark-dev libvterm-dev libboost-math-dev ncurses-base \
-           groff-base man-db dpkg-dev locales
+           groff-base man-db dpkg-dev locales ncurses-bin
 
 .PHONY: all run test bench sanitize fuzz deps configure clean install uninstall package screens
 
@@ -23,6 +23,7 @@ test: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory sanitize
+	$(MAKE) --no-print-directory tsan
 
 bench: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik_bench
@@ -35,13 +36,26 @@ sanitize: deps
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
-# The fuzz targets under libFuzzer (clang), a minute each.
+# The simulation's threads under ThreadSanitizer: the pool, the block engine and the
+# simulation through the worksheet's entry point. Any report fails the run.
+.PHONY: tsan
+TSAN_TESTS = Pool.*:Parallel.*:Jump.*:Batch.*:Simulate*
+tsan: deps
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVIK_TSAN=ON -DZORVIK_BENCH=OFF >/dev/null
+	cmake --build build-tsan -j $(JOBS) --target unit_tests
+	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./build-tsan/unit_tests --gtest_filter='$(TSAN_TESTS)'
+
+# The fuzz targets under libFuzzer (clang), a minute each. Each grows its corpus in
+# tests/fuzz/corpus/<target>, which every build's tests replay; crashes land in build-fuzz/.
+# Paths are absolute: a target may change its working directory.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVIK_SANITIZE=ON \
 	    -DZORVIK_LIBFUZZER=ON -DZORVIK_TESTS=OFF -DZORVIK_BENCH=OFF >/dev/null
 	cmake --build build-fuzz -j $(JOBS)
-	for f in build-fuzz/*_fuzz; do $$f -max_total_time=$(FUZZ_SECONDS) || exit 1; done
+	for f in build-fuzz/*_fuzz; do n=$$(basename $$f); mkdir -p tests/fuzz/corpus/$$n; \
+	    $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(CURDIR)/build-fuzz/ \
+	        $(CURDIR)/tests/fuzz/corpus/$$n || exit 1; done
 
 # The program and its manual page under $(DESTDIR)$(PREFIX); uninstall takes them away.
 PREFIX ?= /usr/local
@@ -79,4 +93,4 @@ deps:
 	fi
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz

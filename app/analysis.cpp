@@ -12,7 +12,9 @@
 #include "app/help.h"
 #include "app/numparse.h"
 #include "app/picker.h"
+#include "app/listing.h"
 #include "app/program.h"
+#include "app/replay.h"
 #include "app/run_state.h"
 #include "platform/platform.h"
 #include "report/report.h"
@@ -22,10 +24,6 @@
 #include "tui/kbd.h"
 #include "tui/scr.h"
 #include "tui/win.h"
-
-static constexpr long REPLAY_CHECK_EVERY = 4096; // pieces read between signal checks
-
-constexpr int LINE_PIECE = 254; // most characters of a batch line taken at a time
 
 // ==== File names ====
 
@@ -307,15 +305,20 @@ report_setup()
 
 // ==== Observation entry ====
 
+static void
+tell_sample_full()
+{
+    win_printf(run.data_win, 1, "\n\tThe sample is full at %d values: no more can be kept, entry ends.\n",
+               OBS_MAX);
+}
+
 // Stores v as the next observation. Returns -1, after telling the user, when the sample
 // is full: the value is refused and entry ends.
 static int
 store_value(double v)
 {
     if (run.sample_size >= OBS_MAX) {
-        win_printf(run.data_win, 1,
-                   "\n\tThe sample is full at %d values: no more can be kept, entry ends.\n",
-                   OBS_MAX);
+        tell_sample_full();
         return -1;
     }
     run.obs_values[run.sample_size] = v;
@@ -372,70 +375,30 @@ keyboard_entry()
     }
 }
 
-// Reads up to LINE_PIECE characters of the current line into buf, through its newline.
-// Returns the number read, 0 at the end of the file; *line_ends_out is 1 when the piece
-// finished its line.
-static int
-read_piece(FILE *f, char *buf, int *line_ends_out)
+static void
+tell_too_large(long line, void *ctx)
 {
-    int n = 0;
-    *line_ends_out = 0;
-    while (n < LINE_PIECE) {
-        int c = std::getc(f);
-        if (c == EOF) {
-            *line_ends_out = n > 0;
-            break;
-        }
-        buf[n++] = static_cast<char>(c);
-        if (c == '\n') {
-            *line_ends_out = 1;
-            break;
-        }
-    }
-    buf[n] = '\0';
-    return n;
+    win_printf(static_cast<Window *>(ctx), 1, "\n\tLine %ld: a value too large to use is skipped.\n",
+               line);
 }
 
-// An editor that marks its UTF-8 files starts them with the byte-order mark EF BB BF,
-// which belongs to no line. The batch file is a regular file, so it can be rewound.
+// A huge file takes a while: Ctrl-C, SIGTERM and SIGHUP are still answered.
 static void
-skip_byte_order_mark(FILE *f)
+answer_signals()
 {
-    unsigned char head[3];
-    if (std::fread(head, 1, 3, f) == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
-        return;
-    std::rewind(f);
+    kbd_key_ready();
 }
 
 static void
 replay_entry()
 {
     Window *dw = run.data_win;
-    long line = 1;
-    skip_byte_order_mark(run.replay_file);
-    for (long piece = 1;; piece++) {
-        // A huge file takes a while: Ctrl-C, SIGTERM and SIGHUP are still answered.
-        if (piece % REPLAY_CHECK_EVERY == 0) kbd_key_ready();
-        int line_ends;
-        int n = read_piece(run.replay_file, run.answer_buf, &line_ends);
-        if (n == 0) {
-            if (std::ferror(run.replay_file))
-                win_printf(dw, 1, "\n\tThe batch file could not be read to its end.\n");
-            else
-                win_printf(dw, 1, "\n\tThe batch file ended without a Q line.\n");
-            return;
-        }
-        double v;
-        int rc = num_parse(run.answer_buf, static_cast<size_t>(n), &v);
-        if (rc == NUM_OK) {
-            if (store_value(v) != 0) return;
-        } else if (rc == NUM_TOO_LARGE) {
-            win_printf(dw, 1, "\n\tLine %ld: a value too large to use is skipped.\n", line);
-        } else if (run.answer_buf[0] == 'Q' || run.answer_buf[0] == 'q') {
-            return;
-        }
-        line += line_ends;
-    }
+    ReplayHooks hooks = {tell_too_large, answer_signals, dw};
+    int end = replay_read(run.replay_file, run.answer_buf, run.obs_values, &run.sample_size,
+                          OBS_MAX, &hooks);
+    if (end == REPLAY_FULL) tell_sample_full();
+    if (end == REPLAY_ERROR) win_printf(dw, 1, "\n\tThe batch file could not be read to its end.\n");
+    if (end == REPLAY_EOF) win_printf(dw, 1, "\n\tThe batch file ended without a Q line.\n");
 }
 
 // ==== Statistics, listing, histogram ====
@@ -448,6 +411,12 @@ analysis_end()
     run.data_win = nullptr;
     win_raise(run.screen_win);
     win_clear(run.screen_win);
+}
+
+static void
+to_window(const char *text, int raw, void *ctx)
+{
+    win_printf(static_cast<Window *>(ctx), raw ? 0 : 1, "%s", text);
 }
 
 static void
@@ -464,27 +433,13 @@ show_statistics()
 
     run.proc_mean = sum.mean;
     run.proc_sigma = sum.sd;
-    win_printf(dw, 1, "\n\t");
-    int column = 1;
-    for (int i = 0; i < n; i++) {
-        win_printf(dw, 1, "%9.7g\t", run.obs_values[i]);
-        if (++column > 4) {
-            win_printf(dw, 1, "\n\t");
-            column = 1;
-        }
-    }
-
-    win_printf(dw, 1, "\n\n\tNumber of Data Values   = %4d", n);
-    win_printf(dw, 1, "\n\tMaximum Data Value      = %9.7g", sum.max);
-    win_printf(dw, 1, "\n\tMinimum Data Value      = %9.7g", sum.min);
-    win_printf(dw, 1, "\n\tData Mean Value         = %9.7g", sum.mean);
+    listing_figures(run.obs_values, &sum, to_window, dw);
     if (n == 1) {
         win_printf(dw, 1, "\n\tOnly One Value was Entered...Press a Key.");
         kbd_read_key();
         analysis_end();
         return;
     }
-    win_printf(dw, 1, "\n\tData Standard Deviation = %9.7g", sum.sd);
 
     if (!sum.spread) {
         // No range to divide into classes: the figures stay up until a key is pressed.
@@ -494,17 +449,9 @@ show_statistics()
         return;
     }
 
-    static const char stars[] = "**************************************************";
     win_printf(dw, 1, "\n\tPress a Key to Display a 20-Line Data Histogram...");
     kbd_read_key();
-    win_printf(dw, 1, "\n\t LowLimit Freq");
-    win_printf(dw, 1, "\n\t -------- --- --------------------------------------------------");
-    for (int k = HIST_CLASSES - 1; k >= 0; k--) {
-        win_printf(dw, 1, "\n\t%9.7g %3d ", sum.hist_low[k], sum.hist_counts[k]);
-        long bar = 50L * sum.hist_counts[k] / sum.largest;
-        if (bar > 0) win_printf(dw, 0, "%.*s", static_cast<int>(bar), stars);
-    }
-    win_printf(dw, 1, "\n\t -------- --- --------------------------------------------------");
+    listing_histogram(&sum, to_window, dw);
     win_printf(dw, 1, "\n\t LowLimit Freq       Press a Key...");
     if (run.report_file != nullptr) {
         report_sample(run.report_file, &sum);

@@ -10,15 +10,22 @@
 
 static const char usage_text[] =
     "Usage: zorvik [NAME]\n"
+    "       zorvik --report FILE.dat... [--output FILE] [--histogram] [--alpha A]\n"
     "Process-capability training tool: Cp, Cpk and Cpm, a lower confidence bound on Cpm\n"
     "and its Monte-Carlo check, and the analysis of a sample, on an 80x25 text screen.\n"
     "\n"
     "  NAME                after the title, replay the batch file NAME.dat of the\n"
     "                      current directory, then go on to the main menu\n"
+    "  -r, --report FILE   write the sample statistics report of batch file FILE\n"
+    "                      without the screen; more files may follow\n"
+    "  -o, --output FILE   write the reports to FILE instead (-: standard output)\n"
+    "      --histogram     put the listing, figures and histogram before each report\n"
+    "      --alpha A       add the lower bound section for alpha level A (such as 0.05)\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
-    "Exit status: 0 when done, 2 for a usage error. See zorvik(1).\n";
+    "Exit status: 0 when done, 1 when a batch file cannot be read or holds no value,\n"
+    "2 for a usage error. See zorvik(1).\n";
 
 static constexpr int OPT_HISTOGRAM = 256;
 static constexpr int OPT_ALPHA = 257;
@@ -26,6 +33,10 @@ static constexpr int OPT_ALPHA = 257;
 static const struct option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
+    {"report", required_argument, nullptr, 'r'},
+    {"output", required_argument, nullptr, 'o'},
+    {"histogram", no_argument, nullptr, OPT_HISTOGRAM},
+    {"alpha", required_argument, nullptr, OPT_ALPHA},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -98,7 +109,7 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
     opterr = 0;
     optind = 0; // a full restart of getopt, so that the parse can run more than once
     int c;
-    while ((c = getopt_long(argc, argv, "-:hV", long_options, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, "-:hVr:o:", long_options, nullptr)) != -1) {
         switch (c) {
         case 1: // an operand, in its place among the options
             items[n_items++] = optarg;

@@ -1,7 +1,12 @@
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 #include "app/cli.h"
 #include "app/program.h"
+#include "app/shell_report.h"
+#include "app/threads.h"
+#include "stats/simulate.h"
 
 int
 main(int argc, char **argv)
@@ -9,6 +14,13 @@ main(int argc, char **argv)
     CliOptions opt;
     cli_parse(argc, argv, &opt, stdout, stderr);
     if (opt.action == CLI_DONE) return opt.status;
+    if (opt.action == CLI_REPORT) {
+        int status = shell_report_run(&opt, stderr);
+        std::free(opt.report_files);
+        return status;
+    }
+    simulate_set_threads(
+        threads_wanted(std::getenv("ZORVIK_THREADS"), sysconf(_SC_NPROCESSORS_ONLN)));
     if (opt.batch_base[0] != '\0') program_main_batch(opt.batch_base);
     program_main();
 }

@@ -84,6 +84,10 @@ ctrl_c_question()
     scr_save(SCREEN_CELLS, 0, saved);
     cursor_get(&row, &col);
     con_printf("\n\n...Hit the ESCape Key to Quit, any other key to Continue...\n\n");
+    // A cursor that cannot be hidden waits after the question, not on the frame below it.
+    int below_row, below_col;
+    cursor_get(&below_row, &below_col);
+    cursor_park(below_row - 2, 59);
     uint16_t key = kbd_read_key();
     if (key_scan(key) == SC_ESC) {
         close_all_files();
@@ -174,42 +178,48 @@ program_start()
     run.menu_win = win_open(3, 2, 10, 36, 1, 7, 7, 1, 7, "", 1, 7, "", 1, 7);
 }
 
+int
+main_menu_once()
+{
+    cursor_shape(1, 0, 0);
+    win_clear(run.menu_win);
+    win_printf(run.menu_win, 0, "           Main Menu");
+    win_printf(run.menu_win, 1, "\n\n   A = Analyses of Sample Data");
+    win_printf(run.menu_win, 1, "\n\n   C = Capability Calculations");
+    win_printf(run.menu_win, 1, "\n\n   X = eXit Zorvik");
+    win_printf(run.menu_win, 1, "\n\n   choice --> ");
+    run.prompt_row = run.menu_win != nullptr ? run.menu_win->cur_row : 0;
+
+    for (;;) {
+        help_at(HELP_MAIN_MENU);
+        run.last_scan = static_cast<int16_t>(key_scan(kbd_wait_key()));
+        if (run.last_scan == SC_A) {
+            win_printf(run.menu_win, 0, "A");
+            analyse_sample_data();
+            break;
+        }
+        if (run.last_scan == SC_C) {
+            win_printf(run.menu_win, 0, "C");
+            help_at(HELP_WORKSHEET);
+            worksheet_run();
+            break;
+        }
+        if (run.last_scan == SC_X) {
+            win_printf(run.menu_win, 0, "X");
+            return SC_X;
+        }
+        win_set_cursor(run.prompt_row, 0);
+        win_printf(win_top, 1, "   Press A C or X --> ");
+    }
+    win_raise(run.menu_win);
+    return run.last_scan;
+}
+
 void
 main_menu_loop()
 {
-    for (;;) {
-        cursor_shape(1, 0, 0);
-        win_clear(run.menu_win);
-        win_printf(run.menu_win, 0, "           Main Menu");
-        win_printf(run.menu_win, 1, "\n\n   A = Analyses of Sample Data");
-        win_printf(run.menu_win, 1, "\n\n   C = Capability Calculations");
-        win_printf(run.menu_win, 1, "\n\n   X = eXit Zorvik");
-        win_printf(run.menu_win, 1, "\n\n   choice --> ");
-        run.prompt_row = run.menu_win != nullptr ? run.menu_win->cur_row : 0;
-
-        for (;;) {
-            help_at(HELP_MAIN_MENU);
-            run.last_scan = static_cast<int16_t>(key_scan(kbd_wait_key()));
-            if (run.last_scan == SC_A) {
-                win_printf(run.menu_win, 0, "A");
-                analyse_sample_data();
-                break;
-            }
-            if (run.last_scan == SC_C) {
-                win_printf(run.menu_win, 0, "C");
-                help_at(HELP_WORKSHEET);
-                worksheet_run();
-                break;
-            }
-            if (run.last_scan == SC_X) {
-                win_printf(run.menu_win, 0, "X");
-                exit_path();
-            }
-            win_set_cursor(run.prompt_row, 0);
-            win_printf(win_top, 1, "   Press A C or X --> ");
-        }
-        win_raise(run.menu_win);
-    }
+    for (;;)
+        if (main_menu_once() == SC_X) exit_path();
 }
 
 void

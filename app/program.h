@@ -12,6 +12,9 @@
 void program_start();
 // The main menu loop; X takes the exit path.
 [[noreturn]] void main_menu_loop();
+// One turn of the main menu: draws it, waits for A, C or X and runs A or C, after which
+// the menu window is raised again. Returns the choice's scan code; X only returns.
+int main_menu_once();
 // Writes the exit reminders for the files this run made, at the bottom of the screen.
 void write_reminders(int recorded, int reported);
 

@@ -60,28 +60,47 @@ static int term_row = -1, term_col = -1; // the terminal's cursor, -1 when not k
 static int pen = -1;                     // attribute the terminal draws with, -1 unknown
 static bool acs_on;                      // the alternate character set is selected
 static int shown_cursor = -1;            // 0 hidden, 1 normal, 2 block, -1 unknown
+static int shown_shape = -1;             // shape last set with Ss (1 normal, 2 block), -1 none
 static int term_rows, term_cols;         // size of the terminal, 0 when not known
 static bool too_small;                   // the terminal shows the "enlarge it" message
 
 static int cursor_row, cursor_col;           // the hardware cursor
 static int cursor_start = 6, cursor_end = 7; // its scan lines
 
+// Where a hidden cursor that the terminal cannot hide waits (plat_cursor_park), each for
+// as long as the hardware cursor stays where it was when the place was given; newest
+// first, so that a screen put back with its cursor gets its place back too.
+namespace {
+struct Park {
+    int row, col;       // where the cursor waits
+    int at_row, at_col; // the hardware cursor when it was given
+};
+} // namespace
+constexpr int PARKS = 4;
+static Park parks[PARKS];
+static int park_count;
+
 static int colors;                // 0 monochrome, 8, or 16 and more
 static bool margin_glitch;        // the last cell of the screen scrolls it
+static bool erase_in_colour;      // erasing fills with the current background (bce)
 static char acs_letter_char[128]; // terminal's character for each VT100 ACS letter
 
 // Capabilities; nullptr when the terminal lacks one.
 static const char *cap_cup, *cap_clear, *cap_sgr0, *cap_setaf, *cap_setab, *cap_setf, *cap_setb,
-    *cap_bold, *cap_dim, *cap_blink, *cap_rev, *cap_civis, *cap_cnorm, *cap_cvvis, *cap_bel,
-    *cap_smacs, *cap_rmacs, *cap_enacs;
+    *cap_bold, *cap_dim, *cap_blink, *cap_rev, *cap_smul, *cap_civis, *cap_cnorm, *cap_cvvis,
+    *cap_bel, *cap_smacs, *cap_rmacs, *cap_enacs, *cap_el;
+// The cursor's shape (DECSCUSR) and the terminal's own shape back, from terminfo's
+// extended Ss and Se; nullptr where the terminal cannot set it.
+static const char *cap_ss, *cap_se;
 
 // How each CP437 byte is sent: its bytes, and whether they need the ACS selected.
 static char glyph_out[256][4];
 static uint8_t glyph_len[256];
 static bool glyph_acs_needed[256];
 
-// The crash handler's reset: attributes off, ACS off, cursor shown, new line.
-static char reset_seq[96];
+// The crash and stop handlers' reset: attributes off, ACS off, the terminal's own cursor
+// shape, cursor shown, new line.
+static char reset_seq[128];
 static int reset_len;
 
 static char out_buf[32768]; // output not yet written
@@ -163,24 +182,88 @@ static constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // Rough lightness of the 16 PC colours, to choose reverse video on a monochrome display.
 static constexpr int lightness[16] = {0, 1, 4, 5, 2, 3, 4, 7, 3, 5, 8, 9, 6, 7, 10, 11};
 
+// On a terminal without colours, sent[] and pen hold a pen of these bits in place of the
+// PC attribute, since how a cell looks there can depend on the cells beside it.
+constexpr int MONO_BOLD = 1, MONO_DIM = 2, MONO_BLINK = 4, MONO_REV = 8;
+constexpr int MONO_BY_WINDOW = -1; // light text on black: the window around it decides
+static int mono_pens[CELLS];       // the pen of every cell, worked out before each render
+
 namespace {
 struct Pen {
-    bool bold, dim, blink, rev;
+    bool bold, dim, blink, rev, ul;
     int fg, bg; // colour numbers for setaf/setf, -1 on a monochrome display
 };
 } // namespace
 
-static Pen
-pen_of(int attr)
+// A PC attribute on a monochrome display, where it can be told on its own: reverse where
+// the background is lighter than the text, bold for the bright bit, the shadows' dark
+// grey on black reverse-dim where the terminal can dim, else blank.
+static int
+mono_pen_alone(int attr)
 {
     int fg = attr & 0x0F, bg = attr >> 4 & 0x07;
-    Pen p = {false, false, (attr & 0x80) != 0, false, -1, -1};
+    int p = (attr & 0x80) ? MONO_BLINK : 0;
+    if (fg >= 9) p |= MONO_BOLD;
+    if (bg == 0) {
+        if (fg == 8) return cap_dim ? p | MONO_REV | MONO_DIM : p;
+        return fg == 0 ? p : MONO_BY_WINDOW;
+    }
+    if (lightness[bg] > lightness[fg]) return p | MONO_REV;
+    if (fg == 8) p |= MONO_DIM;
+    return p;
+}
+
+// Light text on black is the PC's way to set a field or a bar apart from its window: it
+// shows reverse inside a window drawn plain (the worksheet's fields on blue) and plain
+// inside a reverse one (the pick-list's bar on grey). The window is the nearest cell on
+// the row with a background of its own, on the left, else on the right.
+static void
+mono_row_pens(int row)
+{
+    const uint16_t *cells = plat_screen + row * PLAT_COLS;
+    int *pens = mono_pens + row * PLAT_COLS;
+    int right[PLAT_COLS];
+    int window = -1;
+    for (int c = PLAT_COLS - 1; c >= 0; c--) {
+        pens[c] = mono_pen_alone(cells[c] >> 8);
+        if ((cells[c] >> 12 & 7) != 0) window = pens[c];
+        right[c] = window;
+    }
+    window = -1;
+    for (int c = 0; c < PLAT_COLS; c++) {
+        if ((cells[c] >> 12 & 7) != 0) window = pens[c];
+        if (pens[c] != MONO_BY_WINDOW) continue;
+        int around = window >= 0 ? window : right[c];
+        int own =
+            (cells[c] & 0x8000 ? MONO_BLINK : 0) | ((cells[c] >> 8 & 0x0F) >= 9 ? MONO_BOLD : 0);
+        pens[c] = around >= 0 && (around & MONO_REV) == 0 ? own | MONO_REV : own;
+    }
+}
+
+// The pen cell i is drawn with: its PC attribute, or its monochrome pen.
+static int
+cell_pen(int i)
+{
+    return colors == 0 ? mono_pens[i] : plat_screen[i] >> 8;
+}
+
+static Pen
+pen_of(int pen_value)
+{
+    Pen p = {false, false, false, false, false, -1, -1};
     if (colors == 0) {
-        p.rev = lightness[bg] > lightness[fg];
-        p.bold = fg >= 9;
-        p.dim = fg == 8 && !p.rev;
+        p.bold = (pen_value & MONO_BOLD) != 0;
+        p.dim = (pen_value & MONO_DIM) != 0;
+        p.blink = (pen_value & MONO_BLINK) != 0;
+        // Underline stands in where the terminal has no reverse video.
+        bool rev = (pen_value & MONO_REV) != 0;
+        p.rev = rev && cap_rev != nullptr;
+        p.ul = rev && cap_rev == nullptr;
         return p;
     }
+    int attr = pen_value;
+    int fg = attr & 0x0F, bg = attr >> 4 & 0x07;
+    p.blink = (attr & 0x80) != 0;
     bool ansi = cap_setaf != nullptr;
     p.fg = ansi ? ansi_of_pc[fg & 7] : fg & 7;
     p.bg = ansi ? ansi_of_pc[bg] : bg;
@@ -194,32 +277,33 @@ pen_of(int attr)
 }
 
 static void
-set_pen(int attr)
+set_pen(int pen_value)
 {
-    if (attr == pen) return;
-    Pen want = pen_of(attr);
-    Pen have = {false, false, false, false, -1, -1};
+    if (pen_value == pen) return;
+    Pen want = pen_of(pen_value);
+    Pen have = {false, false, false, false, false, -1, -1};
     bool reset = pen < 0;
     if (!reset) {
         have = pen_of(pen);
         reset = (have.bold && !want.bold) || (have.dim && !want.dim) ||
-                (have.blink && !want.blink) || (have.rev && !want.rev);
+                (have.blink && !want.blink) || (have.rev && !want.rev) || (have.ul && !want.ul);
     }
     if (reset) {
         if (acs_on) out_cap(cap_rmacs);
         acs_on = false;
         out_cap(cap_sgr0);
-        have = Pen{false, false, false, false, -1, -1};
+        have = Pen{false, false, false, false, false, -1, -1};
     }
     if (want.bold && !have.bold) out_cap(cap_bold);
     if (want.dim && !have.dim) out_cap(cap_dim);
     if (want.blink && !have.blink) out_cap(cap_blink);
     if (want.rev && !have.rev) out_cap(cap_rev);
+    if (want.ul && !have.ul) out_cap(cap_smul);
     if (want.fg >= 0 && want.fg != have.fg)
         out_cap(tiparm(cap_setaf ? cap_setaf : cap_setf, want.fg));
     if (want.bg >= 0 && want.bg != have.bg)
         out_cap(tiparm(cap_setab ? cap_setab : cap_setb, want.bg));
-    pen = attr;
+    pen = pen_value;
 }
 
 // Chooses once how each CP437 byte goes out: UTF-8, else the terminal's line-drawing
@@ -308,6 +392,42 @@ clear_terminal()
     out_cap(cap_clear);
     term_row = term_col = -1;
     repaint_all = true;
+    // A stop or a resize may have left the cursor shown or shaped by someone else.
+    shown_cursor = shown_shape = -1;
+}
+
+// A terminal larger than the page shows black around it, as a PC monitor's border; the
+// page keeps the top-left corner.
+static void
+paint_outside()
+{
+    int rows = term_rows, cols = term_cols;
+    if (rows <= PLAT_ROWS && cols <= PLAT_COLS) return;
+    set_pen(colors == 0 ? 0 : 0x07);
+    bool erase = erase_in_colour && cap_el != nullptr;
+    if (acs_on) out_cap(cap_rmacs);
+    acs_on = false;
+    for (int row = 0; row < rows; row++) {
+        int from = row < PLAT_ROWS ? PLAT_COLS : 0;
+        if (from >= cols) continue;
+        out_cap(tiparm(cap_cup, row, from));
+        if (erase) {
+            out_cap(cap_el);
+            continue;
+        }
+        // The last cell of the screen would scroll it where the margin wraps at once.
+        int n = cols - from - (margin_glitch && row == rows - 1 ? 1 : 0);
+        for (int i = 0; i < n; i++)
+            out_bytes(" ", 1);
+    }
+    term_row = term_col = -1;
+}
+
+// CP437's box-drawing glyphs, the frames of windows and boxes.
+static bool
+is_frame(int ch)
+{
+    return ch >= 0xB3 && ch <= 0xDA;
 }
 
 static void
@@ -317,8 +437,12 @@ render()
     // On a terminal of exactly 80 x 25 whose right margin wraps at once, writing the
     // last cell would scroll the screen; that cell is left out.
     bool skip_last = margin_glitch && term_rows == PLAT_ROWS && term_cols == PLAT_COLS;
+    if (repaint_all) paint_outside();
+    if (colors == 0)
+        for (int row = 0; row < PLAT_ROWS; row++)
+            mono_row_pens(row);
     for (int i = 0; i < CELLS; i++) {
-        uint16_t v = plat_screen[i];
+        uint16_t v = static_cast<uint16_t>((plat_screen[i] & 0xFF) | cell_pen(i) << 8);
         if (!repaint_all && v == sent[i]) continue;
         sent[i] = v;
         if (skip_last && i == CELLS - 1) continue;
@@ -336,7 +460,24 @@ render()
     int want = 0;
     if (cursor_start <= cursor_end && cursor_start < 16)
         want = cursor_end - cursor_start >= 3 ? 2 : 1;
-    if (want != 0) move_to(cursor_row, cursor_col);
+    // A cursor that cannot be hidden waits where the program's own cursor is, not
+    // wherever the last cell went out.
+    if (want != 0 || cap_civis == nullptr) {
+        int row = cursor_row, col = cursor_col;
+        for (int k = 0; want == 0 && k < park_count; k++)
+            if (parks[k].at_row == cursor_row && parks[k].at_col == cursor_col) {
+                row = parks[k].row;
+                col = parks[k].col;
+                break;
+            }
+        row = row < 0 ? 0 : row >= PLAT_ROWS ? PLAT_ROWS - 1 : row;
+        col = col < 0 ? 0 : col >= PLAT_COLS ? PLAT_COLS - 1 : col;
+        // Text that filled a box leaves the cursor on its frame: it waits on the text.
+        if (want == 0 && col > 0 && is_frame(plat_screen[row * PLAT_COLS + col] & 0xFF) &&
+            !is_frame(plat_screen[row * PLAT_COLS + col - 1] & 0xFF))
+            col--;
+        move_to(row, col);
+    }
     if (want != shown_cursor) {
         if (want == 0)
             out_cap(cap_civis);
@@ -344,8 +485,13 @@ render()
             out_cap(cap_cvvis);
         else
             out_cap(cap_cnorm);
-        shown_cursor = want;
     }
+    // After cnorm, which may also set the blinking: the PC's underline, or its block.
+    if (want != 0 && cap_ss && (want != shown_cursor || want != shown_shape)) {
+        out_cap(tiparm(cap_ss, want == 2 ? 1 : 3));
+        shown_shape = want;
+    }
+    shown_cursor = want;
     out_write();
 }
 
@@ -582,6 +728,7 @@ plat_on_crash(int sig)
 extern "C" void
 plat_on_tstp(int sig)
 {
+    int saved_errno = errno; // the interrupted code may be about to read it
     int was_raw = raw_active;
     if (was_raw) {
         ssize_t n = write(out_fd, reset_seq, static_cast<size_t>(reset_len));
@@ -608,6 +755,20 @@ plat_on_tstp(int sig)
     }
     cont_pending = 1;
     winch_pending = 1;
+    errno = saved_errno;
+}
+
+// Going on after a stop that no handler saw (SIGSTOP): meanwhile the shell may have put
+// its own modes back, and it has written over the screen. After our own stop the modes
+// are taken by plat_on_tstp instead, which is still running then.
+extern "C" void
+plat_on_cont(int sig)
+{
+    int saved_errno = errno;
+    if (raw_active) tcsetattr(in_fd, TCSANOW, &raw_tios);
+    cont_pending = 1;
+    winch_pending = 1;
+    errno = saved_errno;
 }
 
 // The signals whose handlers leave a request for normal code, and the stop.
@@ -618,7 +779,7 @@ add_handled_signals(sigset_t *set)
         sigaddset(set, sig);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
         sigaddset(set, sig);
-    for (int sig : {SIGINT, SIGWINCH, SIGTSTP})
+    for (int sig : {SIGINT, SIGWINCH, SIGTSTP, SIGCONT})
         sigaddset(set, sig);
 }
 
@@ -641,6 +802,8 @@ install_handlers()
     sigaction(SIGWINCH, &sa, nullptr);
     sa.sa_handler = plat_on_tstp;
     sigaction(SIGTSTP, &sa, nullptr);
+    sa.sa_handler = plat_on_cont;
+    sigaction(SIGCONT, &sa, nullptr);
     sa.sa_handler = plat_on_crash;
     sa.sa_flags = SA_RESETHAND;
     for (int sig : crash_signals)
@@ -653,6 +816,7 @@ build_reset_seq()
     out_len = 0;
     out_cap(cap_rmacs);
     out_cap(cap_sgr0);
+    out_cap(cap_se);
     out_cap(cap_cnorm);
     out_bytes("\r\n", 2);
     reset_len = out_len < static_cast<int>(sizeof reset_seq) ? out_len : 0;
@@ -714,6 +878,8 @@ plat_open()
     cap_dim = get_cap("dim");
     cap_blink = get_cap("blink");
     cap_rev = get_cap("rev");
+    cap_smul = get_cap("smul");
+    cap_el = get_cap("el");
     cap_civis = get_cap("civis");
     cap_cnorm = get_cap("cnorm");
     cap_cvvis = get_cap("cvvis");
@@ -721,10 +887,13 @@ plat_open()
     cap_smacs = get_cap("smacs");
     cap_rmacs = get_cap("rmacs");
     cap_enacs = get_cap("enacs");
+    cap_se = get_cap("Se");
+    cap_ss = cap_se ? get_cap("Ss") : nullptr; // a shape that cannot be undone is not set
     int n = tigetnum("colors");
     bool can_color = (cap_setaf && cap_setab) || (cap_setf && cap_setb);
     colors = n >= 8 && can_color ? n : 0;
     margin_glitch = tigetflag("am") == 1 && tigetflag("xenl") != 1;
+    erase_in_colour = tigetflag("bce") == 1;
     build_glyphs();
     build_reset_seq();
 
@@ -797,6 +966,7 @@ plat_close()
     acs_on = false;
     out_cap(cap_sgr0);
     if (!shown) out_cap(cap_clear);
+    out_cap(cap_se);
     out_cap(cap_cnorm);
     out_write();
     tcsetattr(in_fd, TCSADRAIN, &saved_tios);
@@ -825,6 +995,14 @@ plat_cursor_set(int row, int col)
 {
     cursor_row = row;
     cursor_col = col;
+}
+
+void
+plat_cursor_park(int row, int col)
+{
+    std::memmove(parks + 1, parks, sizeof parks - sizeof parks[0]);
+    parks[0] = Park{row, col, cursor_row, cursor_col};
+    if (park_count < PARKS) park_count++;
 }
 
 void

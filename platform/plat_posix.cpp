@@ -1,6 +1,7 @@
 // The parts of the platform that need no terminal: the working directory and the
 // directory search, the same for the program and the tests.
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,9 +14,13 @@ FILE *
 plat_open_file(const char *name, int write)
 {
     // Non-blocking for the open only, so that a FIFO cannot stall it.
-    // A name written to is a file of this directory, never where a link points.
-    int flags = write ? O_WRONLY | O_CREAT | O_NOFOLLOW : O_RDONLY;
+    // A name written to is a file of this directory, never where a link points. It is
+    // opened for reading too where it may be, so that a failed write can find the end of
+    // the last whole line (plat_close_whole_lines).
+    int flags = write ? O_RDWR | O_CREAT | O_NOFOLLOW : O_RDONLY;
     int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0 && write && errno == EACCES)
+        fd = open(name, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (write && ftruncate(fd, 0) != 0) ||
@@ -26,6 +31,39 @@ plat_open_file(const char *name, int write)
     FILE *f = fdopen(fd, write ? "w" : "r");
     if (f == nullptr) close(fd);
     return f;
+}
+
+int
+plat_close_whole_lines(FILE *f)
+{
+    // The stream's buffer may still hold part of a line, which fclose tries once more to
+    // write; the cut comes after that, through a descriptor of our own.
+    int fd = dup(fileno(f));
+    std::fclose(f);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    off_t keep = 0; // the end of the last line that reached the disk whole
+    char buf[512];
+    for (off_t pos = st.st_size; pos > 0 && keep == 0;) {
+        size_t n = pos < static_cast<off_t>(sizeof buf) ? static_cast<size_t>(pos) : sizeof buf;
+        pos -= static_cast<off_t>(n);
+        if (pread(fd, buf, n, pos) != static_cast<ssize_t>(n)) {
+            close(fd); // write-only, or unreadable: left as it is
+            return -1;
+        }
+        for (size_t i = n; i-- > 0;)
+            if (buf[i] == '\n') {
+                keep = pos + static_cast<off_t>(i) + 1;
+                break;
+            }
+    }
+    int rc = keep == st.st_size ? 0 : ftruncate(fd, keep);
+    close(fd);
+    return rc == 0 ? 0 : -1;
 }
 
 int

@@ -36,6 +36,10 @@ void plat_cursor_set(int row, int col);
 void plat_cursor_get(int *row_out, int *col_out);
 // Scan lines of the cursor; a start line above the end line (or 16 and more) hides it.
 void plat_cursor_shape(int start, int end);
+// Where a cursor that cannot be hidden waits while it is hidden and the hardware cursor
+// stays where it is now: the window library gives the end of its latest text (a prompt),
+// since the hardware cursor itself goes back to wherever it was.
+void plat_cursor_park(int row, int col);
 // 1 when the display can show no colours.
 int plat_is_mono();
 
@@ -63,6 +67,10 @@ void plat_console_log(const char *text, int len);
 // would hang the program or send the text elsewhere, and a symbolic link is not followed
 // for writing. nullptr when it cannot be opened.
 FILE *plat_open_file(const char *name, int write);
+// Closes a write stream after a failed or short write, then cuts its file back to the
+// end of its last complete line, so that no part of a line stays on disk. Returns 0, or
+// -1 when the file could not be read or cut (it is closed all the same).
+int plat_close_whole_lines(FILE *f);
 // Current working directory, without leading slash ("" for the root), into buf of size
 // len. Returns 0, or -1 when it does not fit or cannot be read.
 int plat_current_dir(char *buf, int len);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/fmt.h"
+#include "platform/platform.h"
 #include "tui/popup.h"
 #include "tui/scr.h"
 
@@ -92,14 +93,18 @@ file_check_written(FILE **f, const char *name)
     if (*f == nullptr) return 0;
     if (std::fflush(*f) == 0 && !std::ferror(*f)) return 0;
     int err = errno != 0 ? errno : EIO; // an earlier write may have failed without a trace
-    std::fclose(*f);
+    // A line that reached the disk only in part is taken off again: a replay then reads
+    // exactly the values recorded, and the report ends with a whole line.
+    plat_close_whole_lines(*f);
     *f = nullptr;
     // A box over whatever is on the screen, which it puts back when the key comes.
-    Popup *box = popup_open(9, 6, 13, 73, -2, 15, 4, 15, 4);
+    Popup *box = popup_open(9, 6, 14, 73, -2, 15, 4, 15, 4);
     if (box != nullptr) {
         popup_goto(box, 1, 1);
         scr_printf(0, 15, 4, "Cannot write to %.16s: %.40s.", name, std::strerror(err));
         popup_goto(box, 2, 1);
+        scr_printf(0, 15, 4, "The file holds the values up to this point, in whole lines.");
+        popup_goto(box, 3, 1);
         scr_printf(0, 15, 4, "Nothing more is written to it...Press a Key.");
     }
     beep();

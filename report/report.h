@@ -27,6 +27,7 @@ int report_record_value(FILE *f, double v);
 int report_record_end(FILE *f);
 
 // After writing to one of the program's files: when a write has failed (disk full, file
-// too large, I/O error), says so in a box that waits for a key, and closes the stream so
-// that nothing more goes to it. Returns -1 then, else 0 (also for a stream not open).
+// too large, I/O error), cuts the file back to its last whole line, says so in a box that
+// waits for a key, and closes the stream so that nothing more goes to it. Returns -1
+// then, else 0 (also for a stream not open).
 int file_check_written(FILE **f, const char *name);

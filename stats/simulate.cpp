@@ -2,11 +2,40 @@
 
 #include <cmath>
 
+#include "stats/parallel.h"
+
 // The replication counter is 16 bits: a run stops here at the latest, so a limit near
 // 32767 cannot wrap the counter into an endless run.
 static constexpr int16_t REPS_CEILING = 32760;
 static constexpr int REFRESH_EVERY = 10; // replications between ticks
 static constexpr double S_FLOOR = 1e-06; // s of a subsample whose scatter rounds to 0
+
+static int sim_threads = 1; // threads a run may use; 1 runs the loop below
+
+void
+simulate_set_threads(int threads)
+{
+    sim_threads = threads < 1 ? 1 : threads;
+}
+
+namespace {
+// Passes the block engine's counts on to the caller's tick as the loop would give them.
+struct TickRelay {
+    SimTick tick; // or nullptr
+    void *ctx;
+    SimCounts *out;
+};
+} // namespace
+
+static int
+relay_tick(int16_t reps, int16_t below, int last, void *ctx)
+{
+    TickRelay *relay = static_cast<TickRelay *>(ctx);
+    relay->out->reps = reps;
+    relay->out->below = below;
+    relay->out->fraction = static_cast<double>(below) / reps;
+    return relay->tick != nullptr ? relay->tick(relay->out, last, relay->ctx) : 0;
+}
 
 // Counts the replications whose Cpm estimate from the subsample mean xbar and the
 // divisor-n deviation s about it, tolerance / (6 sqrt((xbar - T)^2 + s^2)), falls
@@ -25,6 +54,18 @@ capability_simulate(const Process *p, double tolerance, double bound, int16_t ma
     const double sigma = p->sigma;
     const double target = p->target;
     const int16_t limit = max_reps < REPS_CEILING ? max_reps : REPS_CEILING;
+    if (sim_threads > 1) {
+        // The loop stops at the first multiple of 10 at or past the limit.
+        int16_t total = limit <= REFRESH_EVERY
+                            ? REFRESH_EVERY
+                            : static_cast<int16_t>((limit + REFRESH_EVERY - 1) / REFRESH_EVERY *
+                                                   REFRESH_EVERY);
+        SimPlan plan = {mean, sigma, target, tolerance, bound, n};
+        TickRelay relay = {tick, ctx, out};
+        int16_t reps = 0, below = 0;
+        parallel_simulate(&plan, total, sim_threads, seed, g, relay_tick, &relay, &reps, &below);
+        return;
+    }
     int16_t reps = 0;
     int16_t below = 0;
     for (;;) {

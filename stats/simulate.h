@@ -22,6 +22,10 @@ using SimTick = int (*)(const SimCounts *counts, int last, void *ctx);
 // 16-bit counter stops at 32760) or until tick asks to stop. tick may be nullptr.
 // *seed is the generator's seed word (the caller puts time_seed() there; it reads 1
 // after the first draw); g the generator state, which carries on from run to run.
+// Threads a run may use, the calling one included; 1 (the start-up value) keeps every run
+// on the one-draw-at-a-time loop, the reference the blocks on more threads equal exactly.
+void simulate_set_threads(int threads);
+
 void capability_simulate(const Process *p, double tolerance, double bound, int16_t max_reps,
                          int16_t *seed, DeviateState *g, SimTick tick, void *ctx,
                          SimCounts *out);

@@ -140,6 +140,10 @@ plat_cursor_shape(int start, int end)
     fake_cursor_end = end;
 }
 
+void
+plat_cursor_park(int row, int col)
+{}
+
 int
 plat_is_mono()
 {

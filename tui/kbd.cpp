@@ -192,7 +192,7 @@ kbd_poll(int16_t *code_out)
     int ready = kbd_key_ready();
     kbd_idle_hook();
     if (!ready) {
-        plat_idle(); // a short sleep, so that callers looping on the poll do not spin
+        plat_idle(); // sleeps until a key or a signal, so that callers looping here do not spin
         return -1;
     }
     int16_t c;

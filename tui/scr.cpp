@@ -189,6 +189,12 @@ cursor_show()
     return video_is_mono() ? cursor_shape(0, 11, 12) : cursor_shape(0, 6, 7);
 }
 
+void
+cursor_park(int row, int col)
+{
+    plat_cursor_park(row, col);
+}
+
 int
 cursor_advance()
 {

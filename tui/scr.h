@@ -39,6 +39,8 @@ int cursor_shape(int hidden, int start, int end);
 int cursor_get_shape(int *hidden_out, int *start_out, int *end_out);
 int cursor_hide();
 int cursor_show();
+// Where the cursor waits on a terminal that cannot hide it, while it is not moved.
+void cursor_park(int row, int col);
 int cursor_advance();
 int cursor_back();
 int video_get_mode(int *mode_out, int *cols_out, int *page_out);

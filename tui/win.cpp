@@ -342,6 +342,11 @@ write_text(Window *w, const char *text, int interpret)
     }
     win_sync_cursor(w);
     cursor_set(save_r, save_c);
+    // Text that filled its line leaves the text cursor one past it, on the border.
+    int park_row = w->row + b + w->cur_row, park_col = w->col + b + w->cur_col;
+    int last_row = w->row_limit - 1 + b, last_col = w->col_limit - 1 + b;
+    cursor_park(park_row < last_row ? park_row : last_row,
+                park_col < last_col ? park_col : last_col);
 }
 
 int

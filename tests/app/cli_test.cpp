@@ -93,6 +93,94 @@ TEST(Cli, ArgumentVectors)
     }
 }
 
+namespace {
+struct ReportCase {
+    std::vector<const char *> args;
+    std::vector<const char *> want_files; // in the order reported
+    const char *want_output;              // nullptr: standard output
+    int want_histogram;
+    int want_with_alpha;
+    double want_alpha;
+};
+} // namespace
+
+// --report takes files as its argument and as operands, mixed with the other options in
+// any order; the files keep the order they were given in.
+TEST(Cli, ReportArguments)
+{
+    const ReportCase cases[] = {
+        {{"--report", "a.dat"}, {"a.dat"}, nullptr, 0, 0, 0.0},
+        {{"-r", "a.dat", "b.dat", "--report=c.dat", "d.dat"},
+         {"a.dat", "b.dat", "c.dat", "d.dat"}, nullptr, 0, 0, 0.0},
+        {{"x.dat", "--report", "dir/a.dat"}, {"x.dat", "dir/a.dat"}, nullptr, 0, 0, 0.0},
+        {{"--report", "a.dat", "-o", "-"}, {"a.dat"}, nullptr, 0, 0, 0.0},
+        {{"--output=all.out", "--histogram", "--report", "a.dat", "--alpha", "0.1"},
+         {"a.dat"}, "all.out", 1, 1, 0.1},
+        {{"--report", "a.dat", "--alpha=.05"}, {"a.dat"}, nullptr, 0, 1, 0.05},
+        {{"--report", "a.dat", "--alpha", "12.125"}, {"a.dat"}, nullptr, 0, 1, 12.125},
+        {{"--report", "a.dat", "--", "--odd.dat"}, {"a.dat", "--odd.dat"}, nullptr, 0, 0, 0.0},
+    };
+    for (const ReportCase &c : cases) {
+        std::vector<char *> argv = {const_cast<char *>("zorvik")};
+        for (const char *a : c.args)
+            argv.push_back(const_cast<char *>(a));
+        argv.push_back(nullptr);
+        CliOptions opt;
+        cli_parse(static_cast<int>(argv.size()) - 1, argv.data(), &opt, stdout, stderr);
+        ASSERT_EQ(opt.action, CLI_REPORT);
+        std::vector<std::string> got(opt.report_files, opt.report_files + opt.report_count);
+        std::free(opt.report_files);
+        EXPECT_EQ(got, std::vector<std::string>(c.want_files.begin(), c.want_files.end()));
+        if (c.want_output == nullptr) {
+            EXPECT_EQ(opt.output, nullptr);
+        } else {
+            EXPECT_STREQ(opt.output, c.want_output);
+        }
+        EXPECT_EQ(opt.histogram, c.want_histogram);
+        EXPECT_EQ(opt.with_alpha, c.want_with_alpha);
+        EXPECT_DOUBLE_EQ(opt.alpha, c.want_alpha);
+    }
+}
+
+TEST(Cli, ReportUsageErrors)
+{
+    const char *const alpha_msg =
+        "is not a level such as 0.05 (up to 2 digits, a point and 3 decimals)";
+    const struct {
+        std::vector<const char *> args;
+        std::string want_line;
+    } cases[] = {
+        {{"--report"}, "option '--report' needs an argument"},
+        {{"-r"}, "option '-r' needs an argument"},
+        {{"--report", "a.dat", "--output"}, "option '--output' needs an argument"},
+        {{"--histogram"}, "--output, --histogram and --alpha go with --report"},
+        {{"run1", "--alpha", "0.05"}, "--output, --histogram and --alpha go with --report"},
+        {{"--report", "a.dat", "--alpha", "0.0125"}, std::string("alpha '0.0125' ") + alpha_msg},
+        {{"--report", "a.dat", "--alpha", "5e-2"}, std::string("alpha '5e-2' ") + alpha_msg},
+        {{"--report", "a.dat", "--alpha", "-0.05"}, std::string("alpha '-0.05' ") + alpha_msg},
+        {{"--report", "a.dat", "--alpha", "123"}, std::string("alpha '123' ") + alpha_msg},
+        {{"--report", "a.dat", "--alpha", "."}, std::string("alpha '.' ") + alpha_msg},
+        {{"--report", "a.dat", "--histogram=yes"}, "option '--histogram' takes no argument"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.want_line);
+        std::vector<char *> argv = {const_cast<char *>("zorvik")};
+        for (const char *a : c.args)
+            argv.push_back(const_cast<char *>(a));
+        argv.push_back(nullptr);
+        FILE *out = std::tmpfile(), *err = std::tmpfile();
+        CliOptions opt;
+        cli_parse(static_cast<int>(argv.size()) - 1, argv.data(), &opt, out, err);
+        std::free(opt.report_files);
+        EXPECT_EQ(opt.action, CLI_DONE);
+        EXPECT_EQ(opt.status, 2);
+        EXPECT_EQ(fake_read_stream(out), "");
+        EXPECT_EQ(fake_read_stream(err), err_line(c.want_line.c_str()));
+        std::fclose(out);
+        std::fclose(err);
+    }
+}
+
 // ==== zorvik NAME ====
 
 namespace {

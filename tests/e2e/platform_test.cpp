@@ -66,8 +66,8 @@ expect_terminal_back(Pty *p)
 // value typed and the terminal was given back.
 TEST(PlatformE2e, EverySignalThatWouldEndTheProgramGivesTheTerminalBack)
 {
-    std::vector<int> sigs = {SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM,
-                             SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL, SIGSYS,
+    std::vector<int> sigs = {SIGTERM, SIGHUP,  SIGQUIT,   SIGUSR1, SIGUSR2,  SIGALRM,
+                             SIGPIPE, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL,  SIGSYS,
                              SIGTRAP, SIGABRT, SIGSTKFLT, SIGPWR,  SIGRTMIN, SIGRTMAX};
     for (int sig : sigs) {
         SCOPED_TRACE(testing::Message() << "signal " << sig << " (" << strsignal(sig) << ")");
@@ -149,9 +149,7 @@ TEST(PlatformE2e, WaitingProgramDoesNotWakeUp)
          0,
          0},
         {"Ctrl-C question",
-         {{"choice -->", PTY_KEY_CTRL_C},
-          {"any other key to Continue...", ""},
-          {nullptr, nullptr}},
+         {{"choice -->", PTY_KEY_CTRL_C}, {"any other key to Continue...", ""}, {nullptr, nullptr}},
          0,
          0},
         {"terminal too small", {{nullptr, nullptr}}, 5, 20},
@@ -215,8 +213,13 @@ TEST(PlatformE2e, TooSmallTerminalIsWrappedAtWordsAndCanBeLeft)
          PTY_KEY_ESC,
          {"ZORVIK needs a", "terminal of at least", "80 x 25; this one is", "20 x 5. Please",
           "enlarge it.", nullptr}},
-        {"20 x 5 from the start, Q", 5, 20, false, "Q", {"ZORVIK needs a", "terminal of at least",
-          "80 x 25; this one is", "20 x 5. Please", "enlarge it.", nullptr}},
+        {"20 x 5 from the start, Q",
+         5,
+         20,
+         false,
+         "Q",
+         {"ZORVIK needs a", "terminal of at least", "80 x 25; this one is", "20 x 5. Please",
+          "enlarge it.", nullptr}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -275,43 +278,80 @@ shell_text_gone(Pty *p, void *)
     return !pty_find(p, "Stopped", &row, &col) && !pty_find(p, PTY_SHELL_PROMPT, &row, &col);
 }
 
-// Ctrl-Z in an interactive shell stops the program with the terminal given back to the
-// shell; fg hands it to the program again, which takes its modes and draws its screen
-// over what the shell wrote.
+// The program the shell runs as its job, or 0.
+static pid_t
+shell_job(Pty *p)
+{
+    char path[64];
+    int shell = static_cast<int>(pty_pid(p));
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", shell, shell);
+    FILE *f = std::fopen(path, "r");
+    if (f == nullptr) return 0;
+    int pid = 0;
+    if (std::fscanf(f, "%d", &pid) != 1) pid = 0;
+    std::fclose(f);
+    return pid;
+}
+
+// Stopped in an interactive shell, by Ctrl-Z or by a SIGSTOP that it cannot see coming,
+// the program shows the shell's prompt (after Ctrl-Z with the terminal given back);
+// fg hands the terminal to the program again, which takes its modes and draws its
+// screen over what the shell wrote, and goes on as before.
 TEST(PlatformE2e, SuspendAndResumeUnderAShell)
 {
-    Pty *p = pty_start_shell(nullptr);
-    ASSERT_NE(p, nullptr);
-    ASSERT_TRUE(pty_wait(p, prompt_at_cursor, nullptr, PTY_WAIT));
-    ASSERT_EQ(pty_send(p, (std::string("'") + ZORVIK_BIN + "'\r").c_str()), 0);
-    ASSERT_TRUE(pty_wait_text(p, "Press a KEY", PTY_WAIT));
-    ASSERT_EQ(pty_send(p, " "), 0);
-    ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
+    struct Case {
+        const char *what;
+        bool by_key;     // Ctrl-Z, else SIGSTOP from outside
+        bool gives_back; // the program's cursor and pen are back at the prompt
+    };
+    static constexpr Case cases[] = {
+        {"Ctrl-Z", true, true},
+        {"SIGSTOP", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Pty *p = pty_start_shell(nullptr);
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(pty_wait(p, prompt_at_cursor, nullptr, PTY_WAIT));
+        ASSERT_EQ(pty_send(p, (std::string("'") + ZORVIK_BIN + "'\r").c_str()), 0);
+        ASSERT_TRUE(pty_wait_text(p, "Press a KEY", PTY_WAIT));
+        ASSERT_EQ(pty_send(p, " "), 0);
+        ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
 
-    ASSERT_EQ(pty_send(p, "\032"), 0); // Ctrl-Z
-    ASSERT_TRUE(pty_wait_text(p, "Stopped", PTY_WAIT));
-    ASSERT_TRUE(pty_wait(p, prompt_at_cursor, nullptr, PTY_WAIT));
-    expect_terminal_back(p);
+        if (c.by_key) {
+            ASSERT_EQ(pty_send(p, "\032"), 0);
+        } else {
+            pid_t job = shell_job(p);
+            ASSERT_GT(job, 0);
+            ASSERT_EQ(kill(job, SIGSTOP), 0);
+        }
+        ASSERT_TRUE(pty_wait_text(p, "Stopped", PTY_WAIT));
+        ASSERT_TRUE(pty_wait(p, prompt_at_cursor, nullptr, PTY_WAIT));
+        EXPECT_TRUE(pty_modes_restored(p));
+        if (c.gives_back) {
+            expect_terminal_back(p);
+        }
 
-    ASSERT_EQ(pty_send(p, "fg\r"), 0);
-    ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
-    int row, col;
-    ASSERT_TRUE(pty_wait(p, shell_text_gone, nullptr, PTY_WAIT))
-        << "the shell's lines are still on the screen";
-    EXPECT_TRUE(pty_modes_raw(p));
-    EXPECT_FALSE(pty_cursor_visible(p));
-    EXPECT_TRUE(pty_find(p, "Main Menu", &row, &col));
-    EXPECT_EQ(pty_cell(p, 0, 0).cp437, 0xDA); // the title window's corner, drawn again
+        ASSERT_EQ(pty_send(p, "fg\r"), 0);
+        ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
+        ASSERT_TRUE(pty_wait(p, shell_text_gone, nullptr, PTY_WAIT))
+            << "the shell's lines are still on the screen";
+        pty_pump(p, 50);
+        EXPECT_TRUE(pty_modes_raw(p));
+        EXPECT_FALSE(pty_cursor_visible(p));
+        int row, col;
+        EXPECT_TRUE(pty_find(p, "Main Menu", &row, &col));
+        EXPECT_EQ(pty_cell(p, 0, 0).cp437, 0xDA); // the title window's corner, drawn again
 
-    // The program goes on as before and ends normally, back in the shell.
-    ASSERT_EQ(pty_send(p, "x"), 0);
-    ASSERT_TRUE(pty_wait_text(p, "REMINDER(S) :", PTY_WAIT));
-    ASSERT_TRUE(pty_wait(p, prompt_at_cursor, nullptr, PTY_WAIT));
-    ASSERT_EQ(pty_send(p, "exit\r"), 0);
-    int status = -1;
-    ASSERT_TRUE(pty_wait_exit(p, PTY_WAIT, &status));
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    pty_free(p);
+        ASSERT_EQ(pty_send(p, "x"), 0);
+        ASSERT_TRUE(pty_wait_text(p, "REMINDER(S) :", PTY_WAIT));
+        ASSERT_TRUE(pty_wait(p, prompt_at_cursor, nullptr, PTY_WAIT));
+        ASSERT_EQ(pty_send(p, "exit\r"), 0);
+        int status = -1;
+        ASSERT_TRUE(pty_wait_exit(p, PTY_WAIT, &status));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        pty_free(p);
+    }
 }
 
 // ==== Locale ====

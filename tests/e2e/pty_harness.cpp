@@ -23,7 +23,7 @@
 
 struct Pty {
     pid_t pid;  // the child, 0 once reaped
-    int master; // our side of the terminal
+    int master = -1; // our side of the terminal; -1 until forkpty gives it
     bool eof;   // the child closed its side
     int status; // raw waitpid status once reaped
     VTerm *vt;
@@ -31,6 +31,8 @@ struct Pty {
     int rows, cols;
     int bells;
     bool cursor_visible;
+    int cursor_shape; // VTERM_PROP_CURSORSHAPE_*
+    bool cursor_blink;
     bool altscreen;
     std::string output; // every byte the program sent
     char dir[64];
@@ -58,6 +60,8 @@ on_termprop(VTermProp prop, VTermValue *val, void *user)
     Pty *p = static_cast<Pty *>(user);
     if (prop == VTERM_PROP_CURSORVISIBLE) p->cursor_visible = val->boolean;
     if (prop == VTERM_PROP_ALTSCREEN) p->altscreen = val->boolean;
+    if (prop == VTERM_PROP_CURSORSHAPE) p->cursor_shape = val->number;
+    if (prop == VTERM_PROP_CURSORBLINK) p->cursor_blink = val->boolean;
     return 1;
 }
 
@@ -68,8 +72,7 @@ static VTermScreenCallbacks screen_callbacks = {
 // Starts the program at path with argv under the options' terminal; a shell gets its
 // prompt (prompt not nullptr) and no history file.
 static Pty *
-start_in_pty(const PtyOptions *opt, const char *path, const char *const *argv,
-             const char *prompt)
+start_in_pty(const PtyOptions *opt, const char *path, const char *const *argv, const char *prompt)
 {
     PtyOptions o = opt ? *opt : PtyOptions{};
     if (o.term == nullptr) o.term = "tmux-256color";
@@ -117,6 +120,7 @@ start_in_pty(const PtyOptions *opt, const char *path, const char *const *argv,
         setenv("LC_ALL", o.lang, 1);
         for (const char *v : {"LC_CTYPE", "LINES", "COLUMNS", "TERMINFO", "TERMCAP"})
             unsetenv(v);
+        if (o.terminfo != nullptr) setenv("TERMINFO", o.terminfo, 1);
         if (prompt != nullptr) {
             setenv("PS1", prompt, 1);
             setenv("HISTFILE", "/dev/null", 1);
@@ -140,8 +144,8 @@ pty_start_shell(const PtyOptions *opt)
 {
     // No line editing: the shell then reads in the terminal's own modes, which are what
     // a stopped program must have left.
-    static const char *const argv[] = {"bash", "--norc", "--noprofile", "--noediting", "-i",
-                                       nullptr};
+    static const char *const argv[] = {"bash",        "--norc", "--noprofile",
+                                       "--noediting", "-i",     nullptr};
     return start_in_pty(opt, "/bin/bash", argv, PTY_SHELL_PROMPT);
 }
 
@@ -290,7 +294,7 @@ pty_wait(Pty *p, bool (*pred)(Pty *p, void *arg), void *arg, int timeout_ms)
 PtyCell
 pty_cell(Pty *p, int row, int col)
 {
-    PtyCell c = {' ', ' ', -1, -1, false, false, false};
+    PtyCell c = {' ', ' ', -1, -1, false, false, false, false};
     VTermScreenCell vc;
     VTermPos pos = {row, col};
     if (!vterm_screen_get_cell(p->screen, pos, &vc)) return c;
@@ -305,6 +309,7 @@ pty_cell(Pty *p, int row, int col)
     c.bold = vc.attrs.bold;
     c.blink = vc.attrs.blink;
     c.reverse = vc.attrs.reverse;
+    c.underline = vc.attrs.underline != 0;
     return c;
 }
 
@@ -377,6 +382,13 @@ bool
 pty_cursor_visible(const Pty *p)
 {
     return p->cursor_visible;
+}
+
+int
+pty_cursor_shape(const Pty *p, bool *blink_out)
+{
+    *blink_out = p->cursor_blink;
+    return p->cursor_shape;
 }
 
 bool

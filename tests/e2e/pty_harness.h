@@ -42,6 +42,8 @@ struct PtyOptions {
     const char *dir;  // working directory; nullptr: a fresh one under /tmp, removed
                       // with its files by pty_free
     int rows, cols;   // terminal size; 0: 25 and 80
+    const char *terminfo = nullptr; // TERMINFO of the child, a directory of compiled
+                                    // entries; nullptr: the system's
 };
 
 // One cell as the terminal shows it.
@@ -49,7 +51,7 @@ struct PtyCell {
     uint32_t ch; // Unicode character, ' ' for an empty cell
     int cp437;   // the CP437 byte of that glyph, or -1
     int fg, bg;  // PC colour numbers 0 to 15 (ANSI order translated), -1 default
-    bool bold, blink, reverse;
+    bool bold, blink, reverse, underline;
 };
 
 struct Pty; // one child in its terminal
@@ -91,6 +93,9 @@ std::string pty_row(Pty *p, int row);
 bool pty_find(Pty *p, const char *text, int *row_out, int *col_out);
 void pty_cursor(Pty *p, int *row_out, int *col_out);
 bool pty_cursor_visible(const Pty *p);
+// The cursor's shape (DECSCUSR) and whether it blinks: 1 block, the emulator's own until
+// the program sets one, 2 underline, 3 bar.
+int pty_cursor_shape(const Pty *p, bool *blink_out);
 bool pty_altscreen(const Pty *p);
 // The terminal draws in its default pen: no bold, blink or reverse, default colours.
 bool pty_pen_plain(Pty *p);

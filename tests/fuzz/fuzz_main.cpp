@@ -1,9 +1,14 @@
-// Runs a fuzz target without libFuzzer: over the files named on the command line, or
-// else over a fixed series of pseudo-random inputs, so that every test run exercises
-// the target (under the sanitizers too) and a failure can be replayed exactly.
+// Runs a fuzz target without libFuzzer: over the files named on the command line (a
+// directory stands for the files in it, a kept corpus), or else over a fixed series of
+// pseudo-random inputs, so that every test run exercises the target (under the
+// sanitizers too) and a failure can be replayed exactly.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
@@ -36,13 +41,44 @@ run_file(const char *path)
     return 0;
 }
 
+// A directory's files in name order, so that every run replays them alike.
+static int
+run_dir(const char *path)
+{
+    DIR *d = opendir(path);
+    if (d == nullptr) {
+        std::fprintf(stderr, "cannot list %s\n", path);
+        return 1;
+    }
+    std::vector<std::string> names;
+    while (const dirent *e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    int failed = 0;
+    for (const std::string &n : names)
+        failed |= run_file((std::string(path) + "/" + n).c_str());
+    std::printf("%zu inputs from %s\n", names.size(), path);
+    return failed;
+}
+
 int
 main(int argc, char **argv)
 {
     if (argc > 1) {
+        // Made absolute first: a target may change the working directory.
+        std::vector<std::string> paths;
+        for (int i = 1; i < argc; i++) {
+            char *full = realpath(argv[i], nullptr);
+            paths.push_back(full != nullptr ? full : argv[i]);
+            std::free(full);
+        }
         int failed = 0;
-        for (int i = 1; i < argc; i++)
-            failed |= run_file(argv[i]);
+        for (const std::string &path : paths) {
+            struct stat st;
+            bool dir = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            failed |= dir ? run_dir(path.c_str()) : run_file(path.c_str());
+        }
         return failed;
     }
     const char *env = std::getenv("FUZZ_RUNS");

@@ -36,4 +36,14 @@ out=$("$bin" --version </dev/null 2>&1) || fail "--version status"
 [ "$out" = "zorvik $version" ] || fail "--version said: $out"
 zcat "$root/usr/share/man/man1/zorvik.1.gz" | cmp -s - "$(dirname "$0")/../../docs/zorvik.1" ||
     fail "the packaged manual page is not docs/zorvik.1"
+# A report from the shell, with no terminal: the values 1 to 5 (mean 3, divisor-n
+# deviation sqrt(2)) and a comment line.
+printf '# five parts\n1\n2\n3\n4\n5\nQ\n' >"$tmp/five.dat"
+stars=**********************************************************************
+printf 'Sample Statistics...\nNumber Data Values  =    5.\nSample Mean Value   =         3.\nSample Std.Deviation=  1.414214.\nMaximum Data Value  =         5\nMinimum Data Value  =         1\n%s\n\n' "$stars" >"$tmp/want"
+(cd "$tmp" && "$bin" --report five.dat </dev/null >"$tmp/got" 2>"$tmp/err") || fail "--report status"
+cmp -s "$tmp/want" "$tmp/got" || { diff "$tmp/want" "$tmp/got"; fail "--report output"; }
+[ ! -s "$tmp/err" ] || fail "--report said: $(cat "$tmp/err")"
+"$bin" --report "$tmp/none.dat" </dev/null >/dev/null 2>&1
+[ $? -eq 1 ] || fail "--report of a missing file: not status 1"
 echo "package ok"

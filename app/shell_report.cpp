@@ -1,0 +1,172 @@
+// The command line's reports. The figures go through the same code as the screens: the
+// replay's reader, the sample summary, the listing's text, and the report writers; the
+// bound section takes the worksheet's way to it (its rounding on entry, its repairs).
+#include "app/shell_report.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "app/listing.h"
+#include "app/replay.h"
+#include "app/run_state.h"
+#include "base/fmt.h"
+#include "platform/platform.h"
+#include "report/report.h"
+#include "stats/bound.h"
+#include "stats/indices.h"
+#include "stats/sample.h"
+#include "worksheet/field.h"
+
+namespace {
+// Where a replay's remarks go: the file they are about, on the error stream.
+struct Teller {
+    const char *path;
+    FILE *err;
+};
+// The dialogue's text turned into lines as the window shows them.
+struct Lines {
+    std::string text; // all of it, tabs expanded, each line ended by '\n'
+    int column;       // of the line being built
+    size_t line_start;
+};
+} // namespace
+
+static double obs[OBS_MAX]; // the sample of the file being reported
+
+static void
+tell_too_large(long line, void *ctx)
+{
+    const Teller *t = static_cast<const Teller *>(ctx);
+    fmt_fprintf(t->err, "zorvik: %s: line %ld: a value too large to use is skipped\n", t->path,
+                line);
+}
+
+// Ends the line being built, without the blanks at its end (the window cannot show them).
+static void
+end_line(Lines *l)
+{
+    while (l->text.size() > l->line_start && l->text.back() == ' ')
+        l->text.pop_back();
+    l->text += '\n';
+    l->line_start = l->text.size();
+    l->column = 0;
+}
+
+static void
+to_lines(const char *text, int raw, void *ctx)
+{
+    Lines *l = static_cast<Lines *>(ctx);
+    for (const char *p = text; *p; p++) {
+        if (*p == '\n' && !raw) {
+            end_line(l);
+        } else if (*p == '\t' && !raw) {
+            do {
+                l->text += ' ';
+                l->column++;
+            } while (l->column % 8 != 0);
+        } else {
+            l->text += *p;
+            l->column++;
+        }
+    }
+}
+
+// The listing, figures and histogram as the analysis shows them, without its prompts.
+static std::string
+dialogue_lines(const SampleSummary *s)
+{
+    Lines l{"", 0, 0};
+    listing_figures(obs, s, to_lines, &l);
+    if (s->n > 1 && s->spread) {
+        listing_histogram(s, to_lines, &l);
+        to_lines("\n\t LowLimit Freq", 0, &l);
+    }
+    end_line(&l);
+    // The dialogue starts its listing on a fresh line: the first line break leaves an
+    // empty line that belongs to the prompt before it.
+    return l.text.substr(l.text.find('\n') + 1);
+}
+
+// The bound section the worksheet writes when its alpha field is left after this
+// replay: a fresh run's limits and target, the sample's figures rounded on entry.
+static int
+write_bound(FILE *out, const SampleSummary *s, double alpha)
+{
+    double mean = s->mean, sigma = s->sd;
+    round3(&mean);
+    round3(&sigma);
+    Process p = {0.0, 100.0, 50.0, mean, sigma, static_cast<int16_t>(s->n)};
+    Indices ix;
+    capability_indices(&p, &ix);
+    Bound b;
+    capability_bound(&p, ix.cpm, &alpha, &b);
+    return report_bound(out, &p, &ix, alpha, &b);
+}
+
+int
+shell_report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err)
+{
+    FILE *f = plat_open_file(path, 0);
+    if (f == nullptr) {
+        int e = errno != 0 ? errno : EINVAL;
+        fmt_fprintf(err, "zorvik: %s: cannot read it: %s\n", path, std::strerror(e));
+        return 1;
+    }
+    Teller teller = {path, err};
+    ReplayHooks hooks = {tell_too_large, nullptr, &teller};
+    char line[REPLAY_LINE_ROOM];
+    int16_t n = 0;
+    int end = replay_read(f, line, obs, &n, OBS_MAX, &hooks);
+    std::fclose(f);
+    if (end == REPLAY_FULL)
+        fmt_fprintf(err, "zorvik: %s: the sample is full at %d values: no more can be kept\n",
+                    path, OBS_MAX);
+    if (end == REPLAY_ERROR)
+        fmt_fprintf(err, "zorvik: %s: the batch file could not be read to its end\n", path);
+    if (end == REPLAY_EOF) fmt_fprintf(err, "zorvik: %s: the batch file ended without a Q line\n", path);
+    if (n < 1) {
+        fmt_fprintf(err, "zorvik: %s: no value\n", path);
+        return 1;
+    }
+
+    SampleSummary s;
+    sample_summarise(std::span<const double>(obs, static_cast<size_t>(n)), &s);
+    int rc = 0;
+    if (opt->histogram) {
+        std::string text = dialogue_lines(&s);
+        if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) rc = -1;
+    }
+    // The analysis writes its section only where it shows the histogram.
+    if (s.n > 1 && s.spread && report_sample(out, &s) != 0) rc = -1;
+    if (opt->with_alpha && write_bound(out, &s, opt->alpha) != 0) rc = -1;
+    return rc == 0 ? 0 : 1;
+}
+
+int
+shell_report_run(const CliOptions *opt, FILE *err)
+{
+    FILE *out = stdout;
+    const char *out_name = "standard output";
+    if (opt->output != nullptr) {
+        out = std::fopen(opt->output, "w");
+        out_name = opt->output;
+        if (out == nullptr) {
+            fmt_fprintf(err, "zorvik: %s: cannot write: %s\n", out_name, std::strerror(errno));
+            return 1;
+        }
+    }
+    int status = 0;
+    for (int i = 0; i < opt->report_count; i++)
+        if (shell_report_file(opt->report_files[i], opt, out, err) != 0) status = 1;
+    int failed = std::fflush(out) != 0 || std::ferror(out);
+    int e = errno;
+    if (out != stdout && std::fclose(out) != 0) failed = 1;
+    if (failed) {
+        fmt_fprintf(err, "zorvik: %s: cannot write: %s\n", out_name, std::strerror(e != 0 ? e : EIO));
+        status = 1;
+    }
+    return status;
+}

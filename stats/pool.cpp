@@ -1,0 +1,104 @@
+#include "stats/pool.h"
+
+#include <csignal>
+#include <cstdint>
+#include <pthread.h>
+
+static constexpr int MAX_WORKERS = 256;
+
+// Plain pthread objects with static initialisers: nothing to destroy at exit, when the
+// workers are still waiting on them.
+static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t work_cond[MAX_WORKERS]; // a job for this worker was posted
+static pthread_cond_t idle_cond = PTHREAD_COND_INITIALIZER; // a worker finished its task
+static int started;          // workers running; each keeps its index
+static uint64_t job_number;  // counts posted jobs; a worker runs each one at most once
+static PoolTask job_task;    // the posted job
+static void *job_ctx;
+static int job_helpers;      // workers with an index below this run the posted job
+static int job_unfinished;   // of those, how many have not yet returned from it
+static uint64_t born_after[MAX_WORKERS]; // job_number when each worker was started
+
+static void *
+worker_main(void *arg)
+{
+    const int index = static_cast<int>(reinterpret_cast<intptr_t>(arg));
+    pthread_mutex_lock(&lock);
+    uint64_t seen = born_after[index]; // jobs posted since the start are still for it
+    for (;;) {
+        // Only the workers a job needs are woken: a two-thread run leaves the rest asleep.
+        while (job_number == seen || index >= job_helpers)
+            pthread_cond_wait(&work_cond[index], &lock);
+        seen = job_number;
+        PoolTask task = job_task;
+        void *ctx = job_ctx;
+        pthread_mutex_unlock(&lock);
+        task(ctx);
+        pthread_mutex_lock(&lock);
+        if (--job_unfinished == 0) pthread_cond_broadcast(&idle_cond);
+    }
+    return nullptr;
+}
+
+int
+pool_start(int workers)
+{
+    if (workers > MAX_WORKERS) workers = MAX_WORKERS;
+    pthread_mutex_lock(&lock);
+    if (started < workers) {
+        // Signals stay with the main thread, whose handlers restore the terminal and
+        // ask about Ctrl-C: workers start with them blocked. A fault is the faulting
+        // thread's own signal, and a blocked one would kill the process without those
+        // handlers, so the fault signals stay open.
+        sigset_t all, old;
+        sigfillset(&all);
+        static constexpr int FAULTS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+        for (int sig : FAULTS)
+            sigdelset(&all, sig);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        while (started < workers) {
+            pthread_t t;
+            void *arg = reinterpret_cast<void *>(static_cast<intptr_t>(started));
+            born_after[started] = job_number;
+            pthread_cond_init(&work_cond[started], nullptr);
+            if (pthread_create(&t, nullptr, worker_main, arg) != 0) break;
+            pthread_setname_np(t, "zorvik-pool"); // so top -H and the tests know it
+            pthread_detach(t);
+            started++;
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    int n = started;
+    pthread_mutex_unlock(&lock);
+    return n;
+}
+
+int
+pool_run(PoolTask task, void *ctx, int helpers)
+{
+    pthread_mutex_lock(&lock);
+    while (job_unfinished > 0)
+        pthread_cond_wait(&idle_cond, &lock);
+    if (helpers > started) helpers = started;
+    if (helpers < 0) helpers = 0;
+    if (helpers > 0) {
+        job_task = task;
+        job_ctx = ctx;
+        job_helpers = helpers;
+        job_unfinished = helpers;
+        job_number++;
+        for (int i = 0; i < helpers; i++)
+            pthread_cond_signal(&work_cond[i]);
+    }
+    pthread_mutex_unlock(&lock);
+    return helpers;
+}
+
+void
+pool_wait()
+{
+    pthread_mutex_lock(&lock);
+    while (job_unfinished > 0)
+        pthread_cond_wait(&idle_cond, &lock);
+    pthread_mutex_unlock(&lock);
+}

@@ -1,0 +1,36 @@
+#!/bin/sh
+# The layering check passes on the tree as it is and fails, naming the line, on each
+# include planted against the layers in a copy of it.
+set -u
+src=$1
+check=$src/tools/check_layers.sh
+tmp=$(mktemp -d /tmp/zorvik_layers_XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+sh "$check" "$src" >"$tmp/out" || { cat "$tmp/out"; fail "the tree itself"; }
+
+# file to plant into, header it includes: each one points up or sideways.
+while read -r file header; do
+    rm -rf "$tmp/tree"
+    mkdir "$tmp/tree"
+    for d in base platform tui stats report worksheet app; do cp -r "$src/$d" "$tmp/tree/"; done
+    printf '#include "%s"\n' "$header" >>"$tmp/tree/$file"
+    if sh "$check" "$tmp/tree" >"$tmp/out"; then
+        fail "$file including $header passed"
+    fi
+    grep -q "^$file:[0-9]*: .*$header" "$tmp/out" || { cat "$tmp/out"; fail "$file not named"; }
+done <<'PLANTS'
+stats/indices.cpp app/run_state.h
+stats/bound.h tui/scr.h
+stats/simulate.cpp platform/platform.h
+platform/keydec.cpp tui/keys.h
+platform/plat_posix.cpp tui/scr.h
+base/fmt.cpp platform/platform.h
+tui/win.cpp stats/indices.h
+report/report.cpp worksheet/compute.h
+report/report.cpp app/run_state.h
+worksheet/nav.cpp app/program.h
+app/run_state.h worksheet/compute.h
+PLANTS
+echo "layers test ok"

@@ -1,0 +1,54 @@
+#!/bin/sh
+# Fails when a folder includes a header of a layer above it. The allowed edges are those
+# the libraries link along (CMakeLists.txt); app/run_state.h is the run record's own
+# layer, under the worksheet. Usage: check_layers.sh [source root]
+root=${1:-$(dirname "$0")/..}
+cd "$root" || exit 2
+
+# The layers each folder may include besides itself.
+allowed() {
+    case $1 in
+    base) echo "" ;;
+    platform) echo "base" ;;
+    tui) echo "platform base" ;;
+    stats) echo "base" ;;
+    report) echo "tui platform stats base" ;;
+    run_state) echo "" ;;
+    worksheet) echo "report stats tui run_state base" ;;
+    app) echo "worksheet report stats tui platform run_state base" ;;
+    esac
+}
+
+# The layer of a header or source path: its folder, but the run record has its own.
+layer_of() {
+    case $1 in
+    app/run_state.*) echo run_state ;;
+    *) echo "${1%%/*}" ;;
+    esac
+}
+
+bad=0
+for dir in base platform tui stats report worksheet app; do
+    [ -d "$dir" ] || continue
+    for file in "$dir"/*.h "$dir"/*.cpp; do
+        [ -f "$file" ] || continue
+        from=$(layer_of "$file")
+        ok=" $from $(allowed "$from") "
+        # #include "dir/name.h" lines only: system headers are not ours.
+        grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*/' "$file" |
+            sed 's/^\([0-9]*\):.*"\([^"]*\)".*/\1 \2/' >"${TMPDIR:-/tmp}/layers.$$"
+        while read -r line header; do
+            to=$(layer_of "$header")
+            case $ok in
+            *" $to "*) ;;
+            *)
+                echo "$file:$line: $from may not include $header (layer $to is not below it)"
+                bad=1
+                ;;
+            esac
+        done <"${TMPDIR:-/tmp}/layers.$$"
+    done
+done
+rm -f "${TMPDIR:-/tmp}/layers.$$"
+[ $bad -eq 0 ] && echo "layers ok"
+exit $bad
