@@ -10,6 +10,7 @@
 #include "stats/indices.h"
 #include "tui/help_box.h"
 #include "tui/kbd.h"
+#include "worksheet/sheet.h"
 
 static int help_screen = HELP_NONE; // the screen whose prompt reads keys now
 
@@ -153,15 +154,15 @@ static constexpr HelpText help_texts[] = {
      "follow. A sample holds at most 1100 observations.\n"
      "Each value is written to the recording file as soon as it is taken.",
      nullptr, 0},
-    {HELP_WORKSHEET, 1, "Lower specification limit",
+    {HELP_WORKSHEET, WS_LSL, "Lower specification limit",
      "LSL, the lower specification limit: the smallest acceptable value.\n"
      "The tolerance USL - LSL is what the indices measure the process by:",
      "An LSL above the USL raises the USL to it.", PART_INDICES | PART_RECOMPUTES | PART_REAL_KEYS},
-    {HELP_WORKSHEET, 2, "Upper specification limit",
+    {HELP_WORKSHEET, WS_USL, "Upper specification limit",
      "USL, the upper specification limit: the largest acceptable value.\n"
      "The tolerance USL - LSL is what the indices measure the process by:",
      "A USL below the LSL is raised to it.", PART_INDICES | PART_RECOMPUTES | PART_REAL_KEYS},
-    {HELP_WORKSHEET, 3, "Sample size",
+    {HELP_WORKSHEET, WS_N, "Sample size",
      "n, the number of observations in a sample: from the last sample\n"
      "analysed, or typed here (2 to 999; less than 2 becomes 2).\n"
      "Cp, Cpk and Cpm do not use n. The lower bound does, through its\n"
@@ -170,21 +171,21 @@ static constexpr HelpText help_texts[] = {
      "While n, the mean and the standard deviation are those the worksheet\n"
      "was entered with, Input Filename names the batch file they came from.",
      nullptr, PART_RECOMPUTES | PART_INT_KEYS},
-    {HELP_WORKSHEET, 4, "Process mean",
+    {HELP_WORKSHEET, WS_MEAN, "Process mean",
      "The process mean: from the last sample analysed, or typed here.",
      "Its distance from the target in sigmas, d = (mean - T) / sigma, also\n"
      "sets the lower bound's degrees of freedom.",
      PART_INDICES | PART_RECOMPUTES | PART_REAL_KEYS},
-    {HELP_WORKSHEET, 5, "Target value",
+    {HELP_WORKSHEET, WS_TARGET, "Target value",
      "T, the target value: where the process should be centred. Of the\n"
      "indices only Cpm uses it; the lower bound uses it through\n"
      "d = (mean - T) / sigma.",
      nullptr, PART_INDICES | PART_RECOMPUTES | PART_REAL_KEYS},
-    {HELP_WORKSHEET, 6, "Standard deviation",
+    {HELP_WORKSHEET, WS_SIGMA, "Standard deviation",
      "sigma, the process standard deviation: from the last sample analysed\n"
      "(with divisor n), or typed here. 0 or less becomes 10.",
      nullptr, PART_INDICES | PART_RECOMPUTES | PART_REAL_KEYS},
-    {HELP_WORKSHEET, 8, "Alpha level",
+    {HELP_WORKSHEET, WS_ALPHA, "Alpha level",
      "Alpha, the desired significance level: 0.01 to 0.50 (a value outside\n"
      "is brought to the nearer end). Leaving the field, with any key,\n"
      "computes the approximate lower confidence bound on Cpm, shown after\n"
@@ -199,7 +200,7 @@ static constexpr HelpText help_texts[] = {
      "The bound shows once this field has been left, and goes when a\n"
      "field above is changed.",
      nullptr, PART_REAL_KEYS},
-    {HELP_WORKSHEET, 12, "Bound under test",
+    {HELP_WORKSHEET, WS_SIM_BOUND, "Bound under test",
      "b, the bound under test: the lower bound from alpha, or a value typed.\n"
      "Leaving the field with Enter, Left or Down, or typing its third\n"
      "decimal, runs the simulation (Up, Right and Esc leave without it):\n"
@@ -255,7 +256,7 @@ const char *
 help_text_now(const char **title_out)
 {
     static char buf[4096];
-    const HelpText *h = find_text(help_screen, run.ws_field);
+    const HelpText *h = find_text(help_screen, ws.field);
     if (h == nullptr) return nullptr;
     *title_out = h->title;
     buf[0] = '\0';

@@ -24,6 +24,7 @@
 #include "worksheet/compute.h"
 #include "worksheet/image.h"
 #include "worksheet/nav.h"
+#include "worksheet/sheet.h"
 
 // ==== Driving a screen step by step ====
 // Each step is typed only when the program waits with no key left, as a person types
@@ -154,7 +155,7 @@ class Help : public testing::Test {
         fake_reset();
         cursor_shape(0, 6, 7); // the shape the screen library remembers, as fake_reset left it
         run_state_defaults();
-        scr_unpack(run.worksheet_image, ws_image_data);
+        scr_unpack(ws.image, ws_image_data);
         help_install();
         ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
         std::snprintf(dir, sizeof dir, "/tmp/zorvik_help_XXXXXX");
@@ -404,7 +405,7 @@ TEST_F(Help, EveryTextFitsItsBox)
     for (int field : {1, 2, 3, 4, 5, 6, 8, 12}) {
         for (double b : bounds) {
             SCOPED_TRACE(testing::Message() << "field " << field << ", bound " << b);
-            run.ws_field = static_cast<int16_t>(field);
+            ws.field = static_cast<int16_t>(field);
             run.sim_bound = b;
             run.proc_mean = b < 1e-100 ? 1e12 : 50.0; // far enough off target to refuse
             run.tolerance = 100.0;
