@@ -41,16 +41,16 @@ show_bare_field(int field)
 {
     const FieldPlace &f = ws_fields[field];
     int cell = f.row * 80 + f.col;
-    scr_restore(f.width, cell * 2, run.worksheet_image + cell);
+    scr_restore(f.width, cell * 2, ws.image + cell);
 }
 
 // The Input Filename names the batch file only while the sample's summary is untouched.
 static void
 make_input_label()
 {
-    char *label = run.ws_input_label;
-    if (run.sample_size != run.entry_sample_size || run.proc_mean != run.entry_mean ||
-        run.proc_sigma != run.entry_sigma) {
+    char *label = ws.input_label;
+    if (run.sample_size != ws.entry_sample_size || run.proc_mean != ws.entry_mean ||
+        run.proc_sigma != ws.entry_sigma) {
         std::strcpy(label, "<<none>>");
         return;
     }
@@ -69,7 +69,7 @@ worksheet_show()
     make_input_label();
     cursor_hide();
     ws_clear_field(WS_INPUT_NAME);
-    scr_print_masked("", 0, FIELD_FG, FIELD_BG, "%8s", run.ws_input_label);
+    scr_print_masked("", 0, FIELD_FG, FIELD_BG, "%8s", ws.input_label);
     for (const NumberField &f : number_fields) {
         ws_clear_field(f.field);
         if (f.value != nullptr)

@@ -91,28 +91,28 @@ worksheet_run()
 {
     simulate_set_progress_hook(worksheet_show_sim);
 
-    run.entry_sample_size = run.sample_size;
+    ws.entry_sample_size = run.sample_size;
     round3(&run.proc_mean);
-    run.entry_mean = run.proc_mean;
+    ws.entry_mean = run.proc_mean;
     round3(&run.proc_sigma);
-    run.entry_sigma = run.proc_sigma;
-    scr_save(SCREEN_CELLS, 0, run.ws_saved_screen);
-    run.ws_field = FIRST_INPUT;
+    ws.entry_sigma = run.proc_sigma;
+    scr_save(SCREEN_CELLS, 0, ws.saved_screen);
+    ws.field = FIRST_INPUT;
     compute_indices();
 
     for (;;) {
-        if (run.ws_field < FIRST_INPUT) run.ws_field = FIRST_INPUT;
-        if (run.ws_field > LAST_INPUT) run.ws_field = LAST_INPUT;
+        if (ws.field < FIRST_INPUT) ws.field = FIRST_INPUT;
+        if (ws.field > LAST_INPUT) ws.field = LAST_INPUT;
         // The whole bare picture goes back into the cells every pass; the terminal is sent
         // only the cells that end up different.
-        scr_restore(SCREEN_CELLS, 0, run.worksheet_image);
+        scr_restore(SCREEN_CELLS, 0, ws.image);
         worksheet_show();
         // Past alpha the simulation's counters are on show.
-        if (run.ws_field > WS_ALPHA) worksheet_show_sim();
+        if (ws.field > WS_ALPHA) worksheet_show_sim();
 
-        const InputField *f = input_field(run.ws_field);
-        if (f == nullptr) { // not an input field: only a damaged ws_field gets here
-            run.ws_field = FIRST_INPUT;
+        const InputField *f = input_field(ws.field);
+        if (f == nullptr) { // not an input field: only a damaged ws.field gets here
+            ws.field = FIRST_INPUT;
             continue;
         }
         int key = edit_field(f);
@@ -124,12 +124,12 @@ worksheet_run()
         if (key == KB_UP) dir = NAV_UP;
         if (key == KB_DOWN) dir = NAV_DOWN;
         if (dir < 0) continue; // Enter or a finishing digit: edit the same field again
-        int to = nav_moves[dir][run.ws_field];
+        int to = nav_moves[dir][ws.field];
         if (to > 0)
-            run.ws_field = static_cast<int16_t>(to);
+            ws.field = static_cast<int16_t>(to);
         else
             beep();
     }
 
-    scr_restore(SCREEN_CELLS, 0, run.ws_saved_screen);
+    scr_restore(SCREEN_CELLS, 0, ws.saved_screen);
 }

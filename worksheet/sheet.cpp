@@ -2,6 +2,8 @@
 
 #include "tui/scr.h"
 
+WorksheetState ws;
+
 void
 ws_clear_field(int field)
 {

@@ -3,6 +3,8 @@
 // picture: the display, the navigation and the blanking all find their cells here.
 #include <cstdint>
 
+#include "app/run_state.h"
+
 constexpr int WS_FIELD_COUNT = 15;
 // Field numbers; the navigation moves among 1 to 12.
 constexpr int WS_INPUT_NAME = 0; // the batch file the summary came from
@@ -34,6 +36,17 @@ constexpr FieldPlace ws_fields[WS_FIELD_COUNT] = {
     {21, 31, 5},  // replications
     {22, 31, 5},  // fraction below
 };
+
+// What only the worksheet keeps, between its passes and from one entry to the next.
+struct WorksheetState {
+    uint16_t image[SCREEN_CELLS];        // decoded worksheet picture, filled at start-up
+    uint16_t saved_screen[SCREEN_CELLS]; // the screen the worksheet covers
+    int16_t field;                       // current field, 1 to 12 while the worksheet runs
+    int16_t entry_sample_size;           // run.sample_size when the worksheet was entered
+    double entry_mean, entry_sigma;      // run.proc_mean and run.proc_sigma then, rounded
+    char input_label[16];                // text of the Input Filename field
+};
+extern WorksheetState ws;
 
 // Blanks a field's cells (their attribute stays) and leaves the cursor on its first.
 void ws_clear_field(int field);
