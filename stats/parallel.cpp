@@ -10,11 +10,15 @@ static constexpr int CHUNK = 10;        // replications per published count
 static constexpr int MAX_REPS = 32760;  // the 16-bit counter's last multiple of 10
 static constexpr int MAX_CHUNKS = MAX_REPS / CHUNK;
 static constexpr int MAX_N = 999;
-// A block holds about this many deviates, whole chunks of 10 replications: enough to
-// make its jump and its hand-over negligible, few enough to share a run out evenly.
-static constexpr int BLOCK_DEVIATES = 20000;
+// A block holds whole chunks of 10 replications: a run is cut into about 4 blocks per
+// thread, so that threads finishing at different times still share it out evenly, but
+// a block stays between these many deviates, large enough that its jump and hand-over
+// cost nothing much, small enough that a stop wastes little.
+static constexpr long BLOCK_MIN_DEVIATES = 2000;
+static constexpr long BLOCK_MAX_DEVIATES = 20000;
+static constexpr int BLOCKS_PER_THREAD = 4;
 // Below this many deviates in a run, waking workers costs more than they save.
-static constexpr long PARALLEL_MIN_DEVIATES = 40000;
+static constexpr long PARALLEL_MIN_DEVIATES = 20000;
 
 namespace {
 // The run in progress, shared by the calling thread and its helpers. Written by the
@@ -107,7 +111,10 @@ parallel_simulate(const SimPlan *plan, int16_t total_reps, int threads, int16_t 
 
     const int n = plan->n;
     int total = total_reps > MAX_REPS ? MAX_REPS : total_reps;
-    int block_reps = (BLOCK_DEVIATES / n + CHUNK - 1) / CHUNK * CHUNK;
+    long block_deviates = static_cast<long>(total) * n / (BLOCKS_PER_THREAD * threads);
+    if (block_deviates < BLOCK_MIN_DEVIATES) block_deviates = BLOCK_MIN_DEVIATES;
+    if (block_deviates > BLOCK_MAX_DEVIATES) block_deviates = BLOCK_MAX_DEVIATES;
+    int block_reps = static_cast<int>((block_deviates / n + CHUNK - 1) / CHUNK * CHUNK);
     if (block_reps < CHUNK) block_reps = CHUNK;
     int blocks = (total + block_reps - 1) / block_reps;
 

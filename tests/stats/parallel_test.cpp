@@ -163,12 +163,14 @@ TEST(SimulateThreads, SecondRunContinuesTheGenerator)
         }
 }
 
-// A stop at any multiple of 10 (the first, mid-block, a block's end, the last) gives the
-// loop's counts there, and the generator as the loop left it: work past it is dropped.
+// A stop at any multiple of 10 gives the loop's counts there, and the generator as the
+// loop left it: work past it is dropped. n = 37 and 5000 replications make blocks of
+// 540, 420, 180 and 80 replications on 2, 3, 7 and 16 threads; the stops fall on the
+// first tick, on block ends and the ticks after them, mid-run and on the last tick.
 TEST(SimulateThreads, StopAtAMultipleOfTen)
 {
-    const RunCase &odd = run_cases[3]; // n = 37: blocks of 550 replications
-    static constexpr int stops[] = {10, 20, 550, 560, 2750, 4990, 5000};
+    const RunCase &odd = run_cases[3];
+    static constexpr int stops[] = {10, 80, 90, 180, 420, 540, 550, 1080, 2750, 4990, 5000};
     for (int stop : stops)
         for (int threads : thread_counts) {
             SCOPED_TRACE(testing::Message() << "stop at " << stop << ", " << threads
