@@ -1,7 +1,6 @@
 #include "stats/parallel.h"
 
 #include <atomic>
-#include <cstring>
 #include <pthread.h>
 
 #include "stats/pool.h"
@@ -9,7 +8,9 @@
 static constexpr int CHUNK = 10;        // replications per published count
 static constexpr int MAX_REPS = 32760;  // the 16-bit counter's last multiple of 10
 static constexpr int MAX_CHUNKS = MAX_REPS / CHUNK;
-static constexpr int MAX_N = 999;
+// Deviates a thread generates at a time: 10 replications of n up to 3276, fewer
+// replications of larger n, one of the largest (32767).
+static constexpr int BATCH = 32768;
 // A block holds whole chunks of 10 replications: a run is cut into about 4 blocks per
 // thread, so that threads finishing at different times still share it out evenly, but
 // a block stays between these many deviates, large enough that its jump and hand-over
@@ -43,7 +44,7 @@ static pthread_mutex_t done_lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t done_cond = PTHREAD_COND_INITIALIZER;
 
 // Replications of block b into its chunk counts; gives up at a chunk boundary once the
-// run is cancelled. dev holds a chunk's deviates.
+// run is cancelled. dev holds BATCH deviates.
 static void
 run_block(int b, double *dev)
 {
@@ -55,11 +56,16 @@ run_block(int b, double *dev)
     DeviateState g = job.start;
     int16_t seed = 1; // the start state is seeded already
     jump_normals(&g, &seed, static_cast<uint64_t>(first) * n);
+    const int per_batch = BATCH / n < CHUNK ? BATCH / n : CHUNK;
     for (int r = first; r < last; r += CHUNK) {
         if (job.cancel.load(std::memory_order_relaxed) != 0) return;
-        batch_normals(&g, dev, CHUNK * n);
-        job.chunk_below[r / CHUNK] =
-            static_cast<uint8_t>(batch_count_below(&job.plan, dev, CHUNK));
+        int below = 0;
+        for (int done = 0; done < CHUNK; done += per_batch) {
+            int reps = CHUNK - done < per_batch ? CHUNK - done : per_batch;
+            batch_normals(&g, dev, reps * n);
+            below += batch_count_below(&job.plan, dev, reps);
+        }
+        job.chunk_below[r / CHUNK] = static_cast<uint8_t>(below);
     }
     job.block_done[b].store(1, std::memory_order_release);
     pthread_mutex_lock(&done_lock);
@@ -71,7 +77,7 @@ run_block(int b, double *dev)
 static void
 helper_task(void *)
 {
-    double dev[CHUNK * MAX_N];
+    double dev[BATCH]; // 256 KiB of the worker's 2 MiB stack
     for (;;) {
         if (job.cancel.load(std::memory_order_relaxed) != 0) return;
         int b = job.next_block.fetch_add(1, std::memory_order_relaxed);
@@ -137,7 +143,7 @@ parallel_simulate(const SimPlan *plan, int16_t total_reps, int threads, int16_t 
         pool_run(helper_task, nullptr, helpers);
     }
 
-    static double dev[CHUNK * MAX_N]; // only the calling thread uses this one
+    static double dev[BATCH]; // only the calling thread uses this one
     int16_t reps = 0;
     int16_t below = 0;
     bool stopped = false;

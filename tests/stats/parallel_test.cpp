@@ -61,6 +61,8 @@ static const RunCase run_cases[] = {
     {"bound every replication passes", 25, -2, 50, 2, 1e9, 4000, 0},
     {"limit not a multiple of 10", 333, -9, 51, 3, 0.6, 1235, 0},
     {"short run on the calling thread", 3, -9, 50, 2, 1.0, 1000, 0},
+    {"n = 1100, the largest sample", 1100, -21, 50, 2, 1.0, 200, 1},
+    {"n = 32767, one replication per batch", 32767, -21, 50.2, 2, 1.0, 20, 0},
 };
 static constexpr int thread_counts[] = {2, 3, 7, 16};
 
