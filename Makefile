@@ -45,13 +45,17 @@ tsan: deps
 	cmake --build build-tsan -j $(JOBS) --target unit_tests
 	TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ./build-tsan/unit_tests --gtest_filter='$(TSAN_TESTS)'
 
-# The fuzz targets under libFuzzer (clang), a minute each.
+# The fuzz targets under libFuzzer (clang), a minute each. Each grows its corpus in
+# tests/fuzz/corpus/<target>, which every build's tests replay; crashes land in build-fuzz/.
+# Paths are absolute: a target may change its working directory.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVIK_SANITIZE=ON \
 	    -DZORVIK_LIBFUZZER=ON -DZORVIK_TESTS=OFF -DZORVIK_BENCH=OFF >/dev/null
 	cmake --build build-fuzz -j $(JOBS)
-	for f in build-fuzz/*_fuzz; do $$f -max_total_time=$(FUZZ_SECONDS) || exit 1; done
+	for f in build-fuzz/*_fuzz; do n=$$(basename $$f); mkdir -p tests/fuzz/corpus/$$n; \
+	    $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(CURDIR)/build-fuzz/ \
+	        $(CURDIR)/tests/fuzz/corpus/$$n || exit 1; done
 
 # The program and its manual page under $(DESTDIR)$(PREFIX); uninstall takes them away.
 PREFIX ?= /usr/local

@@ -19,6 +19,7 @@
 #include "tui/win.h"
 #include "worksheet/image.h"
 #include "worksheet/nav.h"
+#include "worksheet/sheet.h"
 
 // The banner, one win_printf each. The fifth line credits the tool's makers.
 static const char *const title_lines[] = {
@@ -170,7 +171,7 @@ program_start()
     win_clear(run.screen_win);
 
     run_state_defaults();
-    scr_unpack(run.worksheet_image, ws_image_data);
+    scr_unpack(ws.image, ws_image_data);
     run.menu_win = win_open(3, 2, 10, 36, 1, 7, 7, 1, 7, "", 1, 7, "", 1, 7);
 }
 

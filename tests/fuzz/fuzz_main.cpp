@@ -66,11 +66,18 @@ int
 main(int argc, char **argv)
 {
     if (argc > 1) {
-        int failed = 0;
+        // Made absolute first: a target may change the working directory.
+        std::vector<std::string> paths;
         for (int i = 1; i < argc; i++) {
+            char *full = realpath(argv[i], nullptr);
+            paths.push_back(full != nullptr ? full : argv[i]);
+            std::free(full);
+        }
+        int failed = 0;
+        for (const std::string &path : paths) {
             struct stat st;
-            bool dir = stat(argv[i], &st) == 0 && S_ISDIR(st.st_mode);
-            failed |= dir ? run_dir(argv[i]) : run_file(argv[i]);
+            bool dir = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            failed |= dir ? run_dir(path.c_str()) : run_file(path.c_str());
         }
         return failed;
     }

@@ -88,6 +88,22 @@ fixed_seed()
     return 12345;
 }
 
+static char fuzz_dir[] = "/tmp/zorvik_fuzz_XXXXXX";
+
+// The files the runs left, and the directory, at the end of the process.
+static void
+remove_fuzz_dir()
+{
+    if (chdir(fuzz_dir) != 0) return;
+    if (DIR *d = opendir(".")) {
+        while (const dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                unlink(e->d_name);
+        closedir(d);
+    }
+    if (chdir("/") == 0) rmdir(fuzz_dir);
+}
+
 // Once per process: a directory of its own holding two batch files to replay.
 static void
 enter_fuzz_dir()
@@ -95,8 +111,8 @@ enter_fuzz_dir()
     static bool done;
     if (done) return;
     done = true;
-    char dir[] = "/tmp/zorvik_fuzz_XXXXXX";
-    if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::abort();
+    if (mkdtemp(fuzz_dir) == nullptr || chdir(fuzz_dir) != 0) std::abort();
+    std::atexit(remove_fuzz_dir);
     FILE *f = std::fopen("RUN1.DAT", "w");
     std::fputs("12.5\n3\n7\n7.25\n9\nQ\n", f);
     std::fclose(f);
