@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/help.h"
 #include "base/colour.h"
 #include "base/fmt.h"
 #include "base/mem.h"
@@ -187,6 +188,7 @@ pick_file(char *buf)
             items[k] = bases[k];
         }
         int rows = count < 10 ? count : 10;
+        help_at(HELP_PICKER);
         int pick = menu_pick(7, 8, items, count, rows, CLR_BLACK, CLR_LIGHT_GREY, -2, "FileNames", 0,
                              nullptr);
         if (pick >= 0 && pick < count) {

@@ -9,11 +9,13 @@
 #include <cstring>
 
 #include "app/analysis.h"
+#include "app/help.h"
 #include "app/run_state.h"
 #include "platform/platform.h"
 #include "stats/numerr.h"
 #include "base/colour.h"
 #include "base/keys.h"
+#include "tui/kbd.h"
 #include "tui/popup.h"
 #include "tui/scr.h"
 #include "tui/shadow.h"
@@ -155,6 +157,7 @@ program_start()
     kbd_set_break_hook(ctrl_c_question);
     kbd_set_quit_hook(quit_on_signal);
     numerr_set_hook(fatal_error); // a numeric failure ends the program with its message
+    help_install();
 
     win_lib_init();
     cursor_shape(1, 0, 0);
@@ -169,7 +172,8 @@ program_start()
     run.menu_win = win_open(15, 3, 3, 72, CLR_BLUE, CLR_LIGHT_GREY, 7, CLR_BLUE, CLR_LIGHT_GREY, "",
                             CLR_BLUE, CLR_LIGHT_GREY, "", CLR_BLUE, CLR_LIGHT_GREY);
     win_printf(run.menu_win, 1, "\n\tPress a KEY to start at the MAIN MEMU...");
-    kbd_read_key();
+    help_at(HELP_KEY_WINDOW);
+    kbd_wait_key();
     win_destroy(run.menu_win);
     win_clear(run.screen_win);
 
@@ -192,7 +196,8 @@ main_menu_once()
     run.prompt_row = run.menu_win != nullptr ? run.menu_win->cur_row : 0;
 
     for (;;) {
-        run.last_scan = static_cast<int16_t>(key_scan(kbd_read_key()));
+        help_at(HELP_MAIN_MENU);
+        run.last_scan = static_cast<int16_t>(key_scan(kbd_wait_key()));
         if (run.last_scan == SC_A) {
             win_printf(run.menu_win, 0, "A");
             analyse_sample_data();
@@ -200,6 +205,7 @@ main_menu_once()
         }
         if (run.last_scan == SC_C) {
             win_printf(run.menu_win, 0, "C");
+            help_at(HELP_WORKSHEET);
             worksheet_run();
             break;
         }
