@@ -85,11 +85,13 @@ ctrl_c_question()
     int row, col;
     scr_save(SCREEN_CELLS, 0, saved);
     cursor_get(&row, &col);
-    con_printf("\n\n...Hit the ESCape Key to Quit, any other key to Continue...\n\n");
+    static constexpr char QUESTION[] =
+        "...Hit the ESCape Key to Quit, any other key to Continue...";
+    con_printf("\n\n%s\n\n", QUESTION);
     // A cursor that cannot be hidden waits after the question, not on the frame below it.
     int below_row, below_col;
     cursor_get(&below_row, &below_col);
-    cursor_park(below_row - 2, 59);
+    cursor_park(below_row - 2, static_cast<int>(sizeof QUESTION) - 1);
     uint16_t key = kbd_read_key();
     if (key_scan(key) == SC_ESC) {
         close_all_files();
