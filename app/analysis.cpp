@@ -9,6 +9,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "app/help.h"
 #include "app/numparse.h"
 #include "app/picker.h"
 #include "app/listing.h"
@@ -18,8 +19,10 @@
 #include "platform/platform.h"
 #include "report/report.h"
 #include "stats/sample.h"
+#include "base/colour.h"
 #include "base/fmt.h"
 #include "base/keys.h"
+#include "tui/kbd.h"
 #include "tui/scr.h"
 #include "tui/win.h"
 
@@ -153,7 +156,7 @@ win_get_line(Window *win, char *buf, int char_class, const char *accepted, int m
     int count = 0;
     buf[0] = '\0';
     while (count < max_len) {
-        uint16_t key = kbd_read_key();
+        uint16_t key = kbd_wait_key();
         int ch = key & 0x7F;
         if ((key & 0xFF) == 0 && key_scan(key) == SC_DELETE) ch = 8;
         if (ch == 0) continue;
@@ -192,12 +195,14 @@ win_get_line(Window *win, char *buf, int char_class, const char *accepted, int m
 static void
 ask_input_mode()
 {
-    run.data_win = win_open(14, 3, 4, 72, 0, 3, 3, 0, 3, "", 0, 3, "", 0, 3);
+    run.data_win = win_open(14, 3, 4, 72, CLR_BLACK, CLR_CYAN, 3, CLR_BLACK, CLR_CYAN, "", CLR_BLACK,
+                            CLR_CYAN, "", CLR_BLACK, CLR_CYAN);
     win_printf(run.data_win, 1, "\n\tWill Data be Input via K = Keyboard ? ...or");
     win_printf(run.data_win, 1, "\n\t                       B = Batch File ?");
     win_printf(run.data_win, 1, "\n\n\tPress the   K   or   B   key now --> ");
+    help_at(HELP_INPUT_MODE);
     for (;;) {
-        run.last_scan = static_cast<int16_t>(key_scan(kbd_read_key()));
+        run.last_scan = static_cast<int16_t>(key_scan(kbd_wait_key()));
         if (run.last_scan == SC_K || run.last_scan == SC_B) break;
         win_set_cursor(3, 0);
         win_printf(win_top, 1, "\tPress either K  or  B  ...Try Again --> ");
@@ -214,7 +219,8 @@ static void
 quit_prompt(bool through_leave_program, int status)
 {
     win_printf(run.screen_win, 1, "\n\n\t\tPress Q to QUIT now...Other Key to Continue...");
-    if (key_scan(kbd_read_key()) == SC_Q) {
+    help_at(through_leave_program ? HELP_BATCH_QUIT : HELP_REPORT_QUIT);
+    if (key_scan(kbd_wait_key()) == SC_Q) {
         if (through_leave_program) leave_program(status);
         std::exit(status);
     }
@@ -266,6 +272,7 @@ keyboard_setup()
     win_printf(sw, 1, "\n\n\tAt colon Prompts : ...simply press ENTER to get the [default].");
     win_printf(sw, 1, "\n\n\tSpecify filename to save Keyboard Input [%s] : ", run.batch_name);
     run.replay_file = nullptr;
+    help_at(HELP_RECORD_NAME);
     win_get_line(sw, run.answer_buf, 1, nullptr, 9);
     name_rule(run.batch_name, run.answer_buf);
     if (strcasecmp(run.batch_name, "<<none>>") != 0) name_copy(run.report_name, run.batch_name);
@@ -284,6 +291,7 @@ report_setup()
     Window *sw = run.screen_win;
     name_append(run.report_name, ".out");
     win_printf(sw, 1, "\n\n\tSpecify filename for Detailed Output [%s] : ", run.report_name);
+    help_at(HELP_REPORT_NAME);
     win_get_line(sw, run.answer_buf, 1, nullptr, 9);
     name_rule(run.report_name, run.answer_buf);
     name_append(run.report_name, ".out");
@@ -294,7 +302,9 @@ report_setup()
     run.report_made = run.report_file != nullptr ? 1 : 0;
     // This exit leaves the screen as it is; the end of the process closes the streams.
     quit_prompt(false, 0);
-    run.data_win = win_open(0, 0, 23, 78, 0, 2, 2, 0, 2, " Process Data Analyses ", 0, 2, "", 0, 2);
+    run.data_win = win_open(0, 0, 23, 78, CLR_BLACK, CLR_GREEN, 2, CLR_BLACK, CLR_GREEN,
+                            " Process Data Analyses ", CLR_BLACK, CLR_GREEN, "", CLR_BLACK,
+                            CLR_GREEN);
 }
 
 // ==== Observation entry ====
@@ -326,6 +336,7 @@ keyboard_intro()
     Window *dw = run.data_win;
     char show = 'Y';
     win_printf(dw, 1, "\n\n\tShow Default Specification Limits [Y|n] ? : ");
+    help_at(HELP_SHOW_LIMITS);
     win_get_line(dw, run.answer_buf, 6, "yYnN", 1);
     if (run.answer_buf[0] != '\0') show = run.answer_buf[0];
     if (show != 'n' && show != 'N') {
@@ -347,6 +358,7 @@ keyboard_entry()
         win_set_cursor(run.prompt_row, 0);
         cursor_shape(1, 0, 0);
         win_printf(dw, 1, "\tObservation %d : ", run.sample_size);
+        help_at(HELP_OBSERVATION);
         win_get_line(dw, run.answer_buf, 6, "qQ-+.0123456789eE", 14);
         double v;
         int rc = num_parse(run.answer_buf, sizeof run.answer_buf, &v);

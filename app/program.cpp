@@ -9,16 +9,20 @@
 #include <cstring>
 
 #include "app/analysis.h"
+#include "app/help.h"
 #include "app/run_state.h"
 #include "platform/platform.h"
 #include "stats/numerr.h"
+#include "base/colour.h"
 #include "base/keys.h"
+#include "tui/kbd.h"
 #include "tui/popup.h"
 #include "tui/scr.h"
 #include "tui/shadow.h"
 #include "tui/win.h"
 #include "worksheet/image.h"
 #include "worksheet/nav.h"
+#include "worksheet/sheet.h"
 
 // The banner, one win_printf each. The fifth line credits the tool's makers.
 static const char *const title_lines[] = {
@@ -81,11 +85,13 @@ ctrl_c_question()
     int row, col;
     scr_save(SCREEN_CELLS, 0, saved);
     cursor_get(&row, &col);
-    con_printf("\n\n...Hit the ESCape Key to Quit, any other key to Continue...\n\n");
+    static constexpr char QUESTION[] =
+        "...Hit the ESCape Key to Quit, any other key to Continue...";
+    con_printf("\n\n%s\n\n", QUESTION);
     // A cursor that cannot be hidden waits after the question, not on the frame below it.
     int below_row, below_col;
     cursor_get(&below_row, &below_col);
-    cursor_park(below_row - 2, 59);
+    cursor_park(below_row - 2, static_cast<int>(sizeof QUESTION) - 1);
     uint16_t key = kbd_read_key();
     if (key_scan(key) == SC_ESC) {
         close_all_files();
@@ -153,25 +159,30 @@ program_start()
     kbd_set_break_hook(ctrl_c_question);
     kbd_set_quit_hook(quit_on_signal);
     numerr_set_hook(fatal_error); // a numeric failure ends the program with its message
+    help_install();
 
     win_lib_init();
     cursor_shape(1, 0, 0);
     run.screen_win =
-        win_open(0, 0, 23, 78, 7, 1, 1, 7, 1, " Capability Statistics ", 7, 1, "", 7, 1);
+        win_open(0, 0, 23, 78, CLR_LIGHT_GREY, CLR_BLUE, 1, CLR_LIGHT_GREY, CLR_BLUE,
+                 " Capability Statistics ", CLR_LIGHT_GREY, CLR_BLUE, "", CLR_LIGHT_GREY, CLR_BLUE);
     for (const char *line : title_lines)
         win_printf(run.screen_win, 1, "%s", line);
     cursor_shape(1, 0, 0);
-    win_set_shadow(1, 8, 0, 0);
+    win_set_shadow(1, CLR_DARK_GREY, CLR_BLACK, 0);
 
-    run.menu_win = win_open(15, 3, 3, 72, 1, 7, 7, 1, 7, "", 1, 7, "", 1, 7);
+    run.menu_win = win_open(15, 3, 3, 72, CLR_BLUE, CLR_LIGHT_GREY, 7, CLR_BLUE, CLR_LIGHT_GREY, "",
+                            CLR_BLUE, CLR_LIGHT_GREY, "", CLR_BLUE, CLR_LIGHT_GREY);
     win_printf(run.menu_win, 1, "\n\tPress a KEY to start at the MAIN MEMU...");
-    kbd_read_key();
+    help_at(HELP_KEY_WINDOW);
+    kbd_wait_key();
     win_destroy(run.menu_win);
     win_clear(run.screen_win);
 
     run_state_defaults();
-    scr_unpack(run.worksheet_image, ws_image_data);
-    run.menu_win = win_open(3, 2, 10, 36, 1, 7, 7, 1, 7, "", 1, 7, "", 1, 7);
+    scr_unpack(ws.image, ws_image_data);
+    run.menu_win = win_open(3, 2, 10, 36, CLR_BLUE, CLR_LIGHT_GREY, 7, CLR_BLUE, CLR_LIGHT_GREY, "",
+                            CLR_BLUE, CLR_LIGHT_GREY, "", CLR_BLUE, CLR_LIGHT_GREY);
 }
 
 int
@@ -187,7 +198,8 @@ main_menu_once()
     run.prompt_row = run.menu_win != nullptr ? run.menu_win->cur_row : 0;
 
     for (;;) {
-        run.last_scan = static_cast<int16_t>(key_scan(kbd_read_key()));
+        help_at(HELP_MAIN_MENU);
+        run.last_scan = static_cast<int16_t>(key_scan(kbd_wait_key()));
         if (run.last_scan == SC_A) {
             win_printf(run.menu_win, 0, "A");
             analyse_sample_data();
@@ -195,6 +207,7 @@ main_menu_once()
         }
         if (run.last_scan == SC_C) {
             win_printf(run.menu_win, 0, "C");
+            help_at(HELP_WORKSHEET);
             worksheet_run();
             break;
         }

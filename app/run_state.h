@@ -55,14 +55,6 @@ struct RunState {
 
     // The sample.
     double obs_values[OBS_MAX]; // observations in entry order
-
-    // Worksheet.
-    uint16_t worksheet_image[SCREEN_CELLS]; // decoded worksheet picture, filled at start-up
-    uint16_t ws_saved_screen[SCREEN_CELLS]; // the screen the worksheet covers
-    int16_t ws_field;                       // current field, 1 to 12 while the worksheet runs
-    int16_t entry_sample_size;              // sample_size when the worksheet was entered
-    double entry_mean, entry_sigma;         // proc_mean and proc_sigma then, rounded
-    char ws_input_label[16];                // text of the Input Filename field
 };
 extern RunState run;
 

@@ -56,9 +56,15 @@ endif()
 # headless platform; a test keeps the checked-in ones from going stale.
 add_executable(zorvik_screens tools/screens.cpp)
 target_link_libraries(zorvik_screens PRIVATE core fake_platform plat_posix m)
+target_compile_definitions(zorvik_screens PRIVATE ZORVIK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_custom_target(screens COMMAND zorvik_screens ${CMAKE_SOURCE_DIR}/docs/screens
     DEPENDS zorvik_screens)
 if(ZORVIK_TESTS)
     add_test(NAME screen_pictures COMMAND zorvik_screens --check ${CMAKE_SOURCE_DIR}/docs/screens)
     set_tests_properties(screen_pictures PROPERTIES LABELS docs)
 endif()
+
+# The accuracy of the bound's arithmetic and of its chi-square model against exact
+# quantiles (Boost.Math), as the README quotes it: build/zorvik_accuracy.
+add_executable(zorvik_accuracy tools/accuracy.cpp)
+target_link_libraries(zorvik_accuracy PRIVATE core m)

@@ -15,6 +15,7 @@ int fake_cursor_start = 6, fake_cursor_end = 7;
 int fake_beeps;
 int fake_flushes;
 int fake_mono;
+int fake_park_row = -1, fake_park_col = -1;
 
 static std::deque<uint16_t> key_queue; // scripted keys, front first
 static std::string console_text;       // plat_console_log since fake_reset
@@ -29,6 +30,7 @@ fake_reset()
     fake_cursor_start = 6;
     fake_cursor_end = 7;
     fake_beeps = fake_flushes = fake_mono = 0;
+    fake_park_row = fake_park_col = -1;
     plat_break_pending = 0;
     plat_quit_signal = 0;
     key_queue.clear();
@@ -142,7 +144,10 @@ plat_cursor_shape(int start, int end)
 
 void
 plat_cursor_park(int row, int col)
-{}
+{
+    fake_park_row = row;
+    fake_park_col = col;
+}
 
 int
 plat_is_mono()

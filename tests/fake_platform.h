@@ -15,6 +15,7 @@ extern int fake_cursor_start, fake_cursor_end; // its scan lines
 extern int fake_beeps;                         // plat_beep calls since fake_reset
 extern int fake_flushes;                       // plat_flush calls since fake_reset
 extern int fake_mono;                          // what plat_is_mono answers
+extern int fake_park_row, fake_park_col;       // last plat_cursor_park, -1 before one
 
 // Blank page (0x0720), cursor at (0, 0), empty key queue, counters and console cleared.
 void fake_reset();

@@ -74,16 +74,6 @@ scenarios()
     return list;
 }
 
-// The sample the analysis pictures replay: 60 diameters (mm) of a turned part, nominal
-// 50, written as a keyboard analysis records them.
-static const double sample_values[] = {
-    49.82, 50.11, 50.34, 49.67, 50.02, 49.95, 50.48, 49.73, 50.19, 49.88, 50.07, 50.26,
-    49.58, 50.13, 49.91, 50.39, 49.79, 50.04, 50.22, 49.85, 50.61, 49.97, 50.15, 49.69,
-    50.31, 50.00, 49.76, 50.09, 49.93, 50.44, 49.62, 50.17, 50.05, 49.84, 50.28, 49.99,
-    50.12, 49.71, 50.36, 49.90, 50.01, 49.81, 50.24, 49.96, 50.53, 49.77, 50.08, 49.87,
-    50.19, 49.94, 49.51, 50.14, 50.03, 49.86, 50.32, 49.98, 50.10, 49.74, 50.21, 49.92,
-};
-
 static int16_t
 fixed_seed()
 {
@@ -210,15 +200,18 @@ on_wait()
     _exit(0);
 }
 
+// The example batch file of the documentation, copied into the scenario's directory.
 static void
-write_sample(const char *name)
+copy_sample(const char *name)
 {
-    FILE *f = std::fopen(name, "w");
-    if (f == nullptr) _exit(4);
-    for (double v : sample_values)
-        fmt_fprintf(f, "%9.7g\n", v);
-    std::fputs("Q\n", f);
-    std::fclose(f);
+    FILE *in = std::fopen(ZORVIK_SOURCE_DIR "/docs/examples/SHIFT1.DAT", "rb");
+    FILE *out = std::fopen(name, "wb");
+    if (in == nullptr || out == nullptr) _exit(4);
+    int c;
+    while ((c = std::getc(in)) != EOF)
+        std::putc(c, out);
+    std::fclose(in);
+    if (std::fclose(out) != 0) _exit(4);
 }
 
 // Runs one scenario in a child and hands back its picture; -1 when it failed.
@@ -235,7 +228,7 @@ capture(const Scenario *sc, std::string *svg_out)
     if (pid == 0) {
         close(fds[0]);
         if (chdir(dir) != 0) _exit(5);
-        write_sample("SHIFT1.DAT");
+        copy_sample("SHIFT1.DAT");
         current = sc;
         next_stage = 0;
         result_fd = fds[1];

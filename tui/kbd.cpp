@@ -4,15 +4,34 @@
 #include "platform/platform.h"
 #include "tui/scr.h"
 
-using FkeyHook = int (*)(int16_t *code);
-
-// F1 (-59) to F10 (-68), in that order.
-static constexpr FkeyHook fkey_hooks[10] = {
+// F1 (-59) to F10 (-68), in that order: the library's own hooks, which the table below
+// starts from and goes back to.
+static constexpr FkeyHook fkey_defaults[FKEY_COUNT] = {
     fkey_hook_f1, fkey_hook_f2, fkey_hook_f3, fkey_hook_f4, fkey_hook_f5,
     fkey_hook_f6, fkey_hook_f7, fkey_hook_f8, fkey_hook_f9, fkey_hook_f10,
 };
+static FkeyHook fkey_hooks[FKEY_COUNT] = {
+    fkey_hook_f1, fkey_hook_f2, fkey_hook_f3, fkey_hook_f4, fkey_hook_f5,
+    fkey_hook_f6, fkey_hook_f7, fkey_hook_f8, fkey_hook_f9, fkey_hook_f10,
+}; // what each function key runs now
 
-// The function keys mean nothing in this program: each hook leaves the code as it is.
+void
+kbd_set_fkey_hook(int n, FkeyHook hook)
+{
+    if (n < 1 || n > FKEY_COUNT) return;
+    fkey_hooks[n - 1] = hook != nullptr ? hook : fkey_defaults[n - 1];
+}
+
+// Gives a function key's code (negative) to its hook; other codes pass untouched. True
+// when the hook consumed the key.
+static bool
+run_fkey_hook(int16_t *code)
+{
+    if (*code > KB_F1 || *code < KB_F10) return false;
+    return fkey_hooks[KB_F1 - *code](code) == FKEY_CONSUMED;
+}
+
+// The library's own hooks: the function keys mean nothing until the program says so.
 int
 fkey_hook_f1(int16_t *code)
 {
@@ -122,22 +141,49 @@ mode_accepts(int mode, int ch)
     }
 }
 
-int16_t
-kbd_get(int mode)
+// One waiting key as kbd_get returns it. False, with nothing in *code_out, when a
+// function-key hook consumed the key.
+static bool
+get_one(int mode, int16_t *code_out)
 {
-    while (!kbd_key_ready()) {
-        kbd_idle_hook();
-        plat_idle();
-    }
     int16_t code;
     if (kbd_read_code(&code) == 1) {
         code = static_cast<int16_t>(-code);
-        if (code <= KB_F1 && code >= KB_F10) fkey_hooks[KB_F1 - code](&code);
-        return code;
+        if (run_fkey_hook(&code)) return false;
+        *code_out = code;
+        return true;
     }
-    if (mode_accepts(mode, code)) return code;
+    if (mode_accepts(mode, code)) {
+        *code_out = code;
+        return true;
+    }
     beep();
-    return 0;
+    *code_out = 0;
+    return true;
+}
+
+int16_t
+kbd_get(int mode)
+{
+    for (;;) {
+        while (!kbd_key_ready()) {
+            kbd_idle_hook();
+            plat_idle();
+        }
+        int16_t code;
+        if (get_one(mode, &code)) return code;
+    }
+}
+
+uint16_t
+kbd_wait_key()
+{
+    for (;;) {
+        uint16_t key = kbd_read_key();
+        if ((key & 0xFF) != 0) return key;
+        int16_t code = static_cast<int16_t>(-(key >> 8));
+        if (!run_fkey_hook(&code)) return key;
+    }
 }
 
 int
@@ -149,7 +195,8 @@ kbd_poll(int16_t *code_out)
         plat_idle(); // sleeps until a key or a signal, so that callers looping here do not spin
         return -1;
     }
-    int16_t c = kbd_get(0);
+    int16_t c;
+    if (!get_one(0, &c)) return -1; // the key went to a function-key hook
     if (c < 0) {
         *code_out = static_cast<int16_t>(-c);
         return 1;

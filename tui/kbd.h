@@ -4,10 +4,25 @@
 // through hooks of their own.
 #include <cstdint>
 
+// A function-key hook gets the key's code (-59 for F1 to -68 for F10) and may change it.
+// Returning FKEY_CONSUMED takes the key away: kbd_get and kbd_wait_key then wait for
+// the next one, and kbd_poll answers as if no key had been waiting. Any other result
+// hands the (possibly changed) code on.
+using FkeyHook = int (*)(int16_t *code);
+constexpr int FKEY_CONSUMED = 1;
+constexpr int FKEY_COUNT = 10;
+// Gives function key n (1 to 10) its hook; nullptr puts back the library's own, which
+// leaves the code as it is.
+void kbd_set_fkey_hook(int n, FkeyHook hook);
+
 int16_t kbd_get(int mode);
 // -1 when no key is waiting (after a short sleep, so callers may loop on it); else
 // stores the character (returns 0) or the positive scan code (returns 1).
 int kbd_poll(int16_t *code_out);
+// Waits for a keystroke as kbd_read_key does and returns its key code, but gives the
+// function keys to their hooks first: a key a hook consumed is not returned. For the
+// prompts that read whole key codes rather than kbd_get's.
+uint16_t kbd_wait_key();
 int kbd_read_code(int16_t *code_out);
 void kbd_idle_hook();
 int fkey_hook_f1(int16_t *code);

@@ -153,11 +153,27 @@ cursor_get(int *row_out, int *col_out)
     return 0;
 }
 
+// The shape last set, as cursor_shape took it; the colour adapter's two-line cursor
+// until the program sets one.
+static int shape_hidden, shape_start = 6, shape_end = 7;
+
 int
 cursor_shape(int hidden, int start, int end)
 {
     if (start < 0 || start > 13 || end < 0 || end > 13) return -1;
     plat_cursor_shape(start + (hidden ? 16 : 0), end);
+    shape_hidden = hidden ? 1 : 0;
+    shape_start = start;
+    shape_end = end;
+    return 0;
+}
+
+int
+cursor_get_shape(int *hidden_out, int *start_out, int *end_out)
+{
+    *hidden_out = shape_hidden;
+    *start_out = shape_start;
+    *end_out = shape_end;
     return 0;
 }
 

@@ -35,6 +35,8 @@ int mouse_show();
 int cursor_set(int row, int col);
 int cursor_get(int *row_out, int *col_out);
 int cursor_shape(int hidden, int start, int end);
+// The arguments of the last cursor_shape, so a shape can be put back after a pop-up.
+int cursor_get_shape(int *hidden_out, int *start_out, int *end_out);
 int cursor_hide();
 int cursor_show();
 // Where the cursor waits on a terminal that cannot hide it, while it is not moved.

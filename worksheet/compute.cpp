@@ -6,10 +6,7 @@
 #include "stats/indices.h"
 #include "stats/simulate.h"
 #include "tui/scr.h"
-
-// Where the worksheet shows the two bounds: they are blanked as soon as the inputs change.
-static constexpr int BOUND_ROW = 14, BOUND_COL = 64, BOUND_CELLS = 6;
-static constexpr int SIM_BOUND_ROW = 19, SIM_BOUND_COL = 4, SIM_BOUND_CELLS = 8;
+#include "worksheet/sheet.h"
 
 static constexpr int16_t REPS_FLOOR = 1000; // fewest replications a run asks for
 
@@ -45,10 +42,9 @@ void
 compute_indices()
 {
     run.bound_valid = 0;
-    cursor_set(BOUND_ROW, BOUND_COL);
-    scr_put_chars(BOUND_CELLS, ' ');
-    cursor_set(SIM_BOUND_ROW, SIM_BOUND_COL);
-    scr_put_chars(SIM_BOUND_CELLS, ' ');
+    // The two bounds no longer fit the inputs: their displays go blank at once.
+    ws_clear_field(WS_BOUND);
+    ws_clear_field(WS_SIM_BOUND);
     while (kbd_key_ready())
         kbd_read_key();
 

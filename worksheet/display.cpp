@@ -5,16 +5,18 @@
 #include <cstring>
 
 #include "app/run_state.h"
+#include "base/colour.h"
 #include "base/mem.h"
 #include "tui/scr.h"
+#include "worksheet/sheet.h"
 
 // Colours of the text in a field: bright white on black, the field cells' own attribute.
-static constexpr int FIELD_FG = 15, FIELD_BG = 0;
+static constexpr int FIELD_FG = CLR_WHITE, FIELD_BG = CLR_BLACK;
 
 namespace {
-// A field always shown: its place, width and format, and its value.
+// A field always shown: its number, its format, and its value.
 struct NumberField {
-    int16_t row, col, width;
+    int16_t field;
     const char *format;
     const double *value; // nullptr: the sample size, the one integer field
 };
@@ -22,41 +24,34 @@ struct NumberField {
 
 // Fields 1 to 10, in the order they are drawn.
 static const NumberField number_fields[] = {
-    {4, 10, 9, "%9.3lf", &run.spec_lower},
-    {4, 27, 9, "%9.3lf", &run.spec_upper},
-    {4, 59, 4, "%4d", nullptr},
-    {5, 59, 10, "%10.3lf", &run.proc_mean},
-    {6, 18, 10, "%10.3lf", &run.target},
-    {6, 59, 10, "%10.3lf", &run.proc_sigma},
-    {12, 26, 6, "%6.3lf", &run.cp_index},
-    {12, 64, 7, "%7.3lf", &run.alpha},
-    {13, 26, 6, "%6.3lf", &run.cpk_index},
-    {14, 26, 6, "%6.3lf", &run.cpm_index},
+    {WS_LSL, "%9.3lf", &run.spec_lower},
+    {WS_USL, "%9.3lf", &run.spec_upper},
+    {WS_N, "%4d", nullptr},
+    {WS_MEAN, "%10.3lf", &run.proc_mean},
+    {WS_TARGET, "%10.3lf", &run.target},
+    {WS_SIGMA, "%10.3lf", &run.proc_sigma},
+    {WS_CP, "%6.3lf", &run.cp_index},
+    {WS_ALPHA, "%7.3lf", &run.alpha},
+    {WS_CPK, "%6.3lf", &run.cpk_index},
+    {WS_CPM, "%6.3lf", &run.cpm_index},
 };
-
-// Blanks a field's cells (their attribute stays) and leaves the cursor on its first.
-static void
-clear_field(int row, int col, int width)
-{
-    cursor_set(row, col);
-    scr_put_chars(width, ' ');
-}
 
 // Puts the picture's own cells of a field back: blanks, and its point where it has one.
 static void
-show_bare_field(int row, int col, int width)
+show_bare_field(int field)
 {
-    int cell = row * 80 + col;
-    scr_restore(width, cell * 2, run.worksheet_image + cell);
+    const FieldPlace &f = ws_fields[field];
+    int cell = f.row * 80 + f.col;
+    scr_restore(f.width, cell * 2, ws.image + cell);
 }
 
 // The Input Filename names the batch file only while the sample's summary is untouched.
 static void
 make_input_label()
 {
-    char *label = run.ws_input_label;
-    if (run.sample_size != run.entry_sample_size || run.proc_mean != run.entry_mean ||
-        run.proc_sigma != run.entry_sigma) {
+    char *label = ws.input_label;
+    if (run.sample_size != ws.entry_sample_size || run.proc_mean != ws.entry_mean ||
+        run.proc_sigma != ws.entry_sigma) {
         std::strcpy(label, "<<none>>");
         return;
     }
@@ -74,23 +69,23 @@ worksheet_show()
 {
     make_input_label();
     cursor_hide();
-    clear_field(3, 59, 8);
-    scr_print_masked("", 0, FIELD_FG, FIELD_BG, "%8s", run.ws_input_label);
+    ws_clear_field(WS_INPUT_NAME);
+    scr_print_masked("", 0, FIELD_FG, FIELD_BG, "%8s", ws.input_label);
     for (const NumberField &f : number_fields) {
-        clear_field(f.row, f.col, f.width);
+        ws_clear_field(f.field);
         if (f.value != nullptr)
             scr_printf(0, FIELD_FG, FIELD_BG, f.format, *f.value);
         else
             scr_printf(0, FIELD_FG, FIELD_BG, f.format, run.sample_size);
     }
     if (run.bound_valid > 0) {
-        clear_field(14, 64, 6);
+        ws_clear_field(WS_BOUND);
         scr_printf(0, FIELD_FG, FIELD_BG, "%6.3lf", run.cpm_bound);
-        clear_field(19, 4, 8);
+        ws_clear_field(WS_SIM_BOUND);
         scr_printf(0, FIELD_FG, FIELD_BG, "%8.3lf", run.sim_bound);
     } else {
-        show_bare_field(14, 64, 6); // keeps the picture's point, as the other blank fields do
-        show_bare_field(19, 4, 8);
+        show_bare_field(WS_BOUND); // keeps the picture's point, as the other blank fields do
+        show_bare_field(WS_SIM_BOUND);
     }
     cursor_show();
 }
@@ -101,9 +96,9 @@ void
 worksheet_show_sim()
 {
     cursor_hide();
-    clear_field(21, 31, 5);
+    ws_clear_field(WS_SIM_REPS);
     scr_printf(0, FIELD_FG, FIELD_BG, "%5d", run.sim_reps);
-    clear_field(22, 31, 5);
+    ws_clear_field(WS_SIM_FRACTION);
     scr_printf(0, FIELD_FG, FIELD_BG, "%5.3lf", run.sim_fraction);
     cursor_show();
 }

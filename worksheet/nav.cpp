@@ -9,15 +9,14 @@
 #include "worksheet/compute.h"
 #include "worksheet/display.h"
 #include "worksheet/field.h"
+#include "worksheet/sheet.h"
 
-static constexpr int FIELD_COUNT = 15;
-static constexpr int FIRST_INPUT = 1, LAST_INPUT = 12;
-static constexpr int ALPHA_FIELD = 8; // fields past it show the simulation counters
+static constexpr int FIRST_INPUT = WS_LSL, LAST_INPUT = WS_SIM_BOUND;
 
 // Where each arrow leads from each field; -1 leads nowhere. Rows: left, right, up, down.
 // Only the rows of the input fields are ever looked at.
 static constexpr int NAV_LEFT = 0, NAV_RIGHT = 1, NAV_UP = 2, NAV_DOWN = 3;
-static constexpr int16_t nav_moves[4][FIELD_COUNT] = {
+static constexpr int16_t nav_moves[4][WS_FIELD_COUNT] = {
     {2, -1, 1, 2, 5, 1, 5, 9, 12, 10, 11, 13, -1, 14, 7},   // nav_left
     {-1, 2, 3, -1, -1, 2, -1, 9, -1, 10, 11, 13, 8, 14, 7}, // nav_right
     {-1, -1, -1, -1, 3, 2, 4, 9, 6, 10, 11, 13, 5, 14, 7},  // nav_up
@@ -32,7 +31,6 @@ static constexpr int ACT_SIMULATE = 2; // the Monte-Carlo run, unless Escape, Up
 namespace {
 struct InputField {
     int16_t field;
-    int16_t row, col, width;
     double *real;   // the value edited, or nullptr for the integer field
     int16_t *count; // the integer value, or nullptr
     int16_t finish_on_last_decimal;
@@ -41,14 +39,14 @@ struct InputField {
 } // namespace
 
 static constexpr std::array<InputField, 8> input_fields = {{
-    {1, 4, 10, 9, &run.spec_lower, nullptr, 1, ACT_INDICES},
-    {2, 4, 27, 9, &run.spec_upper, nullptr, 1, ACT_INDICES},
-    {3, 4, 59, 4, nullptr, &run.sample_size, 0, ACT_INDICES},
-    {4, 5, 59, 10, &run.proc_mean, nullptr, 0, ACT_INDICES},
-    {5, 6, 18, 10, &run.target, nullptr, 1, ACT_INDICES},
-    {6, 6, 59, 10, &run.proc_sigma, nullptr, 1, ACT_INDICES},
-    {8, 12, 64, 7, &run.alpha, nullptr, 1, ACT_BOUND},
-    {12, 19, 4, 8, &run.sim_bound, nullptr, 1, ACT_SIMULATE},
+    {WS_LSL, &run.spec_lower, nullptr, 1, ACT_INDICES},
+    {WS_USL, &run.spec_upper, nullptr, 1, ACT_INDICES},
+    {WS_N, nullptr, &run.sample_size, 0, ACT_INDICES},
+    {WS_MEAN, &run.proc_mean, nullptr, 0, ACT_INDICES},
+    {WS_TARGET, &run.target, nullptr, 1, ACT_INDICES},
+    {WS_SIGMA, &run.proc_sigma, nullptr, 1, ACT_INDICES},
+    {WS_ALPHA, &run.alpha, nullptr, 1, ACT_BOUND},
+    {WS_SIM_BOUND, &run.sim_bound, nullptr, 1, ACT_SIMULATE},
 }};
 
 static const InputField *
@@ -63,12 +61,13 @@ input_field(int field)
 static int
 edit_field(const InputField *f)
 {
-    cursor_set(f->row, f->col);
+    const int width = ws_fields[f->field].width;
+    ws_goto_field(f->field);
     int key;
     if (f->real != nullptr)
-        key = edit_real(f->real, f->width, 1, f->finish_on_last_decimal);
+        key = edit_real(f->real, width, 1, f->finish_on_last_decimal);
     else
-        key = edit_int(f->count, f->width, 1);
+        key = edit_int(f->count, width, 1);
 
     switch (f->action) {
     case ACT_INDICES:
@@ -92,27 +91,28 @@ worksheet_run()
 {
     simulate_set_progress_hook(worksheet_show_sim);
 
-    run.entry_sample_size = run.sample_size;
+    ws.entry_sample_size = run.sample_size;
     round3(&run.proc_mean);
-    run.entry_mean = run.proc_mean;
+    ws.entry_mean = run.proc_mean;
     round3(&run.proc_sigma);
-    run.entry_sigma = run.proc_sigma;
-    scr_save(SCREEN_CELLS, 0, run.ws_saved_screen);
-    run.ws_field = FIRST_INPUT;
+    ws.entry_sigma = run.proc_sigma;
+    scr_save(SCREEN_CELLS, 0, ws.saved_screen);
+    ws.field = FIRST_INPUT;
     compute_indices();
 
     for (;;) {
-        if (run.ws_field < FIRST_INPUT) run.ws_field = FIRST_INPUT;
-        if (run.ws_field > LAST_INPUT) run.ws_field = LAST_INPUT;
+        if (ws.field < FIRST_INPUT) ws.field = FIRST_INPUT;
+        if (ws.field > LAST_INPUT) ws.field = LAST_INPUT;
         // The whole bare picture goes back into the cells every pass; the terminal is sent
         // only the cells that end up different.
-        scr_restore(SCREEN_CELLS, 0, run.worksheet_image);
+        scr_restore(SCREEN_CELLS, 0, ws.image);
         worksheet_show();
-        if (run.ws_field > ALPHA_FIELD) worksheet_show_sim();
+        // Past alpha the simulation's counters are on show.
+        if (ws.field > WS_ALPHA) worksheet_show_sim();
 
-        const InputField *f = input_field(run.ws_field);
-        if (f == nullptr) { // not an input field: only a damaged ws_field gets here
-            run.ws_field = FIRST_INPUT;
+        const InputField *f = input_field(ws.field);
+        if (f == nullptr) { // not an input field: only a damaged ws.field gets here
+            ws.field = FIRST_INPUT;
             continue;
         }
         int key = edit_field(f);
@@ -124,12 +124,12 @@ worksheet_run()
         if (key == KB_UP) dir = NAV_UP;
         if (key == KB_DOWN) dir = NAV_DOWN;
         if (dir < 0) continue; // Enter or a finishing digit: edit the same field again
-        int to = nav_moves[dir][run.ws_field];
+        int to = nav_moves[dir][ws.field];
         if (to > 0)
-            run.ws_field = static_cast<int16_t>(to);
+            ws.field = static_cast<int16_t>(to);
         else
             beep();
     }
 
-    scr_restore(SCREEN_CELLS, 0, run.ws_saved_screen);
+    scr_restore(SCREEN_CELLS, 0, ws.saved_screen);
 }

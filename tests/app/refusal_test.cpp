@@ -19,6 +19,7 @@
 #include "worksheet/compute.h"
 #include "worksheet/image.h"
 #include "worksheet/nav.h"
+#include "worksheet/sheet.h"
 
 namespace {
 class Refusals : public SampleDirTest {
@@ -248,7 +249,7 @@ worksheet_pass_result(long n)
 {
     fake_reset();
     run_state_defaults();
-    scr_unpack(run.worksheet_image, ws_image_data);
+    scr_unpack(ws.image, ws_image_data);
     simulate_set_seed_source(seed_minus_one);
     run.report_file = std::tmpfile();
     fake_fill_pattern();

@@ -119,7 +119,7 @@ TEST(SpineE2e, MainMenuWithShadow)
 TEST(SpineE2e, WrongKeysRewriteThePromptWithFewBytes)
 {
     static constexpr const char *keys[] = {"q",         PTY_KEY_ESC, PTY_KEY_UP, PTY_KEY_RIGHT,
-                                           "\033[1;5C", "\033OC",    PTY_KEY_F1, "\033[15~"};
+                                           "\033[1;5C", "\033OC",    "\033OQ", "\033[15~"};
     for (const char *key : keys) {
         SCOPED_TRACE(testing::Message() << "key " << testing::PrintToString(std::string(key)));
         Pty *p = pty_start_at_menu(nullptr);

@@ -289,6 +289,9 @@ TEST_F(WinTest, PrintfWrapsTabsAndInterprets)
         EXPECT_EQ(w->cur_col, c.end_col);
         EXPECT_EQ(fake_cursor_row, 23); // the hardware cursor is put back
         EXPECT_EQ(fake_cursor_col, 5);
+        // A cursor that cannot be hidden waits at the text's end, inside the frame.
+        EXPECT_EQ(fake_park_row, 3 + (c.end_row < 5 ? c.end_row : 5));
+        EXPECT_EQ(fake_park_col, 11 + (c.end_col < 35 ? c.end_col : 35));
         EXPECT_EQ(fake_cell(3, 11) >> 8, 0x17);
         win_destroy(w);
     }

@@ -10,6 +10,7 @@
 #include "tui/scr.h"
 #include "worksheet/compute.h"
 #include "worksheet/image.h"
+#include "worksheet/sheet.h"
 
 namespace {
 struct FieldText {
@@ -26,12 +27,12 @@ class WorksheetShow : public testing::Test {
         fake_reset();
         run = RunState{};
         run_state_defaults();
-        scr_unpack(run.worksheet_image, ws_image_data);
-        run.entry_sample_size = run.sample_size;
-        run.entry_mean = run.proc_mean;
-        run.entry_sigma = run.proc_sigma;
+        scr_unpack(ws.image, ws_image_data);
+        ws.entry_sample_size = run.sample_size;
+        ws.entry_mean = run.proc_mean;
+        ws.entry_sigma = run.proc_sigma;
         compute_indices();
-        scr_restore(SCREEN_CELLS, 0, run.worksheet_image);
+        scr_restore(SCREEN_CELLS, 0, ws.image);
     }
 };
 
@@ -55,8 +56,8 @@ TEST_F(WorksheetShow, DefaultsStandInTheirFields)
             EXPECT_EQ(fake_cell(f.row, f.col + i) >> 8, 0x0F) << "cell " << i;
     }
     // The cells around the fields are the picture's.
-    EXPECT_EQ(fake_cell(4, 9), run.worksheet_image[4 * 80 + 9]);
-    EXPECT_EQ(fake_cell(12, 71), run.worksheet_image[12 * 80 + 71]);
+    EXPECT_EQ(fake_cell(4, 9), ws.image[4 * 80 + 9]);
+    EXPECT_EQ(fake_cell(12, 71), ws.image[12 * 80 + 71]);
     EXPECT_EQ(fake_cursor_end, 7); // the cursor is shown again
 }
 
@@ -82,7 +83,7 @@ TEST_F(WorksheetShow, InputFilenameFollowsTheSummary)
         const char *batch;
         int16_t n;
         double mean, sigma;
-        const char *want_label; // ws_input_label; the field shows it right-aligned
+        const char *want_label; // ws.input_label; the field shows it right-aligned
     };
     const Case cases[] = {
         {"batch file, summary untouched", "SAMPLE1.DAT", 10, 50.0, 10.0, "SAMPLE1"},
@@ -100,7 +101,7 @@ TEST_F(WorksheetShow, InputFilenameFollowsTheSummary)
         run.proc_mean = c.mean;
         run.proc_sigma = c.sigma;
         worksheet_show();
-        EXPECT_STREQ(run.ws_input_label, c.want_label);
+        EXPECT_STREQ(ws.input_label, c.want_label);
         std::string shown = std::string(8 - std::strlen(c.want_label), ' ') + c.want_label;
         EXPECT_EQ(fake_row_text(3, 59, 8), shown);
     }

@@ -12,6 +12,7 @@
 #include "tests/worksheet/key_script.h"
 #include "worksheet/compute.h"
 #include "worksheet/image.h"
+#include "worksheet/sheet.h"
 
 // ==== Driving the worksheet ====
 // The worksheet drops keys typed ahead (every input edit discards them), so a script is
@@ -77,7 +78,7 @@ class Worksheet : public testing::Test {
         fake_reset();
         run = RunState{};
         run_state_defaults();
-        scr_unpack(run.worksheet_image, ws_image_data);
+        scr_unpack(ws.image, ws_image_data);
         simulate_set_seed_source(seed_minus_one);
         sim_deviates = DeviateState{};
         for (int i = 0; i < SCREEN_CELLS; i++)
@@ -119,7 +120,7 @@ TEST_F(Worksheet, ShowsThePictureWithTheDefaultsAndEscapeRestores)
     }
     // Outside the fields every cell is the picture's; the field cells keep their colour.
     for (int i = 0; i < SCREEN_CELLS; i++) {
-        uint16_t pic = run.worksheet_image[i];
+        uint16_t pic = ws.image[i];
         if (pic >> 8 == 0x0F)
             ASSERT_EQ(s.cells[i] >> 8, 0x0F) << "row " << i / 80 << ", column " << i % 80;
         else
@@ -157,7 +158,7 @@ TEST_F(Worksheet, ArrowsFollowTheNavigationTable)
             script.push_back(m.key);
             script.push_back("\x1b");
             run_worksheet(script);
-            EXPECT_EQ(run.ws_field, m.want > 0 ? m.want : c.field);
+            EXPECT_EQ(ws.field, m.want > 0 ? m.want : c.field);
             EXPECT_EQ(fake_beeps, m.want > 0 ? 0 : 1);
         }
     }
@@ -176,7 +177,7 @@ TEST_F(Worksheet, AlphaGivesTheBoundWhateverKeyEndsIt)
         std::vector<const char *> script = {"_", "_", c.keys};
         if (std::strcmp(c.keys, "\x1b") != 0) script.push_back("\x1b");
         run_worksheet(script);
-        EXPECT_EQ(run.ws_field, c.want_field);
+        EXPECT_EQ(ws.field, c.want_field);
         EXPECT_EQ(run.bound_valid, 1);
         EXPECT_NEAR(run.cpm_bound, 1.0462, 5e-5);
         EXPECT_NEAR(run.sim_bound, run.cpm_bound, 5e-4); // field 12 may store its 3 decimals
@@ -217,7 +218,7 @@ TEST_F(Worksheet, OnlyTheBoundUnderTestRunsTheSimulation)
         if (std::strcmp(c.key, "\x1b") != 0) script.push_back("\x1b");
         run_worksheet(script);
         EXPECT_EQ(run.sim_reps, c.simulates ? 10000 : 0);
-        EXPECT_EQ(run.ws_field, c.want_field);
+        EXPECT_EQ(ws.field, c.want_field);
         EXPECT_EQ(fake_beeps, c.want_beeps);
         ASSERT_GE(shots.size(), 5u);
         // On field 12 the counters show (those of no run yet); elsewhere they are blank.
@@ -287,7 +288,7 @@ TEST_F(Worksheet, EnterAndTheLastDecimalStayInTheField)
         std::vector<const char *> script = c.script;
         script.push_back("\x1b");
         run_worksheet(script);
-        EXPECT_EQ(run.ws_field, c.want_field);
+        EXPECT_EQ(ws.field, c.want_field);
         const Shot &last = shots.back(); // the field edited again, with its new value
         EXPECT_EQ(shot_text(last, c.row, c.col, static_cast<int>(std::strlen(c.want_text))),
                   c.want_text);

@@ -1,0 +1,310 @@
+#include "app/help.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "app/run_state.h"
+#include "base/fmt.h"
+#include "base/keys.h"
+#include "stats/cpm_tail.h"
+#include "stats/indices.h"
+#include "tui/help_box.h"
+#include "tui/kbd.h"
+#include "worksheet/sheet.h"
+
+static int help_screen = HELP_NONE; // the screen whose prompt reads keys now
+
+// ==== The texts ====
+
+// Shared pieces a text is followed by, in this order: the three indices' formulas, the
+// entry's own tail, what leaving the field recomputes, the exact chance beside the
+// simulation, the editor's keys.
+static constexpr int PART_INDICES = 1;
+static constexpr int PART_RECOMPUTES = 2;
+static constexpr int PART_EXACT = 4;
+static constexpr int PART_REAL_KEYS = 8;
+static constexpr int PART_INT_KEYS = 16;
+
+namespace {
+struct HelpText {
+    int16_t screen;
+    int16_t field; // worksheet field number, or -1 off the worksheet
+    const char *title;
+    const char *head; // lines split at '\n', no line end after the last
+    const char *tail; // after the formulas, or nullptr
+    int16_t parts;    // PART_* added
+};
+} // namespace
+
+static const char INDEX_FORMULAS[] =
+    "Cp  = (USL - LSL) / (6 sigma): the spread allowed against the spread\n"
+    "      the process has.\n"
+    "Cpk = min(mean - LSL, USL - mean) / (3 sigma): counts the centring\n"
+    "      too; 0 when the mean is on or outside a limit.\n"
+    "Cpm = (USL - LSL) / (6 sqrt((mean - T)^2 + sigma^2)): Taguchi's\n"
+    "      index; the distance of the mean from the target T counts as\n"
+    "      spread.";
+
+static const char RECOMPUTES[] =
+    "Leaving the field (with any key) recomputes Cp, Cpk and Cpm and takes\n"
+    "the lower bound away until the alpha field is left again.";
+
+static const char REAL_KEYS[] =
+    "Keys: a digit enters at the right of the whole part and pushes the\n"
+    "others left, as on a calculator; Backspace or Del removes the last\n"
+    "digit; \"-\" flips the sign; \".\" goes to the decimals, which are\n"
+    "typed over from the first. Enter keeps the value and stays here; an\n"
+    "arrow keeps it and moves on; Esc keeps it and leaves the worksheet.";
+
+static const char INT_KEYS[] =
+    "Keys: a digit enters at the right and pushes the others left, as on a\n"
+    "calculator; Backspace or Del removes the last digit; \"-\" flips the\n"
+    "sign; \".\" is refused. Enter keeps the value and stays here; an\n"
+    "arrow keeps it and moves on; Esc keeps it and leaves the worksheet.";
+
+static constexpr HelpText help_texts[] = {
+    {HELP_KEY_WINDOW, -1, "Welcome",
+     "ZORVIK is a training tool for process capability statistics:\n"
+     "  - the capability indices Cp, Cpk and Cpm of a process,\n"
+     "  - an approximate lower confidence bound on Cpm,\n"
+     "  - a Monte-Carlo simulation of how often the Cpm estimate of a\n"
+     "    sample falls below a bound.\n"
+     "\n"
+     "Press any key to go on to the main menu.\n"
+     "F1 shows help at every menu and question and on the worksheet;\n"
+     "any key closes the help again.",
+     nullptr, 0},
+    {HELP_MAIN_MENU, -1, "Main menu",
+     "A  Analyses of Sample Data: type observations, or replay a batch\n"
+     "   file (.dat) recorded earlier. Shows a listing, the count, the\n"
+     "   maximum, minimum, mean and standard deviation and a histogram,\n"
+     "   and starts a report file (.out). The sample's size, mean and\n"
+     "   standard deviation become the process figures of the worksheet.\n"
+     "C  Capability Calculations: the worksheet. Change the limits and\n"
+     "   the process figures and see Cp, Cpk and Cpm, the lower bound on\n"
+     "   Cpm and its simulation; the bound and simulation results are\n"
+     "   added to the report file.\n"
+     "X  eXit: closes the files and reminds you of those written.\n"
+     "\n"
+     "Press the letter, in either case. Ctrl-C asks whether to quit.",
+     nullptr, 0},
+    {HELP_INPUT_MODE, -1, "Where the data come from",
+     "K  Keyboard: you type the observations one by one. They are\n"
+     "   recorded in a batch file (.dat), so that the same sample can be\n"
+     "   replayed later.\n"
+     "B  Batch File: replay a .dat file of the current directory, chosen\n"
+     "   from a list. When there is none, or you give up, keyboard input\n"
+     "   follows.\n"
+     "\n"
+     "Press K or B, in either case.",
+     nullptr, 0},
+    {HELP_PICKER, -1, "Batch files",
+     "The .dat files of the current directory (the first 20 found).\n"
+     "\n"
+     "Up, Down     move the bar; Space moves it down too\n"
+     "PgUp, PgDn   move a page, when the list is longer than the box\n"
+     "Home, End    go to the first or the last file\n"
+     "Enter        replay the highlighted file\n"
+     "Esc          give up batch input: keyboard input follows\n"
+     "A letter     chooses the file whose name begins with it, when no\n"
+     "             two names begin with the same letter",
+     nullptr, 0},
+    {HELP_BATCH_QUIT, -1, "Go on or quit",
+     "Q  quits ZORVIK now.\n"
+     "Any other key goes on with the set-up: the report file is named\n"
+     "next (after the name of a recording, when keyboard input follows).",
+     nullptr, 0},
+    {HELP_RECORD_NAME, -1, "Recording file",
+     "The name of the file that records the observations you type, so that\n"
+     "the sample can be replayed later with B = Batch File.\n"
+     "\n"
+     "Type a name of up to 8 characters; \".dat\" is added, and anything\n"
+     "from a \".\" or a blank on is dropped. Enter alone (or Esc) keeps the\n"
+     "name in [brackets]. Backspace deletes a character; Ctrl-X or Ctrl-U\n"
+     "erases the answer. An existing file of that name is replaced.\n"
+     "When the file cannot be written, zorvik.dat is used instead.\n"
+     "The report file is then offered under the same name.",
+     nullptr, 0},
+    {HELP_REPORT_NAME, -1, "Report file",
+     "The name of the detailed-output report: the sample statistics go\n"
+     "into it, and the worksheet adds its bound and simulation results.\n"
+     "\n"
+     "Type a name of up to 8 characters; \".out\" is added, and anything\n"
+     "from a \".\" or a blank on is dropped. Enter alone (or Esc) keeps the\n"
+     "name in [brackets]. Backspace deletes a character; Ctrl-X or Ctrl-U\n"
+     "erases the answer. An existing file of that name is replaced.\n"
+     "When the file cannot be written, zorvik.out is used instead.",
+     nullptr, 0},
+    {HELP_REPORT_QUIT, -1, "Go on or quit",
+     "Q  quits ZORVIK now, before any observation is read.\n"
+     "Any other key goes on to the observations: typed at the keyboard,\n"
+     "or read from the batch file chosen.",
+     nullptr, 0},
+    {HELP_SHOW_LIMITS, -1, "Specification limits",
+     "Y or Enter shows the upper and lower specification limits and the\n"
+     "target value now in force; change them on the worksheet (choice C\n"
+     "of the main menu). N goes straight on to the observations.",
+     nullptr, 0},
+    {HELP_OBSERVATION, -1, "Observations",
+     "Type one observation and press Enter: 12.5, -3, 1e3 and the like.\n"
+     "Digits, \"+\", \"-\", \".\", \"e\" and \"E\" are taken, up to 14 of them.\n"
+     "Backspace deletes a character; Ctrl-X or Ctrl-U erases the answer.\n"
+     "An answer that is not a number is refused and asked for again.\n"
+     "Q ends the data: the listing, the statistics and the histogram\n"
+     "follow. A sample holds at most 1100 observations.\n"
+     "Each value is written to the recording file as soon as it is taken.",
+     nullptr, 0},
+    {HELP_WORKSHEET, WS_LSL, "Lower specification limit",
+     "LSL, the lower specification limit: the smallest acceptable value.\n"
+     "The tolerance USL - LSL is what the indices measure the process by:",
+     "An LSL above the USL raises the USL to it.", PART_INDICES | PART_RECOMPUTES | PART_REAL_KEYS},
+    {HELP_WORKSHEET, WS_USL, "Upper specification limit",
+     "USL, the upper specification limit: the largest acceptable value.\n"
+     "The tolerance USL - LSL is what the indices measure the process by:",
+     "A USL below the LSL is raised to it.", PART_INDICES | PART_RECOMPUTES | PART_REAL_KEYS},
+    {HELP_WORKSHEET, WS_N, "Sample size",
+     "n, the number of observations in a sample: from the last sample\n"
+     "analysed, or typed here (2 to 999; less than 2 becomes 2).\n"
+     "Cp, Cpk and Cpm do not use n. The lower bound does, through its\n"
+     "degrees of freedom nu = n (1 + d^2)^2 / (1 + 2 d^2), and the\n"
+     "simulation draws samples of n.\n"
+     "While n, the mean and the standard deviation are those the worksheet\n"
+     "was entered with, Input Filename names the batch file they came from.",
+     nullptr, PART_RECOMPUTES | PART_INT_KEYS},
+    {HELP_WORKSHEET, WS_MEAN, "Process mean",
+     "The process mean: from the last sample analysed, or typed here.",
+     "Its distance from the target in sigmas, d = (mean - T) / sigma, also\n"
+     "sets the lower bound's degrees of freedom.",
+     PART_INDICES | PART_RECOMPUTES | PART_REAL_KEYS},
+    {HELP_WORKSHEET, WS_TARGET, "Target value",
+     "T, the target value: where the process should be centred. Of the\n"
+     "indices only Cpm uses it; the lower bound uses it through\n"
+     "d = (mean - T) / sigma.",
+     nullptr, PART_INDICES | PART_RECOMPUTES | PART_REAL_KEYS},
+    {HELP_WORKSHEET, WS_SIGMA, "Standard deviation",
+     "sigma, the process standard deviation: from the last sample analysed\n"
+     "(with divisor n), or typed here. 0 or less becomes 10.",
+     nullptr, PART_INDICES | PART_RECOMPUTES | PART_REAL_KEYS},
+    {HELP_WORKSHEET, WS_ALPHA, "Alpha level",
+     "Alpha, the desired significance level: 0.01 to 0.50 (a value outside\n"
+     "is brought to the nearer end). Leaving the field, with any key,\n"
+     "computes the approximate lower confidence bound on Cpm, shown after\n"
+     "\"Approx. Lower Bound =\", and offers it below as the bound under test.\n"
+     "The bound is Cpm x sqrt(c / nu), c the lower alpha point of the\n"
+     "chi-square distribution with nu = n (1 + d^2)^2 / (1 + 2 d^2) degrees\n"
+     "of freedom, d = (mean - T) / sigma (Boyles' approximation; nu = n on\n"
+     "target). Above nu = 100 the normal approximation Cpm x (1 - z /\n"
+     "sqrt(2 nu)) takes over, z the upper alpha point of the normal.\n"
+     "Computed from a sample's figures, such a bound lies below the true\n"
+     "Cpm with a confidence of about 1 - alpha.\n"
+     "The bound shows once this field has been left, and goes when a\n"
+     "field above is changed.",
+     nullptr, PART_REAL_KEYS},
+    {HELP_WORKSHEET, WS_SIM_BOUND, "Bound under test",
+     "b, the bound under test: the lower bound from alpha, or a value typed.\n"
+     "Leaving the field with Enter, Left or Down, or typing its third\n"
+     "decimal, runs the simulation (Up, Right and Esc leave without it):\n"
+     "up to 10000 samples of n from a normal process with the mean and\n"
+     "sigma above, Cpm estimated from each (divisor n). A key stops it\n"
+     "early. Replic= counts the samples drawn so far.\n"
+     "Observed Fraction < Bound: the share of estimates below b, that is\n"
+     "the chance that a sample would show a Cpm below b. It is not the\n"
+     "confidence level of the bound: alpha is the chance that a bound\n"
+     "computed from a sample lies above the true Cpm, which needs an\n"
+     "estimate far above it. The fraction is the other tail, an estimate\n"
+     "far below, and is smaller: with the defaults 0.0047 against 0.05.",
+     nullptr, PART_EXACT | PART_REAL_KEYS},
+};
+
+// ==== Putting a text together ====
+
+static const HelpText *
+find_text(int screen, int field)
+{
+    for (const HelpText &h : help_texts)
+        if (h.screen == screen && (screen != HELP_WORKSHEET || h.field == field)) return &h;
+    return nullptr;
+}
+
+// The exact chance that the simulation estimates, for the inputs as the run will repair
+// them; one line.
+static void
+append_exact(char *buf, size_t size)
+{
+    Process p = {run.spec_lower, run.spec_upper, run.target, run.proc_mean, run.proc_sigma,
+                 run.sample_size};
+    if (!(p.sigma > 0.0)) p.sigma = 10.0;
+    if (p.n < 2) p.n = 2;
+    double chance;
+    size_t len = std::strlen(buf);
+    if (cpm_tail_below(&p, run.tolerance, run.sim_bound, &chance) == 0)
+        fmt_snprintf(buf + len, size - len, "Exact for these inputs: P(Cpm estimate < %.4g) = %.4g",
+                     run.sim_bound, chance);
+    else
+        fmt_snprintf(buf + len, size - len,
+                     "Exact for these inputs: out of reach (mean too far off target).");
+}
+
+static void
+append(char *buf, size_t size, const char *text)
+{
+    size_t len = std::strlen(buf);
+    fmt_snprintf(buf + len, size - len, "%s", text);
+}
+
+const char *
+help_text_now(const char **title_out)
+{
+    static char buf[4096];
+    const HelpText *h = find_text(help_screen, ws.field);
+    if (h == nullptr) return nullptr;
+    *title_out = h->title;
+    buf[0] = '\0';
+    append(buf, sizeof buf, h->head);
+    if (h->parts & PART_INDICES) {
+        append(buf, sizeof buf, "\n");
+        append(buf, sizeof buf, INDEX_FORMULAS);
+    }
+    if (h->tail != nullptr) {
+        append(buf, sizeof buf, "\n");
+        append(buf, sizeof buf, h->tail);
+    }
+    if (h->parts & PART_RECOMPUTES) {
+        append(buf, sizeof buf, "\n");
+        append(buf, sizeof buf, RECOMPUTES);
+    }
+    if (h->parts & PART_EXACT) {
+        append(buf, sizeof buf, "\n");
+        append_exact(buf, sizeof buf);
+    }
+    if (h->parts & (PART_REAL_KEYS | PART_INT_KEYS)) {
+        append(buf, sizeof buf, "\n");
+        append(buf, sizeof buf, (h->parts & PART_INT_KEYS) ? INT_KEYS : REAL_KEYS);
+    }
+    return buf;
+}
+
+// ==== The F1 hook ====
+
+// Shows the current screen's help; a screen without one gets F1 back as before.
+static int
+on_f1(int16_t *code)
+{
+    const char *title = nullptr;
+    const char *text = help_text_now(&title);
+    if (text == nullptr) return 0;
+    if (help_box_show(title, text) != 0) return 0; // no memory for the box: F1 as before
+    return FKEY_CONSUMED;
+}
+
+void
+help_install()
+{
+    kbd_set_fkey_hook(1, on_f1);
+}
+
+void
+help_at(int screen)
+{
+    help_screen = screen;
+}

@@ -1,0 +1,425 @@
+#include "app/help.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/analysis.h"
+#include "app/program.h"
+#include "app/run_state.h"
+#include "base/keys.h"
+#include "tests/fake_platform.h"
+#include "tests/worksheet/key_script.h"
+#include "tui/help_box.h"
+#include "tui/kbd.h"
+#include "tui/scr.h"
+#include "tui/shadow.h"
+#include "tui/win.h"
+#include "worksheet/compute.h"
+#include "worksheet/image.h"
+#include "worksheet/nav.h"
+#include "worksheet/sheet.h"
+
+// ==== Driving a screen step by step ====
+// Each step is typed only when the program waits with no key left, as a person types
+// after looking; the whole screen, the cursor and the beeps are kept at every wait.
+
+namespace {
+struct Shot {
+    std::vector<uint16_t> cells;
+    int row, col, start, end; // cursor place and scan lines
+    int beeps;
+};
+} // namespace
+
+static std::vector<std::string> steps;
+static size_t next_step;
+static std::vector<Shot> shots; // shots[k]: the screen when step k was typed
+static void (*after_last)();    // runs at the wait after the last step, or nullptr
+
+static Shot
+shoot()
+{
+    return {std::vector<uint16_t>(plat_screen, plat_screen + PLAT_ROWS * PLAT_COLS),
+            fake_cursor_row,
+            fake_cursor_col,
+            fake_cursor_start,
+            fake_cursor_end,
+            fake_beeps};
+}
+
+static void
+type_next_step()
+{
+    shots.push_back(shoot());
+    if (next_step >= steps.size()) {
+        if (after_last != nullptr) after_last(); // else the fake platform ends the test
+        return;
+    }
+    for (uint16_t code : script_keys(steps[next_step].c_str()))
+        fake_type(code);
+    next_step++;
+    fake_set_idle_hook(type_next_step);
+}
+
+static void
+start_script(std::vector<std::string> script)
+{
+    steps = std::move(script);
+    next_step = 0;
+    shots.clear();
+    after_last = nullptr;
+    fake_set_idle_hook(type_next_step);
+}
+
+static std::string
+shot_row(const Shot &s, int row)
+{
+    std::string t;
+    for (int c = 0; c < PLAT_COLS; c++)
+        t += static_cast<char>(s.cells[row * PLAT_COLS + c] & 0xFF);
+    return t;
+}
+
+static std::string
+shot_text(const Shot &s)
+{
+    std::string t;
+    for (int r = 0; r < PLAT_ROWS; r++)
+        t += shot_row(s, r) + "\n";
+    return t;
+}
+
+// What differs between the screen before F1 and after its box closed; "" when nothing.
+static std::string
+difference(const Shot &before, const Shot &after)
+{
+    char buf[160];
+    for (size_t i = 0; i < before.cells.size(); i++)
+        if (before.cells[i] != after.cells[i]) {
+            std::snprintf(buf, sizeof buf, "cell (%zu, %zu) %04x became %04x", i / PLAT_COLS,
+                          i % PLAT_COLS, before.cells[i], after.cells[i]);
+            return buf;
+        }
+    if (before.row != after.row || before.col != after.col) {
+        std::snprintf(buf, sizeof buf, "cursor (%d, %d) became (%d, %d)", before.row, before.col,
+                      after.row, after.col);
+        return buf;
+    }
+    if (before.start != after.start || before.end != after.end) return "cursor shape changed";
+    if (before.beeps != after.beeps) return "F1 or the key closing its box beeped";
+    return "";
+}
+
+// The problems of a run whose step f was F1 and step f + 1 the key that closed the box:
+// the box must show the title and the words, and the screen must come back exactly.
+static std::string
+help_problems(size_t f, const char *title, const char *words)
+{
+    if (shots.size() < f + 3) return "the program did not wait again after the box closed";
+    std::string box = shot_text(shots[f + 1]);
+    std::string problems;
+    if (box.find(std::string(" ") + title + " ") == std::string::npos)
+        problems += std::string("no title \"") + title + "\" in\n" + box;
+    if (box.find(words) == std::string::npos)
+        problems += std::string("no \"") + words + "\" in\n" + box;
+    if (box.find(" Any key goes back ") == std::string::npos) problems += "no closing note\n";
+    std::string diff = difference(shots[f], shots[f + 2]);
+    if (!diff.empty()) problems += "not restored: " + diff + "\n";
+    return problems;
+}
+
+static void
+expect_script_done()
+{
+    EXPECT_EQ(next_step, steps.size()) << "the screen left before its script ended";
+    EXPECT_EQ(fake_keys_left(), 0);
+}
+
+// Fresh start-up state: no windows, shadows off, defaults, the worksheet picture, a
+// temporary current directory for the files the analysis writes.
+class Help : public testing::Test {
+  protected:
+    void SetUp() override
+    {
+        while (win_top != nullptr)
+            win_destroy(win_top);
+        shadow_placement = 0;
+        run = RunState{};
+        fake_reset();
+        cursor_shape(0, 6, 7); // the shape the screen library remembers, as fake_reset left it
+        run_state_defaults();
+        scr_unpack(ws.image, ws_image_data);
+        help_install();
+        ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
+        std::snprintf(dir, sizeof dir, "/tmp/zorvik_help_XXXXXX");
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        ASSERT_EQ(chdir(dir), 0);
+        FILE *f = std::fopen("RUN1.DAT", "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("12.5\n3\nQ\n", f);
+        std::fclose(f);
+    }
+    void TearDown() override
+    {
+        close_all_files();
+        while (win_top != nullptr)
+            win_destroy(win_top);
+        kbd_set_fkey_hook(1, nullptr);
+        help_at(HELP_NONE);
+        simulate_set_seed_source(nullptr);
+        ASSERT_EQ(chdir(old_dir), 0);
+        std::string cmd = std::string("rm -rf '") + dir + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    // The analysis's dialogue window and shadows as start-up leaves them.
+    void open_dialogue()
+    {
+        run.screen_win =
+            win_open(0, 0, 23, 78, 7, 1, 1, 7, 1, " Capability Statistics ", 7, 1, "", 7, 1);
+        win_set_shadow(1, 8, 0, 0);
+    }
+    char old_dir[4096];
+    char dir[64];
+};
+
+// The script with F1 and the closing key put in before step f.
+static std::vector<std::string>
+with_f1_at(std::vector<std::string> flow, size_t f, const char *close)
+{
+    flow.insert(flow.begin() + static_cast<long>(f), {"!", close});
+    return flow;
+}
+
+// ==== Every screen ====
+
+// The analysis, typed: K, Enter at both names, a key at the quit prompt, N, Q as the
+// only answer, a key after "Sorry No Data Entered".
+static const std::vector<std::string> keyboard_flow = {"k", "\r", "\r", "c", "n", "q\r", " "};
+// The analysis, replayed: B, Enter in the pick-list, keys at both quit prompts, Enter at
+// the report's name, then keys through the listing, statistics and histogram.
+static const std::vector<std::string> batch_flow = {"b", "\r", "c", "\r", "c", " ", " ", " "};
+
+namespace {
+struct ScreenCase {
+    const char *title;
+    const std::vector<std::string> *flow;
+    size_t f;           // F1 goes in before this step of the flow
+    const char *close;  // the key that closes the box; it must not reach the screen
+    const char *words;  // a phrase of the text
+};
+} // namespace
+
+static const ScreenCase analysis_cases[] = {
+    {"Where the data come from", &keyboard_flow, 0, "x", "B  Batch File: replay a .dat file"},
+    {"Recording file", &keyboard_flow, 1, "a", "\".dat\" is added"},
+    {"Report file", &keyboard_flow, 2, "a", "\".out\" is added"},
+    {"Go on or quit", &keyboard_flow, 3, "q", "before any observation is read"},
+    {"Specification limits", &keyboard_flow, 4, "n", "Y or Enter shows"},
+    {"Observations", &keyboard_flow, 5, "q", "Q ends the data"},
+    {"Batch files", &batch_flow, 1, "\x1b", "Enter        replay the highlighted file"},
+    {"Go on or quit", &batch_flow, 2, "q", "the report file is named"},
+};
+
+TEST_F(Help, EveryAnalysisScreenShowsItsTextAndComesBackExactly)
+{
+    for (const ScreenCase &c : analysis_cases) {
+        SCOPED_TRACE(testing::Message() << c.title << ", before step " << c.f);
+        TearDown();
+        SetUp();
+        open_dialogue();
+        start_script(with_f1_at(*c.flow, c.f, c.close));
+        analyse_sample_data();
+        expect_script_done();
+        EXPECT_EQ(help_problems(c.f, c.title, c.words), "");
+        // The closing key went nowhere: the flow ended as it does without help.
+        EXPECT_STREQ(run.report_name, c.flow == &keyboard_flow ? "zorvik.out" : "RUN1.out");
+    }
+}
+
+TEST_F(Help, KeyWindowShowsItsText)
+{
+    start_script({"!", "x", " "});
+    program_start();
+    expect_script_done();
+    EXPECT_EQ(help_problems(0, "Welcome", "F1 shows help at every menu and question"), "");
+}
+
+// The main menu never returns; the child checks the box before X ends it.
+static void
+check_menu_then_exit()
+{
+    std::string problems = help_problems(1, "Main menu", "X  eXit: closes the files");
+    if (!problems.empty()) {
+        std::fprintf(stderr, "%s", problems.c_str());
+        std::_Exit(3);
+    }
+    fake_type(key_code_for_char('x'));
+}
+
+TEST_F(Help, MainMenuShowsItsText)
+{
+    EXPECT_EXIT(
+        {
+            start_script({" ", "!", "z"});
+            after_last = check_menu_then_exit; // the menu waits again after the box
+            program_main();
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// ==== The worksheet, field by field ====
+
+static int16_t
+seed_minus_one()
+{
+    return -1;
+}
+
+namespace {
+struct FieldCase {
+    int field;
+    std::vector<std::string> path; // arrow keys from the lower limit, one a step
+    const char *title;
+    const char *words;
+};
+} // namespace
+
+static const FieldCase field_cases[] = {
+    {1, {}, "Lower specification limit", "Cpk = min(mean - LSL, USL - mean) / (3 sigma)"},
+    {2, {">"}, "Upper specification limit", "A USL below the LSL is raised to it."},
+    {3, {">", ">"}, "Sample size", "\".\" is refused"},
+    {4, {">", ">", "_"}, "Process mean", "d = (mean - T) / sigma"},
+    {5, {"_"}, "Target value", "Of the"},
+    {6, {">", ">", "_", "_"}, "Standard deviation", "0 or less becomes 10"},
+    {8, {"_", "_"}, "Alpha level", "nu = n (1 + d^2)^2 / (1 + 2 d^2)"},
+    {12, {"_", "_", "_"}, "Bound under test", "P(Cpm estimate < 1.046) = 0.00467"},
+};
+
+// The worksheet from the start-up defaults with a fixed simulation seed, over a screen
+// of its own; returns when Escape leaves it.
+static void
+run_worksheet(std::vector<std::string> script)
+{
+    simulate_set_seed_source(seed_minus_one);
+    help_at(HELP_WORKSHEET);
+    start_script(std::move(script));
+    worksheet_run();
+    expect_script_done();
+}
+
+TEST_F(Help, EachWorksheetFieldNamesItselfAndComesBackExactly)
+{
+    for (const FieldCase &c : field_cases) {
+        SCOPED_TRACE(testing::Message() << "field " << c.field);
+        TearDown();
+        SetUp();
+        std::vector<std::string> script = c.path;
+        size_t f = script.size();
+        script.insert(script.end(), {"!", "x", "\x1b"});
+        run_worksheet(script);
+        EXPECT_EQ(help_problems(f, c.title, c.words), "");
+    }
+}
+
+// A digit after the box edits the field exactly as it would have without F1; the key
+// that closed the box, a digit too, is not typed into the field.
+TEST_F(Help, AfterTheBoxTheFieldEditsAsIfNoF1HadComeAtAll)
+{
+    for (const FieldCase &c : field_cases) {
+        SCOPED_TRACE(testing::Message() << "field " << c.field);
+        std::vector<std::string> plain = c.path, helped = c.path;
+        plain.insert(plain.end(), {"7", "\r", "\x1b"});
+        helped.insert(helped.end(), {"!", "9", "7", "\r", "\x1b"});
+
+        TearDown();
+        SetUp();
+        run_worksheet(plain);
+        RunState without = run;
+        Shot last_without = shots.back();
+        ASSERT_GE(shots.size(), 2u);
+        Shot before_escape_without = shots[shots.size() - 2];
+
+        TearDown();
+        SetUp();
+        run_worksheet(helped);
+        ASSERT_GE(shots.size(), 2u);
+        EXPECT_EQ(difference(before_escape_without, shots[shots.size() - 2]), "");
+        EXPECT_EQ(difference(last_without, shots.back()), "");
+        EXPECT_EQ(run.spec_lower, without.spec_lower);
+        EXPECT_EQ(run.spec_upper, without.spec_upper);
+        EXPECT_EQ(run.sample_size, without.sample_size);
+        EXPECT_EQ(run.proc_mean, without.proc_mean);
+        EXPECT_EQ(run.target, without.target);
+        EXPECT_EQ(run.proc_sigma, without.proc_sigma);
+        EXPECT_EQ(run.alpha, without.alpha);
+        EXPECT_EQ(run.sim_bound, without.sim_bound);
+        EXPECT_EQ(run.sim_reps, without.sim_reps);
+    }
+}
+
+// ==== The texts ====
+
+// Lines of a text and the widest of them.
+static void
+measure(const char *text, int *lines_out, int *widest_out)
+{
+    int lines = 0, widest = 0;
+    for (const char *s = text; s != nullptr;) {
+        const char *nl = std::strchr(s, '\n');
+        int len = nl != nullptr ? static_cast<int>(nl - s) : static_cast<int>(std::strlen(s));
+        if (len > widest) widest = len;
+        lines++;
+        s = nl != nullptr ? nl + 1 : nullptr;
+    }
+    *lines_out = lines;
+    *widest_out = widest;
+}
+
+// Every text, the simulation's with its longest figures, fits the box whole: nothing is
+// cut at the right or left out at the bottom.
+TEST_F(Help, EveryTextFitsItsBox)
+{
+    const int screens[] = {HELP_KEY_WINDOW,  HELP_MAIN_MENU,   HELP_INPUT_MODE, HELP_PICKER,
+                           HELP_BATCH_QUIT,  HELP_RECORD_NAME, HELP_REPORT_NAME,
+                           HELP_REPORT_QUIT, HELP_SHOW_LIMITS, HELP_OBSERVATION};
+    for (int screen : screens) {
+        SCOPED_TRACE(testing::Message() << "screen " << screen);
+        help_at(screen);
+        const char *title = nullptr;
+        const char *text = help_text_now(&title);
+        ASSERT_NE(text, nullptr);
+        int lines, widest;
+        measure(text, &lines, &widest);
+        EXPECT_LE(lines, HELP_BOX_MAX_LINES);
+        EXPECT_LE(widest, HELP_BOX_MAX_WIDTH);
+    }
+    help_at(HELP_WORKSHEET);
+    const double bounds[] = {1.0461932, -123.456, 1.23456789e-300}; // figure, 0, out of reach
+    for (int field : {1, 2, 3, 4, 5, 6, 8, 12}) {
+        for (double b : bounds) {
+            SCOPED_TRACE(testing::Message() << "field " << field << ", bound " << b);
+            ws.field = static_cast<int16_t>(field);
+            run.sim_bound = b;
+            run.proc_mean = b < 1e-100 ? 1e12 : 50.0; // far enough off target to refuse
+            run.tolerance = 100.0;
+            const char *title = nullptr;
+            const char *text = help_text_now(&title);
+            ASSERT_NE(text, nullptr);
+            int lines, widest;
+            measure(text, &lines, &widest);
+            EXPECT_LE(lines, HELP_BOX_MAX_LINES);
+            EXPECT_LE(widest, HELP_BOX_MAX_WIDTH);
+        }
+    }
+    // A screen without a text leaves F1 to the prompt.
+    help_at(HELP_NONE);
+    const char *title = nullptr;
+    EXPECT_EQ(help_text_now(&title), nullptr);
+}

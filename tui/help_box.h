@@ -1,0 +1,12 @@
+#pragma once
+// A help text in a pop-up box over whatever is on the screen: it opens, waits for one
+// key and closes, leaving every cell and the cursor (place and shape) as they were.
+
+constexpr int HELP_BOX_MAX_LINES = 21; // text rows that fit with the frame and the shadow
+constexpr int HELP_BOX_MAX_WIDTH = 74; // text columns that fit with frame, margins, shadow
+
+// Shows text (lines split at '\n', each cut at HELP_BOX_MAX_WIDTH, the lines past
+// HELP_BOX_MAX_LINES left out) in a box centred on the page, title on its top edge, and
+// waits for a key, which is swallowed. Returns 0, or -1 when the box could not be had
+// (no memory): nothing is shown and no key is read.
+int help_box_show(const char *title, const char *text);
