@@ -6,7 +6,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
            libbenchmark-dev libvterm-dev libboost-math-dev ncurses-base \
-           groff-base man-db dpkg-dev locales ncurses-bin
+           groff-base man-db dpkg-dev locales ncurses-bin file
 
 .PHONY: all run test bench sanitize fuzz deps configure clean install uninstall package screens
 

@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "report/report.h"
 #include "stats/sample.h"
+#include "base/colour.h"
 #include "base/fmt.h"
 #include "base/keys.h"
 #include "tui/kbd.h"
@@ -194,7 +195,8 @@ win_get_line(Window *win, char *buf, int char_class, const char *accepted, int m
 static void
 ask_input_mode()
 {
-    run.data_win = win_open(14, 3, 4, 72, 0, 3, 3, 0, 3, "", 0, 3, "", 0, 3);
+    run.data_win = win_open(14, 3, 4, 72, CLR_BLACK, CLR_CYAN, 3, CLR_BLACK, CLR_CYAN, "", CLR_BLACK,
+                            CLR_CYAN, "", CLR_BLACK, CLR_CYAN);
     win_printf(run.data_win, 1, "\n\tWill Data be Input via K = Keyboard ? ...or");
     win_printf(run.data_win, 1, "\n\t                       B = Batch File ?");
     win_printf(run.data_win, 1, "\n\n\tPress the   K   or   B   key now --> ");
@@ -300,7 +302,9 @@ report_setup()
     run.report_made = run.report_file != nullptr ? 1 : 0;
     // This exit leaves the screen as it is; the end of the process closes the streams.
     quit_prompt(false, 0);
-    run.data_win = win_open(0, 0, 23, 78, 0, 2, 2, 0, 2, " Process Data Analyses ", 0, 2, "", 0, 2);
+    run.data_win = win_open(0, 0, 23, 78, CLR_BLACK, CLR_GREEN, 2, CLR_BLACK, CLR_GREEN,
+                            " Process Data Analyses ", CLR_BLACK, CLR_GREEN, "", CLR_BLACK,
+                            CLR_GREEN);
 }
 
 // ==== Observation entry ====

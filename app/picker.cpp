@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/help.h"
+#include "base/colour.h"
 #include "base/fmt.h"
 #include "base/mem.h"
 #include "tui/kbd.h"
@@ -103,14 +104,14 @@ show_not_found(const char *pattern)
 {
     constexpr const char *LEAD = "No Files Found with .EXT = ";
     constexpr int ROOM = 42 - 27; // inside columns after the cursor, less the lead text
-    Popup *p = popup_open(4, 23, 8, 67, -2, 7, 4, 7, 4);
+    Popup *p = popup_open(4, 23, 8, 67, -2, CLR_LIGHT_GREY, CLR_RED, CLR_LIGHT_GREY, CLR_RED);
     if (p != nullptr) {
         popup_goto(p, 1, 1);
         size_t len = std::strlen(pattern);
         if (len <= static_cast<size_t>(ROOM))
-            scr_printf(0, 7, 4, "%s%s", LEAD, pattern);
+            scr_printf(0, CLR_LIGHT_GREY, CLR_RED, "%s%s", LEAD, pattern);
         else
-            scr_printf(0, 7, 4, "%s...%s", LEAD, pattern + len - (ROOM - 3));
+            scr_printf(0, CLR_LIGHT_GREY, CLR_RED, "%s...%s", LEAD, pattern + len - (ROOM - 3));
     }
     kbd_read_key();
     if (p != nullptr) popup_close(p);
@@ -165,7 +166,7 @@ pick_file(char *buf)
         store = static_cast<char *>(mem_malloc(dir_store_size(pattern, PICK_MAX)));
     }
     if (store == nullptr) {
-        scr_puts_at("Not enough memory to return 20 files !!!", 7, 4, 10, 10);
+        scr_puts_at("Not enough memory to return 20 files !!!", CLR_LIGHT_GREY, CLR_RED, 10, 10);
         kbd_read_key();
         mem_free(dir);
         mem_free(prefix);
@@ -188,7 +189,8 @@ pick_file(char *buf)
         }
         int rows = count < 10 ? count : 10;
         help_at(HELP_PICKER);
-        int pick = menu_pick(7, 8, items, count, rows, 0, 7, -2, "FileNames", 0, nullptr);
+        int pick = menu_pick(7, 8, items, count, rows, CLR_BLACK, CLR_LIGHT_GREY, -2, "FileNames", 0,
+                             nullptr);
         if (pick >= 0 && pick < count) {
             std::strcpy(buf, bases[pick]);
             std::strcpy(pick_listed_name, names[pick] + prefix_len);

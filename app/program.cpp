@@ -13,6 +13,7 @@
 #include "app/run_state.h"
 #include "platform/platform.h"
 #include "stats/numerr.h"
+#include "base/colour.h"
 #include "base/keys.h"
 #include "tui/kbd.h"
 #include "tui/popup.h"
@@ -84,11 +85,13 @@ ctrl_c_question()
     int row, col;
     scr_save(SCREEN_CELLS, 0, saved);
     cursor_get(&row, &col);
-    con_printf("\n\n...Hit the ESCape Key to Quit, any other key to Continue...\n\n");
+    static constexpr char QUESTION[] =
+        "...Hit the ESCape Key to Quit, any other key to Continue...";
+    con_printf("\n\n%s\n\n", QUESTION);
     // A cursor that cannot be hidden waits after the question, not on the frame below it.
     int below_row, below_col;
     cursor_get(&below_row, &below_col);
-    cursor_park(below_row - 2, 59);
+    cursor_park(below_row - 2, static_cast<int>(sizeof QUESTION) - 1);
     uint16_t key = kbd_read_key();
     if (key_scan(key) == SC_ESC) {
         close_all_files();
@@ -161,13 +164,15 @@ program_start()
     win_lib_init();
     cursor_shape(1, 0, 0);
     run.screen_win =
-        win_open(0, 0, 23, 78, 7, 1, 1, 7, 1, " Capability Statistics ", 7, 1, "", 7, 1);
+        win_open(0, 0, 23, 78, CLR_LIGHT_GREY, CLR_BLUE, 1, CLR_LIGHT_GREY, CLR_BLUE,
+                 " Capability Statistics ", CLR_LIGHT_GREY, CLR_BLUE, "", CLR_LIGHT_GREY, CLR_BLUE);
     for (const char *line : title_lines)
         win_printf(run.screen_win, 1, "%s", line);
     cursor_shape(1, 0, 0);
-    win_set_shadow(1, 8, 0, 0);
+    win_set_shadow(1, CLR_DARK_GREY, CLR_BLACK, 0);
 
-    run.menu_win = win_open(15, 3, 3, 72, 1, 7, 7, 1, 7, "", 1, 7, "", 1, 7);
+    run.menu_win = win_open(15, 3, 3, 72, CLR_BLUE, CLR_LIGHT_GREY, 7, CLR_BLUE, CLR_LIGHT_GREY, "",
+                            CLR_BLUE, CLR_LIGHT_GREY, "", CLR_BLUE, CLR_LIGHT_GREY);
     win_printf(run.menu_win, 1, "\n\tPress a KEY to start at the MAIN MEMU...");
     help_at(HELP_KEY_WINDOW);
     kbd_wait_key();
@@ -176,7 +181,8 @@ program_start()
 
     run_state_defaults();
     scr_unpack(ws.image, ws_image_data);
-    run.menu_win = win_open(3, 2, 10, 36, 1, 7, 7, 1, 7, "", 1, 7, "", 1, 7);
+    run.menu_win = win_open(3, 2, 10, 36, CLR_BLUE, CLR_LIGHT_GREY, 7, CLR_BLUE, CLR_LIGHT_GREY, "",
+                            CLR_BLUE, CLR_LIGHT_GREY, "", CLR_BLUE, CLR_LIGHT_GREY);
 }
 
 int

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/colour.h"
 #include "base/fmt.h"
 #include "platform/platform.h"
 #include "tui/popup.h"
@@ -98,14 +99,14 @@ file_check_written(FILE **f, const char *name)
     plat_close_whole_lines(*f);
     *f = nullptr;
     // A box over whatever is on the screen, which it puts back when the key comes.
-    Popup *box = popup_open(9, 6, 14, 73, -2, 15, 4, 15, 4);
+    Popup *box = popup_open(9, 6, 14, 73, -2, CLR_WHITE, CLR_RED, CLR_WHITE, CLR_RED);
     if (box != nullptr) {
         popup_goto(box, 1, 1);
-        scr_printf(0, 15, 4, "Cannot write to %.16s: %.40s.", name, std::strerror(err));
+        scr_printf(0, CLR_WHITE, CLR_RED, "Cannot write to %.16s: %.40s.", name, std::strerror(err));
         popup_goto(box, 2, 1);
-        scr_printf(0, 15, 4, "The file holds the values up to this point, in whole lines.");
+        scr_printf(0, CLR_WHITE, CLR_RED, "The file holds the values up to this point, in whole lines.");
         popup_goto(box, 3, 1);
-        scr_printf(0, 15, 4, "Nothing more is written to it...Press a Key.");
+        scr_printf(0, CLR_WHITE, CLR_RED, "Nothing more is written to it...Press a Key.");
     }
     beep();
     kbd_read_key();

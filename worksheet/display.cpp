@@ -5,12 +5,13 @@
 #include <cstring>
 
 #include "app/run_state.h"
+#include "base/colour.h"
 #include "base/mem.h"
 #include "tui/scr.h"
 #include "worksheet/sheet.h"
 
 // Colours of the text in a field: bright white on black, the field cells' own attribute.
-static constexpr int FIELD_FG = 15, FIELD_BG = 0;
+static constexpr int FIELD_FG = CLR_WHITE, FIELD_BG = CLR_BLACK;
 
 namespace {
 // A field always shown: its number, its format, and its value.
