@@ -1,7 +1,6 @@
 #include "stats/parallel.h"
 
 #include <atomic>
-#include <cstring>
 #include <pthread.h>
 
 #include "stats/pool.h"
@@ -9,12 +8,18 @@
 static constexpr int CHUNK = 10;        // replications per published count
 static constexpr int MAX_REPS = 32760;  // the 16-bit counter's last multiple of 10
 static constexpr int MAX_CHUNKS = MAX_REPS / CHUNK;
-static constexpr int MAX_N = 999;
-// A block holds about this many deviates, whole chunks of 10 replications: enough to
-// make its jump and its hand-over negligible, few enough to share a run out evenly.
-static constexpr int BLOCK_DEVIATES = 20000;
+// Deviates a thread generates at a time: 10 replications of n up to 3276, fewer
+// replications of larger n, one of the largest (32767).
+static constexpr int BATCH = 32768;
+// A block holds whole chunks of 10 replications: a run is cut into about 4 blocks per
+// thread, so that threads finishing at different times still share it out evenly, but
+// a block stays between these many deviates, large enough that its jump and hand-over
+// cost nothing much, small enough that a stop wastes little.
+static constexpr long BLOCK_MIN_DEVIATES = 2000;
+static constexpr long BLOCK_MAX_DEVIATES = 20000;
+static constexpr int BLOCKS_PER_THREAD = 4;
 // Below this many deviates in a run, waking workers costs more than they save.
-static constexpr long PARALLEL_MIN_DEVIATES = 40000;
+static constexpr long PARALLEL_MIN_DEVIATES = 20000;
 
 namespace {
 // The run in progress, shared by the calling thread and its helpers. Written by the
@@ -39,7 +44,7 @@ static pthread_mutex_t done_lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t done_cond = PTHREAD_COND_INITIALIZER;
 
 // Replications of block b into its chunk counts; gives up at a chunk boundary once the
-// run is cancelled. dev holds a chunk's deviates.
+// run is cancelled. dev holds BATCH deviates.
 static void
 run_block(int b, double *dev)
 {
@@ -51,11 +56,16 @@ run_block(int b, double *dev)
     DeviateState g = job.start;
     int16_t seed = 1; // the start state is seeded already
     jump_normals(&g, &seed, static_cast<uint64_t>(first) * n);
+    const int per_batch = BATCH / n < CHUNK ? BATCH / n : CHUNK;
     for (int r = first; r < last; r += CHUNK) {
         if (job.cancel.load(std::memory_order_relaxed) != 0) return;
-        batch_normals(&g, dev, CHUNK * n);
-        job.chunk_below[r / CHUNK] =
-            static_cast<uint8_t>(batch_count_below(&job.plan, dev, CHUNK));
+        int below = 0;
+        for (int done = 0; done < CHUNK; done += per_batch) {
+            int reps = CHUNK - done < per_batch ? CHUNK - done : per_batch;
+            batch_normals(&g, dev, reps * n);
+            below += batch_count_below(&job.plan, dev, reps);
+        }
+        job.chunk_below[r / CHUNK] = static_cast<uint8_t>(below);
     }
     job.block_done[b].store(1, std::memory_order_release);
     pthread_mutex_lock(&done_lock);
@@ -67,7 +77,7 @@ run_block(int b, double *dev)
 static void
 helper_task(void *)
 {
-    double dev[CHUNK * MAX_N];
+    double dev[BATCH]; // 256 KiB of the worker's 2 MiB stack
     for (;;) {
         if (job.cancel.load(std::memory_order_relaxed) != 0) return;
         int b = job.next_block.fetch_add(1, std::memory_order_relaxed);
@@ -107,7 +117,10 @@ parallel_simulate(const SimPlan *plan, int16_t total_reps, int threads, int16_t 
 
     const int n = plan->n;
     int total = total_reps > MAX_REPS ? MAX_REPS : total_reps;
-    int block_reps = (BLOCK_DEVIATES / n + CHUNK - 1) / CHUNK * CHUNK;
+    long block_deviates = static_cast<long>(total) * n / (BLOCKS_PER_THREAD * threads);
+    if (block_deviates < BLOCK_MIN_DEVIATES) block_deviates = BLOCK_MIN_DEVIATES;
+    if (block_deviates > BLOCK_MAX_DEVIATES) block_deviates = BLOCK_MAX_DEVIATES;
+    int block_reps = static_cast<int>((block_deviates / n + CHUNK - 1) / CHUNK * CHUNK);
     if (block_reps < CHUNK) block_reps = CHUNK;
     int blocks = (total + block_reps - 1) / block_reps;
 
@@ -130,7 +143,7 @@ parallel_simulate(const SimPlan *plan, int16_t total_reps, int threads, int16_t 
         pool_run(helper_task, nullptr, helpers);
     }
 
-    static double dev[CHUNK * MAX_N]; // only the calling thread uses this one
+    static double dev[BATCH]; // only the calling thread uses this one
     int16_t reps = 0;
     int16_t below = 0;
     bool stopped = false;

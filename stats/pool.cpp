@@ -5,6 +5,8 @@
 #include <pthread.h>
 
 static constexpr int MAX_WORKERS = 256;
+// A worker's stack, whatever the stack limit says: a task may keep 256 KiB of its own.
+static constexpr size_t WORKER_STACK = 2u << 20;
 
 // Plain pthread objects with static initialisers: nothing to destroy at exit, when the
 // workers are still waiting on them.
@@ -56,16 +58,20 @@ pool_start(int workers)
         for (int sig : FAULTS)
             sigdelset(&all, sig);
         pthread_sigmask(SIG_SETMASK, &all, &old);
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, WORKER_STACK);
         while (started < workers) {
             pthread_t t;
             void *arg = reinterpret_cast<void *>(static_cast<intptr_t>(started));
             born_after[started] = job_number;
             pthread_cond_init(&work_cond[started], nullptr);
-            if (pthread_create(&t, nullptr, worker_main, arg) != 0) break;
+            if (pthread_create(&t, &attr, worker_main, arg) != 0) break;
             pthread_setname_np(t, "zorvik-pool"); // so top -H and the tests know it
             pthread_detach(t);
             started++;
         }
+        pthread_attr_destroy(&attr);
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
     int n = started;

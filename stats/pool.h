@@ -1,7 +1,8 @@
 #pragma once
 // Worker threads for long computations: started once, asleep on a condition variable
 // between jobs, so an idle pool costs no processor time. A job is one task function that
-// each of the chosen workers runs once; the task shares out its work itself.
+// each of the chosen workers runs once; the task shares out its work itself. A worker's
+// stack is 2 MiB.
 using PoolTask = void (*)(void *ctx);
 
 // Starts workers until there are `workers` of them (never stops any). Returns how many

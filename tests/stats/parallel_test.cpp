@@ -61,6 +61,8 @@ static const RunCase run_cases[] = {
     {"bound every replication passes", 25, -2, 50, 2, 1e9, 4000, 0},
     {"limit not a multiple of 10", 333, -9, 51, 3, 0.6, 1235, 0},
     {"short run on the calling thread", 3, -9, 50, 2, 1.0, 1000, 0},
+    {"n = 1100, the largest sample", 1100, -21, 50, 2, 1.0, 200, 1},
+    {"n = 32767, one replication per batch", 32767, -21, 50.2, 2, 1.0, 20, 0},
 };
 static constexpr int thread_counts[] = {2, 3, 7, 16};
 
@@ -163,12 +165,14 @@ TEST(SimulateThreads, SecondRunContinuesTheGenerator)
         }
 }
 
-// A stop at any multiple of 10 (the first, mid-block, a block's end, the last) gives the
-// loop's counts there, and the generator as the loop left it: work past it is dropped.
+// A stop at any multiple of 10 gives the loop's counts there, and the generator as the
+// loop left it: work past it is dropped. n = 37 and 5000 replications make blocks of
+// 540, 420, 180 and 80 replications on 2, 3, 7 and 16 threads; the stops fall on the
+// first tick, on block ends and the ticks after them, mid-run and on the last tick.
 TEST(SimulateThreads, StopAtAMultipleOfTen)
 {
-    const RunCase &odd = run_cases[3]; // n = 37: blocks of 550 replications
-    static constexpr int stops[] = {10, 20, 550, 560, 2750, 4990, 5000};
+    const RunCase &odd = run_cases[3];
+    static constexpr int stops[] = {10, 80, 90, 180, 420, 540, 550, 1080, 2750, 4990, 5000};
     for (int stop : stops)
         for (int threads : thread_counts) {
             SCOPED_TRACE(testing::Message() << "stop at " << stop << ", " << threads
