@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <sys/stat.h>
 
 #include "app/listing.h"
 #include "app/replay.h"
@@ -109,10 +110,15 @@ write_bound(FILE *out, const SampleSummary *s, double alpha)
 int
 shell_report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err)
 {
+    errno = 0;
     FILE *f = plat_open_file(path, 0);
     if (f == nullptr) {
-        int e = errno != 0 ? errno : EINVAL;
-        fmt_fprintf(err, "zorvik: %s: cannot read it: %s\n", path, std::strerror(e));
+        // The platform takes regular files only: a directory or a FIFO is told as such.
+        struct stat st;
+        const char *why = stat(path, &st) == 0 && !S_ISREG(st.st_mode)
+                              ? "not a regular file"
+                              : std::strerror(errno != 0 ? errno : EIO);
+        fmt_fprintf(err, "zorvik: %s: cannot read it: %s\n", path, why);
         return 1;
     }
     Teller teller = {path, err};

@@ -243,11 +243,12 @@ TEST_F(ShellReport, FilesWithoutAReport)
 {
     struct Case {
         const char *name;
-        const char *content; // nullptr: no such file
+        const char *content; // nullptr: no such file; "dir": a directory
         const char *want_err;
     };
     const Case cases[] = {
         {"no such file", nullptr, "zorvik: CASE.DAT: cannot read it: No such file or directory\n"},
+        {"a directory", "dir", "zorvik: CASE.DAT: cannot read it: not a regular file\n"},
         {"no value", "# nothing here\nQ\n", "zorvik: CASE.DAT: no value\n"},
         {"empty", "", "zorvik: CASE.DAT: the batch file ended without a Q line\n"
                       "zorvik: CASE.DAT: no value\n"},
@@ -255,11 +256,16 @@ TEST_F(ShellReport, FilesWithoutAReport)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::remove("CASE.DAT");
-        if (c.content != nullptr) write_file("CASE.DAT", c.content);
+        if (c.content != nullptr && std::strcmp(c.content, "dir") == 0) {
+            ASSERT_EQ(mkdir("CASE.DAT", 0700), 0);
+        } else if (c.content != nullptr) {
+            write_file("CASE.DAT", c.content);
+        }
         Shell s = shell("0.05", 1);
         EXPECT_EQ(s.status, 1);
         EXPECT_EQ(s.out, "");
         EXPECT_EQ(s.err, c.want_err);
+        rmdir("CASE.DAT");
     }
 }
 
