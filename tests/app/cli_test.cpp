@@ -9,6 +9,7 @@
 
 #include "app/analysis.h"
 #include "app/run_state.h"
+#include "base/mem.h"
 #include "tests/app/sample_dir.h"
 #include "tests/fake_platform.h"
 
@@ -58,6 +59,7 @@ TEST(Cli, ArgumentVectors)
         {{"RUN1.DAT"}, CLI_RUN, 0, "", "", "RUN1"},
         {{"--", "-odd"}, CLI_RUN, 0, "", "", "-odd"},
         {{"verylongname.dat"}, CLI_RUN, 0, "", "", "verylong"},
+        {{"\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.dat"}, CLI_RUN, 0, "", "", "\xE3\x83\x87\xE3\x83\xBC"},
         {{"two words"}, CLI_RUN, 0, "", "", "two"},
         {{"../run1"}, CLI_DONE, 2, "", path.c_str(), ""},
         {{"data/run1.dat"}, CLI_DONE, 2, "", dir.c_str(), ""},
@@ -78,7 +80,7 @@ TEST(Cli, ArgumentVectors)
         ASSERT_NE(err, nullptr);
         CliOptions opt;
         cli_parse(static_cast<int>(argv.size()) - 1, argv.data(), &opt, out, err);
-        std::free(opt.report_files);
+        mem_free(opt.report_files);
         EXPECT_EQ(opt.action, c.want_action);
         EXPECT_EQ(opt.status, c.want_status);
         std::string got_out = fake_read_stream(out);
@@ -129,7 +131,7 @@ TEST(Cli, ReportArguments)
         cli_parse(static_cast<int>(argv.size()) - 1, argv.data(), &opt, stdout, stderr);
         ASSERT_EQ(opt.action, CLI_REPORT);
         std::vector<std::string> got(opt.report_files, opt.report_files + opt.report_count);
-        std::free(opt.report_files);
+        mem_free(opt.report_files);
         EXPECT_EQ(got, std::vector<std::string>(c.want_files.begin(), c.want_files.end()));
         if (c.want_output == nullptr) {
             EXPECT_EQ(opt.output, nullptr);
@@ -171,7 +173,7 @@ TEST(Cli, ReportUsageErrors)
         FILE *out = std::tmpfile(), *err = std::tmpfile();
         CliOptions opt;
         cli_parse(static_cast<int>(argv.size()) - 1, argv.data(), &opt, out, err);
-        std::free(opt.report_files);
+        mem_free(opt.report_files);
         EXPECT_EQ(opt.action, CLI_DONE);
         EXPECT_EQ(opt.status, 2);
         EXPECT_EQ(fake_read_stream(out), "");
