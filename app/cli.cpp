@@ -6,7 +6,9 @@
 #include <cstring>
 #include <getopt.h>
 
+#include "app/picker.h"
 #include "base/fmt.h"
+#include "base/mem.h"
 
 static const char usage_text[] =
     "Usage: zorvik [NAME]\n"
@@ -76,8 +78,7 @@ alpha_parse(const char *text, double *alpha_out)
 int
 cli_batch_base(const char *name, char *base_out)
 {
-    size_t n = std::strcspn(name, ". ");
-    if (n > 8) n = 8;
+    size_t n = base_name_len(name);
     for (size_t i = 0; i < n; i++) {
         unsigned char c = static_cast<unsigned char>(name[i]);
         if (c < 32 || c == 127 || std::strchr("/\\:<>|*?\"", c) != nullptr) return -1;
@@ -95,7 +96,7 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
     *opt = CliOptions{};
     opt->action = CLI_RUN;
     // Files and NAME in the order given, options and operands mixed.
-    const char **items = static_cast<const char **>(std::calloc(argc + 1, sizeof *items));
+    const char **items = static_cast<const char **>(mem_calloc(argc + 1, sizeof *items));
     if (items == nullptr) {
         usage_error(opt, err, "%s", "out of memory");
         return;
@@ -149,7 +150,7 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
             // A known long option that was given "=value" it does not take.
             char name[64];
             fmt_snprintf(name, sizeof name, "%.*s", static_cast<int>(std::strcspn(arg, "=")), arg);
-            std::free(items);
+            mem_free(items);
             if (c == ':')
                 usage_error(opt, err, "option '%s' needs an argument", arg);
             else if (optopt != 0 && is_long)
@@ -168,7 +169,7 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
     }
 
     if (help || version) {
-        std::free(items);
+        mem_free(items);
         if (help)
             std::fputs(usage_text, out);
         else
@@ -177,21 +178,20 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
         return;
     }
     if (!report) {
-        std::free(items);
+        mem_free(items);
         if (output_given || opt->histogram || alpha_text != nullptr) {
             usage_error(opt, err, "%s", "--output, --histogram and --alpha go with --report");
         } else if (n_operands > 1) {
             usage_error(opt, err, "unexpected argument '%s'", second_operand);
         } else if (first_operand != nullptr && cli_batch_base(first_operand, opt->batch_base)) {
-            usage_error(opt, err,
-                        "'%s' does not name a batch file of the current directory",
+            usage_error(opt, err, "'%s' does not name a batch file of the current directory",
                         first_operand);
         }
         return;
     }
     if (alpha_text != nullptr) {
         if (alpha_parse(alpha_text, &opt->alpha) != 0) {
-            std::free(items);
+            mem_free(items);
             usage_error(opt, err,
                         "alpha '%s' is not a level such as 0.05 (up to 2 digits, a point "
                         "and 3 decimals)",

@@ -14,7 +14,7 @@ struct CliOptions {
     int action;                // CLI_RUN, CLI_REPORT or CLI_DONE
     int status;                // exit status when action is CLI_DONE: 0, or 2 for usage
     char batch_base[9];        // CLI_RUN: the base name NAME asks for, or "" for none
-    const char **report_files; // CLI_REPORT: the files in the order given (malloc'ed)
+    const char **report_files; // CLI_REPORT: the files in the order given (mem_calloc'ed)
     int report_count;          // number of them
     const char *output;        // --output FILE, or nullptr (also for "-"): standard output
     int histogram;             // 1 with --histogram
@@ -23,7 +23,7 @@ struct CliOptions {
 };
 
 // Reads argv into *opt_out. --help and --version write to out; a usage error writes one
-// line and the usage hint to err. The caller frees opt_out->report_files.
+// line and the usage hint to err. The caller frees opt_out->report_files (mem_free).
 void cli_parse(int argc, char **argv, CliOptions *opt_out, FILE *out, FILE *err);
 // The base name `zorvik NAME` asks for, into base_out (9 bytes): NAME cut like a typed
 // file name (before its first "." or blank, at most 8 characters). Returns -1 when NAME

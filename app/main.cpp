@@ -6,6 +6,7 @@
 #include "app/program.h"
 #include "app/shell_report.h"
 #include "app/threads.h"
+#include "base/mem.h"
 #include "stats/simulate.h"
 
 int
@@ -16,7 +17,7 @@ main(int argc, char **argv)
     if (opt.action == CLI_DONE) return opt.status;
     if (opt.action == CLI_REPORT) {
         int status = shell_report_run(&opt, stderr);
-        std::free(opt.report_files);
+        mem_free(opt.report_files);
         return status;
     }
     simulate_set_threads(

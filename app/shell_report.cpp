@@ -8,6 +8,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <sys/stat.h>
 
 #include "app/listing.h"
 #include "app/replay.h"
@@ -109,10 +110,15 @@ write_bound(FILE *out, const SampleSummary *s, double alpha)
 int
 shell_report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err)
 {
+    errno = 0;
     FILE *f = plat_open_file(path, 0);
     if (f == nullptr) {
-        int e = errno != 0 ? errno : EINVAL;
-        fmt_fprintf(err, "zorvik: %s: cannot read it: %s\n", path, std::strerror(e));
+        // The platform takes regular files only: a directory or a FIFO is told as such.
+        struct stat st;
+        const char *why = stat(path, &st) == 0 && !S_ISREG(st.st_mode)
+                              ? "not a regular file"
+                              : std::strerror(errno != 0 ? errno : EIO);
+        fmt_fprintf(err, "zorvik: %s: cannot read it: %s\n", path, why);
         return 1;
     }
     Teller teller = {path, err};
@@ -122,11 +128,12 @@ shell_report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err)
     int end = replay_read(f, line, obs, &n, OBS_MAX, &hooks);
     std::fclose(f);
     if (end == REPLAY_FULL)
-        fmt_fprintf(err, "zorvik: %s: the sample is full at %d values: no more can be kept\n",
-                    path, OBS_MAX);
+        fmt_fprintf(err, "zorvik: %s: the sample is full at %d values: no more can be kept\n", path,
+                    OBS_MAX);
     if (end == REPLAY_ERROR)
         fmt_fprintf(err, "zorvik: %s: the batch file could not be read to its end\n", path);
-    if (end == REPLAY_EOF) fmt_fprintf(err, "zorvik: %s: the batch file ended without a Q line\n", path);
+    if (end == REPLAY_EOF)
+        fmt_fprintf(err, "zorvik: %s: the batch file ended without a Q line\n", path);
     if (n < 1) {
         fmt_fprintf(err, "zorvik: %s: no value\n", path);
         return 1;
@@ -165,7 +172,8 @@ shell_report_run(const CliOptions *opt, FILE *err)
     int e = errno;
     if (out != stdout && std::fclose(out) != 0) failed = 1;
     if (failed) {
-        fmt_fprintf(err, "zorvik: %s: cannot write: %s\n", out_name, std::strerror(e != 0 ? e : EIO));
+        fmt_fprintf(err, "zorvik: %s: cannot write: %s\n", out_name,
+                    std::strerror(e != 0 ? e : EIO));
         status = 1;
     }
     return status;

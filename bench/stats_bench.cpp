@@ -1,6 +1,6 @@
 // Costs of the statistics: one normal deviate, the chi-square search at its costliest,
 // and full simulation runs beside the bare deviates they draw. The n = 999 run should
-// cost at most 1.15 x the 10000 x 999 deviates alone.
+// cost at most 1.05 x the 10000 x 999 deviates alone.
 #include <benchmark/benchmark.h>
 
 #include "app/run_state.h"

@@ -472,10 +472,12 @@ render()
             }
         row = row < 0 ? 0 : row >= PLAT_ROWS ? PLAT_ROWS - 1 : row;
         col = col < 0 ? 0 : col >= PLAT_COLS ? PLAT_COLS - 1 : col;
-        // Text that filled a box leaves the cursor on its frame: it waits on the text.
-        if (want == 0 && col > 0 && is_frame(plat_screen[row * PLAT_COLS + col] & 0xFF) &&
-            !is_frame(plat_screen[row * PLAT_COLS + col - 1] & 0xFF))
-            col--;
+        // Text that filled a box, or a note in its frame, leaves the cursor on the frame:
+        // it waits on the text before it instead.
+        int back = col;
+        while (want == 0 && back > 0 && is_frame(plat_screen[row * PLAT_COLS + back] & 0xFF))
+            back--;
+        if (!is_frame(plat_screen[row * PLAT_COLS + back] & 0xFF)) col = back;
         move_to(row, col);
     }
     if (want != shown_cursor) {

@@ -9,6 +9,7 @@
 
 #include "app/analysis.h"
 #include "app/run_state.h"
+#include "base/mem.h"
 #include "tests/app/sample_dir.h"
 #include "tests/fake_platform.h"
 
@@ -39,10 +40,13 @@ TEST(Cli, ArgumentVectors)
     const std::string unknown_short = err_line("unknown option '-x'");
     const std::string surplus = err_line("unexpected argument 'run2'");
     const std::string no_arg = err_line("option '--version' takes no argument");
-    const std::string path = err_line("'../run1' does not name a batch file of the current directory");
-    const std::string dir = err_line("'data/run1.dat' does not name a batch file of the current directory");
+    const std::string path =
+        err_line("'../run1' does not name a batch file of the current directory");
+    const std::string dir =
+        err_line("'data/run1.dat' does not name a batch file of the current directory");
     const std::string wild = err_line("'run*' does not name a batch file of the current directory");
-    const std::string empty = err_line("'.dat' does not name a batch file of the current directory");
+    const std::string empty =
+        err_line("'.dat' does not name a batch file of the current directory");
     const ArgCase cases[] = {
         {{}, CLI_RUN, 0, "", "", ""},
         {{"--help"}, CLI_DONE, 0, "Usage: zorvik [NAME]\n", "", ""},
@@ -58,6 +62,7 @@ TEST(Cli, ArgumentVectors)
         {{"RUN1.DAT"}, CLI_RUN, 0, "", "", "RUN1"},
         {{"--", "-odd"}, CLI_RUN, 0, "", "", "-odd"},
         {{"verylongname.dat"}, CLI_RUN, 0, "", "", "verylong"},
+        {{"\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.dat"}, CLI_RUN, 0, "", "", "\xE3\x83\x87\xE3\x83\xBC"},
         {{"two words"}, CLI_RUN, 0, "", "", "two"},
         {{"../run1"}, CLI_DONE, 2, "", path.c_str(), ""},
         {{"data/run1.dat"}, CLI_DONE, 2, "", dir.c_str(), ""},
@@ -78,7 +83,7 @@ TEST(Cli, ArgumentVectors)
         ASSERT_NE(err, nullptr);
         CliOptions opt;
         cli_parse(static_cast<int>(argv.size()) - 1, argv.data(), &opt, out, err);
-        std::free(opt.report_files);
+        mem_free(opt.report_files);
         EXPECT_EQ(opt.action, c.want_action);
         EXPECT_EQ(opt.status, c.want_status);
         std::string got_out = fake_read_stream(out);
@@ -111,11 +116,19 @@ TEST(Cli, ReportArguments)
     const ReportCase cases[] = {
         {{"--report", "a.dat"}, {"a.dat"}, nullptr, 0, 0, 0.0},
         {{"-r", "a.dat", "b.dat", "--report=c.dat", "d.dat"},
-         {"a.dat", "b.dat", "c.dat", "d.dat"}, nullptr, 0, 0, 0.0},
+         {"a.dat", "b.dat", "c.dat", "d.dat"},
+         nullptr,
+         0,
+         0,
+         0.0},
         {{"x.dat", "--report", "dir/a.dat"}, {"x.dat", "dir/a.dat"}, nullptr, 0, 0, 0.0},
         {{"--report", "a.dat", "-o", "-"}, {"a.dat"}, nullptr, 0, 0, 0.0},
         {{"--output=all.out", "--histogram", "--report", "a.dat", "--alpha", "0.1"},
-         {"a.dat"}, "all.out", 1, 1, 0.1},
+         {"a.dat"},
+         "all.out",
+         1,
+         1,
+         0.1},
         {{"--report", "a.dat", "--alpha=.05"}, {"a.dat"}, nullptr, 0, 1, 0.05},
         {{"--report", "a.dat", "--alpha", "12.125"}, {"a.dat"}, nullptr, 0, 1, 12.125},
         {{"--report", "a.dat", "--", "--odd.dat"}, {"a.dat", "--odd.dat"}, nullptr, 0, 0, 0.0},
@@ -129,7 +142,7 @@ TEST(Cli, ReportArguments)
         cli_parse(static_cast<int>(argv.size()) - 1, argv.data(), &opt, stdout, stderr);
         ASSERT_EQ(opt.action, CLI_REPORT);
         std::vector<std::string> got(opt.report_files, opt.report_files + opt.report_count);
-        std::free(opt.report_files);
+        mem_free(opt.report_files);
         EXPECT_EQ(got, std::vector<std::string>(c.want_files.begin(), c.want_files.end()));
         if (c.want_output == nullptr) {
             EXPECT_EQ(opt.output, nullptr);
@@ -171,7 +184,7 @@ TEST(Cli, ReportUsageErrors)
         FILE *out = std::tmpfile(), *err = std::tmpfile();
         CliOptions opt;
         cli_parse(static_cast<int>(argv.size()) - 1, argv.data(), &opt, out, err);
-        std::free(opt.report_files);
+        mem_free(opt.report_files);
         EXPECT_EQ(opt.action, CLI_DONE);
         EXPECT_EQ(opt.status, 2);
         EXPECT_EQ(fake_read_stream(out), "");

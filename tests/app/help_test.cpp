@@ -15,6 +15,7 @@
 #include "app/run_state.h"
 #include "base/keys.h"
 #include "tests/fake_platform.h"
+#include "tests/refusal.h"
 #include "tests/worksheet/key_script.h"
 #include "tui/help_box.h"
 #include "tui/kbd.h"
@@ -422,4 +423,51 @@ TEST_F(Help, EveryTextFitsItsBox)
     help_at(HELP_NONE);
     const char *title = nullptr;
     EXPECT_EQ(help_text_now(&title), nullptr);
+}
+
+// ==== No memory for the box ====
+
+static std::vector<uint16_t> pattern_cells; // the screen F1 is pressed over
+static std::string refusal_fault;           // what a pass found wrong, or ""
+
+// F1 over a patterned screen with the nth allocation refused: either the box shows and
+// the key after it is swallowed, or F1 goes to the reader as if there were no help.
+// Either way the screen comes back and nothing is left allocated.
+static bool
+f1_with_refusal(long n)
+{
+    fake_reset();
+    cursor_shape(0, 6, 7);
+    fake_fill_pattern();
+    pattern_cells.assign(plat_screen, plat_screen + PLAT_ROWS * PLAT_COLS);
+    long live = mem_live_blocks();
+    fake_type(key_code_fn(1));
+    fake_type(key_code_for_char('x'));
+    fake_type(key_code_for_char('y'));
+    refuse_nth(n);
+    int16_t key = kbd_get(0);
+    bool refused = refusal_made;
+    refuse_none();
+    if (key == 'y' && fake_keys_left() == 0) {
+        // The box showed: only a refused shadow may have been missing.
+    } else if (key != KB_F1 || fake_keys_left() != 2) {
+        refusal_fault = "pass " + std::to_string(n) + ": wrong keys after F1";
+    }
+    if (std::vector<uint16_t>(plat_screen, plat_screen + PLAT_ROWS * PLAT_COLS) != pattern_cells)
+        refusal_fault = "pass " + std::to_string(n) + ": screen not restored";
+    if (mem_live_blocks() != live) refusal_fault = "pass " + std::to_string(n) + ": a block leaked";
+    return refused;
+}
+
+TEST_F(Help, NoMemoryForTheBoxLeavesF1ToThePrompt)
+{
+    win_set_shadow(1, 8, 0, 0); // the shadow is an allocation of its own
+    help_at(HELP_MAIN_MENU);
+    refusal_fault.clear();
+    long passes = refusal_walk(f1_with_refusal);
+    EXPECT_GE(passes, 3); // record, saved cells, shadow
+    EXPECT_EQ(refusal_fault, "");
+    // With nothing refused the box shows and its key is swallowed.
+    EXPECT_FALSE(f1_with_refusal(0));
+    EXPECT_EQ(refusal_fault, "");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/analysis.h"
+#include "app/cli.h"
 #include "app/picker.h"
 #include "app/program.h"
 #include "report/report.h"
@@ -175,6 +176,40 @@ write_box_pass(long n)
 TEST_F(Refusals, FailedWriteBox)
 {
     EXPECT_GE(refusal_walk(write_box_pass), 2);
+}
+
+// The command line's list of report files: refused, the usage error says so.
+static bool
+cli_pass(long n)
+{
+    SCOPED_TRACE(testing::Message() << "allocation " << n << " refused");
+    const long live = mem_live_blocks();
+    char *argv[] = {const_cast<char *>("zorvik"), const_cast<char *>("--report"),
+                    const_cast<char *>("run1.dat"), nullptr};
+    FILE *out = std::tmpfile(), *err = std::tmpfile();
+    CliOptions opt;
+    refuse_nth(n);
+    cli_parse(3, argv, &opt, out, err);
+    refuse_none();
+    if (refusal_made) {
+        EXPECT_EQ(opt.action, CLI_DONE);
+        EXPECT_EQ(opt.status, 2);
+        EXPECT_EQ(fake_read_stream(err), "zorvik: out of memory\n"
+                                         "Try 'zorvik --help' for more information.\n");
+    } else {
+        EXPECT_EQ(opt.action, CLI_REPORT);
+        EXPECT_EQ(opt.report_count, 1);
+        mem_free(opt.report_files);
+    }
+    std::fclose(out);
+    std::fclose(err);
+    EXPECT_EQ(mem_live_blocks(), live);
+    return refusal_made;
+}
+
+TEST_F(Refusals, CommandLine)
+{
+    EXPECT_EQ(refusal_walk(cli_pass), 1);
 }
 
 // ==== The worksheet ====

@@ -2,7 +2,8 @@
 // analysis (typed or replayed from the two batch files of its directory), the picker and
 // the worksheet. At every wait for a key the window stack must be a proper list of
 // windows on the page and the cursor on the page; at the end, with the files closed and
-// the windows destroyed, no memory block and no file descriptor may be left over.
+// the windows destroyed, no memory block and no file descriptor may be left over. Back at
+// the main menu, only the menu and the title window may be open.
 //
 // Each input byte picks one key; the input's keys run out into a fixed drain sequence
 // that leads every screen back to the main menu and out by X. Q and Escape come without
@@ -54,6 +55,18 @@ check_invariants()
     if (fault == nullptr) fault = stack_fault();
     if (fault == nullptr) fault = page_fault();
     if (fault == nullptr && menu_depth < 0) fault = "more pick-lists closed than opened";
+}
+
+// Back at the main menu every screen has given its windows back: the menu lies on the
+// title window and nothing else is open.
+static void
+check_back_at_menu()
+{
+    check_invariants();
+    if (fault == nullptr && (win_top != run.menu_win || run.menu_win == nullptr ||
+                             run.menu_win->below != run.screen_win ||
+                             run.screen_win->below != nullptr || run.data_win != nullptr))
+        fault = "a screen left a window open";
 }
 
 // The program waits and the input is used up: check, then type the drain.
@@ -145,8 +158,8 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fake_set_idle_hook(on_wait);
     program_start();
     while (main_menu_once() != SC_X)
-        check_invariants();
-    check_invariants();
+        check_back_at_menu();
+    check_back_at_menu();
 
     // What the exit path does, without ending the process.
     close_all_files();

@@ -11,6 +11,13 @@ class KbdTest : public testing::Test {
     void SetUp() override
     {
         fake_reset();
+        for (int n = 1; n <= FKEY_COUNT; n++)
+            kbd_set_fkey_hook(n, nullptr);
+    }
+    void TearDown() override
+    {
+        for (int n = 1; n <= FKEY_COUNT; n++)
+            kbd_set_fkey_hook(n, nullptr);
     }
 };
 } // namespace
@@ -122,4 +129,94 @@ TEST_F(KbdTest, ReadCodeKinds)
         EXPECT_EQ(kbd_read_code(&code), c.kind);
         EXPECT_EQ(code, c.code);
     }
+}
+
+// ==== Function-key hooks ====
+
+static int hook_calls;   // calls of the hooks below since the test began
+static int16_t hook_got; // the code the last one was given
+
+static int
+consume_key(int16_t *code)
+{
+    hook_calls++;
+    hook_got = *code;
+    return FKEY_CONSUMED;
+}
+
+static int
+turn_into_f9(int16_t *code)
+{
+    hook_calls++;
+    *code = -67;
+    return 0;
+}
+
+static uint16_t
+fn(int n)
+{
+    return key_code_fn(n);
+}
+
+// A consuming hook takes its key away from every reader, which then goes on to the next
+// key (kbd_poll says no key was waiting); the other function keys are left alone.
+TEST_F(KbdTest, ConsumedFunctionKeysNeverReachTheReader)
+{
+    kbd_set_fkey_hook(1, consume_key);
+    hook_calls = 0;
+
+    fake_type(fn(1));
+    fake_type('7' | 0x0800);
+    EXPECT_EQ(kbd_get(2), '7');
+    EXPECT_EQ(hook_calls, 1);
+    EXPECT_EQ(hook_got, -59);
+
+    fake_type(fn(1));
+    fake_type(fn(2));
+    EXPECT_EQ(kbd_get(0), -60);
+    EXPECT_EQ(hook_calls, 2);
+
+    fake_type(fn(1));
+    fake_type(KEY_CODE_DOWN);
+    int16_t code = 1234;
+    EXPECT_EQ(kbd_poll(&code), -1);
+    EXPECT_EQ(code, 1234);
+    EXPECT_EQ(kbd_poll(&code), 1);
+    EXPECT_EQ(code, 80);
+
+    fake_type(fn(1));
+    fake_type(fn(10));
+    fake_type(KEY_CODE_ESC);
+    EXPECT_EQ(kbd_wait_key(), fn(10));
+    EXPECT_EQ(kbd_wait_key(), KEY_CODE_ESC);
+    EXPECT_EQ(hook_calls, 4);
+    EXPECT_EQ(fake_beeps, 0);
+    EXPECT_EQ(fake_keys_left(), 0);
+}
+
+// A hook that hands the key on may change what kbd_get returns; kbd_wait_key returns
+// the key as typed. nullptr puts the library's own hook back.
+TEST_F(KbdTest, HooksHandKeysOnAndCanBeTakenBack)
+{
+    kbd_set_fkey_hook(3, turn_into_f9);
+    hook_calls = 0;
+    fake_type(fn(3));
+    EXPECT_EQ(kbd_get(0), -67);
+    fake_type(fn(3));
+    EXPECT_EQ(kbd_wait_key(), fn(3));
+    EXPECT_EQ(hook_calls, 2);
+
+    kbd_set_fkey_hook(3, nullptr);
+    fake_type(fn(3));
+    EXPECT_EQ(kbd_get(0), -61);
+    EXPECT_EQ(hook_calls, 2);
+
+    // Numbers outside 1 to 10 install nothing.
+    kbd_set_fkey_hook(0, consume_key);
+    kbd_set_fkey_hook(11, consume_key);
+    for (int n = 1; n <= FKEY_COUNT; n++) {
+        fake_type(fn(n));
+        EXPECT_EQ(kbd_get(0), -58 - n);
+    }
+    EXPECT_EQ(hook_calls, 2);
 }
