@@ -184,8 +184,7 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
         } else if (n_operands > 1) {
             usage_error(opt, err, "unexpected argument '%s'", second_operand);
         } else if (first_operand != nullptr && cli_batch_base(first_operand, opt->batch_base)) {
-            usage_error(opt, err,
-                        "'%s' does not name a batch file of the current directory",
+            usage_error(opt, err, "'%s' does not name a batch file of the current directory",
                         first_operand);
         }
         return;

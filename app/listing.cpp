@@ -7,8 +7,8 @@
 static constexpr const char *RULE =
     "\n\t -------- --- --------------------------------------------------";
 
-static void
-emit_f(ListingEmit emit, void *ctx, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+static void emit_f(ListingEmit emit, void *ctx, const char *fmt, ...)
+    __attribute__((format(printf, 3, 4)));
 
 static void
 emit_f(ListingEmit emit, void *ctx, const char *fmt, ...)

@@ -8,7 +8,6 @@ using ListingEmit = void (*)(const char *text, int raw, void *ctx);
 
 // The values four to a line, then the count, extremes and mean, and the standard
 // deviation when there is more than one value.
-void listing_figures(const double *values, const SampleSummary *s, ListingEmit emit,
-                     void *ctx);
+void listing_figures(const double *values, const SampleSummary *s, ListingEmit emit, void *ctx);
 // The heading, the 20 classes from the highest down with their bars, and the rule.
 void listing_histogram(const SampleSummary *s, ListingEmit emit, void *ctx);

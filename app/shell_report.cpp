@@ -128,11 +128,12 @@ shell_report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err)
     int end = replay_read(f, line, obs, &n, OBS_MAX, &hooks);
     std::fclose(f);
     if (end == REPLAY_FULL)
-        fmt_fprintf(err, "zorvik: %s: the sample is full at %d values: no more can be kept\n",
-                    path, OBS_MAX);
+        fmt_fprintf(err, "zorvik: %s: the sample is full at %d values: no more can be kept\n", path,
+                    OBS_MAX);
     if (end == REPLAY_ERROR)
         fmt_fprintf(err, "zorvik: %s: the batch file could not be read to its end\n", path);
-    if (end == REPLAY_EOF) fmt_fprintf(err, "zorvik: %s: the batch file ended without a Q line\n", path);
+    if (end == REPLAY_EOF)
+        fmt_fprintf(err, "zorvik: %s: the batch file ended without a Q line\n", path);
     if (n < 1) {
         fmt_fprintf(err, "zorvik: %s: no value\n", path);
         return 1;
@@ -171,7 +172,8 @@ shell_report_run(const CliOptions *opt, FILE *err)
     int e = errno;
     if (out != stdout && std::fclose(out) != 0) failed = 1;
     if (failed) {
-        fmt_fprintf(err, "zorvik: %s: cannot write: %s\n", out_name, std::strerror(e != 0 ? e : EIO));
+        fmt_fprintf(err, "zorvik: %s: cannot write: %s\n", out_name,
+                    std::strerror(e != 0 ? e : EIO));
         status = 1;
     }
     return status;

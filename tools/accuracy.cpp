@@ -43,8 +43,7 @@ main()
     for (double nu = 100.25; nu <= 10000.0; nu *= 1.01) {
         for (double a : alphas) {
             double ours = 1.0 - normal_quantile(1.0 - a) / std::sqrt(2.0 * nu);
-            double exact =
-                std::sqrt(boost::math::quantile(boost::math::chi_squared(nu), a) / nu);
+            double exact = std::sqrt(boost::math::quantile(boost::math::chi_squared(nu), a) / nu);
             double rel = std::fabs(ours - exact) / exact;
             if (rel > worst) {
                 worst = rel;
@@ -69,9 +68,10 @@ main()
                 double alpha = a;
                 capability_bound(&p, 1.0, &alpha, &b); // cpm 1: the bound is the factor
                 double lambda = n * d * d;
-                double q = lambda > 0.0 ? boost::math::quantile(
-                                              boost::math::non_central_chi_squared(n, lambda), a)
-                                        : boost::math::quantile(boost::math::chi_squared(n), a);
+                double q =
+                    lambda > 0.0
+                        ? boost::math::quantile(boost::math::non_central_chi_squared(n, lambda), a)
+                        : boost::math::quantile(boost::math::chi_squared(n), a);
                 double exact = std::sqrt(q / (n * (1.0 + d * d)));
                 std::printf("%4d %5.1f %6.2f %8.5f %8.5f %+10.2e\n", n, d, a, b.bound, exact,
                             (b.bound - exact) / exact);

@@ -63,13 +63,17 @@ scenarios()
         {"menu.svg", "ZORVIK: the main menu", {keys(" ")}},
         {"worksheet.svg",
          "ZORVIK: the worksheet with the defaults after a simulation of 10000 replications",
-         {keys(" "), keys("c"), {KEY_CODE_DOWN}, {KEY_CODE_DOWN}, {KEY_CODE_DOWN},
+         {keys(" "),
+          keys("c"),
+          {KEY_CODE_DOWN},
+          {KEY_CODE_DOWN},
+          {KEY_CODE_DOWN},
           {KEY_CODE_ENTER}}},
         {"picker.svg", "ZORVIK: choosing a batch file", {keys(" "), keys("a"), keys("b")}},
         {"histogram.svg",
          "ZORVIK: the histogram of a replayed sample",
-         {keys(" "), keys("a"), keys("b"), keys("\r"), keys(" "), keys("\r"), keys(" "),
-          keys(" "), keys(" ")}},
+         {keys(" "), keys("a"), keys("b"), keys("\r"), keys(" "), keys("\r"), keys(" "), keys(" "),
+          keys(" ")}},
     };
     return list;
 }
@@ -106,8 +110,8 @@ append_rect(std::string *s, int x, int y, int w, int h, const char *colour)
 {
     char buf[200];
     fmt_snprintf(buf, sizeof buf,
-                 "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\"/>\n", x, y,
-                 w, h, colour);
+                 "<rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"%s\"/>\n", x, y, w, h,
+                 colour);
     *s += buf;
 }
 
@@ -286,7 +290,8 @@ main(int argc, char **argv)
         std::string path = std::string(dir) + "/" + sc.file;
         if (check) {
             if (read_all(path.c_str()) != svg) {
-                std::fprintf(stderr, "%s differs from what the program draws now: run make screens\n",
+                std::fprintf(stderr,
+                             "%s differs from what the program draws now: run make screens\n",
                              path.c_str());
                 status = 1;
             }

@@ -40,10 +40,13 @@ TEST(Cli, ArgumentVectors)
     const std::string unknown_short = err_line("unknown option '-x'");
     const std::string surplus = err_line("unexpected argument 'run2'");
     const std::string no_arg = err_line("option '--version' takes no argument");
-    const std::string path = err_line("'../run1' does not name a batch file of the current directory");
-    const std::string dir = err_line("'data/run1.dat' does not name a batch file of the current directory");
+    const std::string path =
+        err_line("'../run1' does not name a batch file of the current directory");
+    const std::string dir =
+        err_line("'data/run1.dat' does not name a batch file of the current directory");
     const std::string wild = err_line("'run*' does not name a batch file of the current directory");
-    const std::string empty = err_line("'.dat' does not name a batch file of the current directory");
+    const std::string empty =
+        err_line("'.dat' does not name a batch file of the current directory");
     const ArgCase cases[] = {
         {{}, CLI_RUN, 0, "", "", ""},
         {{"--help"}, CLI_DONE, 0, "Usage: zorvik [NAME]\n", "", ""},
@@ -113,11 +116,19 @@ TEST(Cli, ReportArguments)
     const ReportCase cases[] = {
         {{"--report", "a.dat"}, {"a.dat"}, nullptr, 0, 0, 0.0},
         {{"-r", "a.dat", "b.dat", "--report=c.dat", "d.dat"},
-         {"a.dat", "b.dat", "c.dat", "d.dat"}, nullptr, 0, 0, 0.0},
+         {"a.dat", "b.dat", "c.dat", "d.dat"},
+         nullptr,
+         0,
+         0,
+         0.0},
         {{"x.dat", "--report", "dir/a.dat"}, {"x.dat", "dir/a.dat"}, nullptr, 0, 0, 0.0},
         {{"--report", "a.dat", "-o", "-"}, {"a.dat"}, nullptr, 0, 0, 0.0},
         {{"--output=all.out", "--histogram", "--report", "a.dat", "--alpha", "0.1"},
-         {"a.dat"}, "all.out", 1, 1, 0.1},
+         {"a.dat"},
+         "all.out",
+         1,
+         1,
+         0.1},
         {{"--report", "a.dat", "--alpha=.05"}, {"a.dat"}, nullptr, 0, 1, 0.05},
         {{"--report", "a.dat", "--alpha", "12.125"}, {"a.dat"}, nullptr, 0, 1, 12.125},
         {{"--report", "a.dat", "--", "--odd.dat"}, {"a.dat", "--odd.dat"}, nullptr, 0, 0, 0.0},

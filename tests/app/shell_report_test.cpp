@@ -46,8 +46,7 @@ static const FileCase file_cases[] = {
     {"1100 values", many_values(), true, "", 0},
     {"bad lines", "# morning run\n12.5 kg\n\n   7\nabc\n1e999\n-3.25\n Q not yet\nq end\n99\n",
      false, "zorvik: CASE.DAT: line 6: a value too large to use is skipped\n", 0},
-    {"near the ends of the doubles", "1.7e308\n-1.7e308\n1.5e308\n-1e308\n0\nQ\n", false, "",
-     0},
+    {"near the ends of the doubles", "1.7e308\n-1.7e308\n1.5e308\n-1e308\n0\nQ\n", false, "", 0},
     {"no Q line", "1\n2\n2.5", false, "zorvik: CASE.DAT: the batch file ended without a Q line\n",
      0},
 };
@@ -167,9 +166,8 @@ is_prompt(const std::string &row)
         "All Values are Equal: No Histogram...Press a Key.",
         "The batch file ended without a Q line.",
     };
-    std::string t = row.substr(row.find_first_not_of(' ') == std::string::npos
-                                   ? row.size()
-                                   : row.find_first_not_of(' '));
+    std::string t = row.substr(
+        row.find_first_not_of(' ') == std::string::npos ? row.size() : row.find_first_not_of(' '));
     for (const char *p : prompts)
         if (t == p) return true;
     return t.rfind("Line ", 0) == 0 && t.find("too large") != std::string::npos;
@@ -250,8 +248,9 @@ TEST_F(ShellReport, FilesWithoutAReport)
         {"no such file", nullptr, "zorvik: CASE.DAT: cannot read it: No such file or directory\n"},
         {"a directory", "dir", "zorvik: CASE.DAT: cannot read it: not a regular file\n"},
         {"no value", "# nothing here\nQ\n", "zorvik: CASE.DAT: no value\n"},
-        {"empty", "", "zorvik: CASE.DAT: the batch file ended without a Q line\n"
-                      "zorvik: CASE.DAT: no value\n"},
+        {"empty", "",
+         "zorvik: CASE.DAT: the batch file ended without a Q line\n"
+         "zorvik: CASE.DAT: no value\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -301,6 +300,7 @@ TEST_F(ShellReport, SeveralFilesIntoOneOutput)
     opt.output = "no-such-dir/x.out";
     err = std::tmpfile();
     EXPECT_EQ(shell_report_run(&opt, err), 1);
-    EXPECT_EQ(fake_read_stream(err), "zorvik: no-such-dir/x.out: cannot write: No such file or directory\n");
+    EXPECT_EQ(fake_read_stream(err),
+              "zorvik: no-such-dir/x.out: cannot write: No such file or directory\n");
     std::fclose(err);
 }

@@ -42,8 +42,7 @@ TEST(CliE2e, NamedBatchFileIsReplayedAfterTheTitle)
     std::fclose(f);
 
     ASSERT_TRUE(pty_wait(p, prompt_at_cursor, nullptr, PTY_WAIT));
-    ASSERT_EQ(pty_send(p, (std::string("'") + ZORVIK_BIN + "' run1; echo status=$?\r").c_str()),
-              0);
+    ASSERT_EQ(pty_send(p, (std::string("'") + ZORVIK_BIN + "' run1; echo status=$?\r").c_str()), 0);
     ASSERT_TRUE(pty_wait_text(p, "Press a KEY", PTY_WAIT));
     ASSERT_EQ(pty_send(p, " "), 0);
     ASSERT_TRUE(pty_wait_text(p, "The ZORVIK Batch Input file is to be: Run1 .DAT", PTY_WAIT));
@@ -64,7 +63,8 @@ TEST(CliE2e, NamedBatchFileIsReplayedAfterTheTitle)
     ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
     ASSERT_EQ(pty_send(p, "x"), 0);
     ASSERT_TRUE(pty_wait_text(p, "status=0", PTY_WAIT));
-    EXPECT_EQ(file_text(dir + "/Run1.out").rfind("Sample Statistics...\nNumber Data Values  =    3.", 0),
-              0u);
+    EXPECT_EQ(
+        file_text(dir + "/Run1.out").rfind("Sample Statistics...\nNumber Data Values  =    3.", 0),
+        0u);
     pty_free(p);
 }
