@@ -212,7 +212,8 @@ static constexpr HelpText help_texts[] = {
      "confidence level of the bound: alpha is the chance that a bound\n"
      "computed from a sample lies above the true Cpm, which needs an\n"
      "estimate far above it. The fraction is the other tail, an estimate\n"
-     "far below, and is smaller: with the defaults 0.0047 against 0.05.",
+     "far below, and is smaller: with the defaults 0.0047 against 0.05;\n"
+     "it comes nearer alpha as n grows (0.0297 at n = 100).",
      nullptr, PART_EXACT | PART_REAL_KEYS},
 };
 
