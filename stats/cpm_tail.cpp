@@ -9,14 +9,15 @@
 
 // The program is built without exceptions, so Boost asks for these two. Every error of
 // the distribution is routed to errno by the policy below, so neither is ever reached.
+// Boost's own attribute, as its declarations have it (clang wants the two alike).
 namespace boost {
-[[noreturn]] void
+BOOST_NORETURN void
 throw_exception(const std::exception &)
 {
     std::abort();
 }
 
-[[noreturn]] void
+BOOST_NORETURN void
 throw_exception(const std::exception &, const boost::source_location &)
 {
     std::abort();
