@@ -12,7 +12,8 @@
 #include "stats/parallel.h"
 #include "stats/simulate.h"
 
-static double loop_seconds[1000]; // per run of the loop, by n; 0 until measured
+// Per run of the loop, by n and thousands of replications; 0 until measured.
+static double loop_seconds[1000][11];
 
 // The start-up process (limits 0 and 100, target and mean 50, sigma 10) with the given
 // n, and its lower bound on Cpm at alpha 0.05 as the bound under test.
@@ -30,22 +31,21 @@ startup_process(int n, Process *p_out, double *tolerance_out, double *bound_out)
 }
 
 static void
-report_speed(benchmark::State &state, int n, int threads, double seconds_per_run)
+report_speed(benchmark::State &state, int n, int reps, int threads, double seconds_per_run)
 {
     state.counters["threads"] = threads;
-    if (loop_seconds[n] > 0.0) {
-        double speedup = loop_seconds[n] / seconds_per_run;
+    double loop = loop_seconds[n][reps / 1000];
+    if (loop > 0.0) {
+        double speedup = loop / seconds_per_run;
         state.counters["x_loop"] = speedup;
         state.counters["x_per_thread"] = speedup / threads;
     }
 }
 
-// threads 0: every online core; 1: the one-draw loop.
+// A run of reps replications at n on `threads` (0: every online core; 1: the loop).
 static void
-BM_SimulateRun(benchmark::State &state)
+simulate_runs(benchmark::State &state, int n, int reps, int threads)
 {
-    int n = static_cast<int>(state.range(0));
-    int threads = static_cast<int>(state.range(1));
     if (threads == 0) threads = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
     Process p;
     double tolerance, bound;
@@ -56,20 +56,58 @@ BM_SimulateRun(benchmark::State &state)
     std::chrono::steady_clock::time_point t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         int16_t seed = -1;
-        capability_simulate(&p, tolerance, bound, 10000, &seed, &g, nullptr, nullptr, &out);
+        capability_simulate(&p, tolerance, bound, static_cast<int16_t>(reps), &seed, &g, nullptr,
+                            nullptr, &out);
         benchmark::DoNotOptimize(out.below);
     }
     std::chrono::duration<double> spent = std::chrono::steady_clock::now() - t0;
     simulate_set_threads(1);
     double per_run = spent.count() / static_cast<double>(state.iterations());
-    if (threads == 1) loop_seconds[n] = per_run;
-    report_speed(state, n, threads, per_run);
+    if (threads == 1) loop_seconds[n][reps / 1000] = per_run;
+    report_speed(state, n, reps, threads, per_run);
     state.counters["below"] = out.below;
+}
+
+static void
+BM_SimulateRun(benchmark::State &state)
+{
+    simulate_runs(state, static_cast<int>(state.range(0)), 10000,
+                  static_cast<int>(state.range(1)));
+}
+// Each n on the loop first (the figure the others are set against), then on more threads.
+static void
+full_run_args(benchmark::internal::Benchmark *b)
+{
+    for (int n : {10, 999})
+        for (int threads : {1, 2, 4, 8, 0})
+            b->Args({n, threads});
 }
 BENCHMARK(BM_SimulateRun)
     ->ArgNames({"n", "threads"})
-    ->ArgsProduct({{10, 999}, {1, 2, 4, 8, 0}})
+    ->Apply(full_run_args)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Short runs around the size below which a run stays on the calling thread (20000
+// deviates): none may be slower on every core than on the loop.
+static void
+BM_SimulateShortRun(benchmark::State &state)
+{
+    simulate_runs(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                  static_cast<int>(state.range(2)));
+}
+static void
+short_run_args(benchmark::internal::Benchmark *b)
+{
+    for (int n : {2, 4, 10})
+        for (int reps : {1000, 5000})
+            for (int threads : {1, 0})
+                b->Args({n, reps, threads});
+}
+BENCHMARK(BM_SimulateShortRun)
+    ->ArgNames({"n", "reps", "threads"})
+    ->Apply(short_run_args)
+    ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
 // The block engine kept on the calling thread: the batched uniforms and Box-Muller
@@ -97,7 +135,7 @@ BM_SimulateBatchOneCore(benchmark::State &state)
         benchmark::DoNotOptimize(below);
     }
     std::chrono::duration<double> spent = std::chrono::steady_clock::now() - t0;
-    report_speed(state, n, 1, spent.count() / static_cast<double>(state.iterations()));
+    report_speed(state, n, 10000, 1, spent.count() / static_cast<double>(state.iterations()));
     state.counters["below"] = below;
 }
 BENCHMARK(BM_SimulateBatchOneCore)
