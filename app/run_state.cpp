@@ -15,8 +15,6 @@ run_state_defaults()
     run.sample_size = 10;
     run.alpha = 0.05;
     run.sim_max_reps = 10000;
-    run.sim_reps = 0;
-    run.sim_fraction = 0.0;
     std::strcpy(run.report_name, "<<none>>");
     std::strcpy(run.batch_name, "<<none>>");
 }

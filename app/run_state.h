@@ -28,12 +28,6 @@ struct RunState {
     double sim_bound;                          // the bound value the simulation tests
     double off_target_sq, eff_dof, chi2_value; // d^2, nu and the chi-square point
 
-    // Monte-Carlo counters of the last (or running) simulation.
-    int16_t sim_seed;    // generator seed word; reads 1 after the first draw
-    int16_t sim_reps;    // replications done
-    int16_t sim_below;   // replications whose estimate fell below sim_bound
-    double sim_fraction; // sim_below / sim_reps, refreshed every 10 replications
-
     // Files.
     FILE *report_file;          // open detailed-output report, or nullptr
     char report_name[NAME_LEN]; // its name, "<<none>>" until one is named

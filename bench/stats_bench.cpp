@@ -8,6 +8,7 @@
 #include "stats/quantile.h"
 #include "tests/fake_platform.h"
 #include "worksheet/compute.h"
+#include "worksheet/sheet.h"
 
 static void
 BM_NormalDeviate(benchmark::State &state)
@@ -57,6 +58,7 @@ BM_SimulateFullRun(benchmark::State &state)
 {
     fake_reset();
     run = RunState{};
+    ws = WorksheetState{};
     run_state_defaults();
     run.sample_size = static_cast<int16_t>(state.range(0));
     compute_indices();
@@ -64,9 +66,9 @@ BM_SimulateFullRun(benchmark::State &state)
     for (auto _ : state) {
         run.sim_max_reps = 10000;
         simulate_cpm_bound();
-        benchmark::DoNotOptimize(run.sim_below);
+        benchmark::DoNotOptimize(ws.sim_below);
     }
-    state.counters["reps"] = run.sim_reps;
+    state.counters["reps"] = ws.sim_reps;
 }
 BENCHMARK(BM_SimulateFullRun)->Arg(10)->Arg(999)->Unit(benchmark::kMillisecond);
 

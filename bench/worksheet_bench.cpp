@@ -7,6 +7,7 @@
 #include "tests/fake_platform.h"
 #include "worksheet/compute.h"
 #include "worksheet/display.h"
+#include "worksheet/sheet.h"
 
 static int16_t
 fixed_seed()
@@ -19,6 +20,7 @@ prepare_run(SimProgressHook hook)
 {
     fake_reset();
     run = RunState{};
+    ws = WorksheetState{};
     run_state_defaults();
     compute_indices();
     run.bound_valid = 1;
@@ -32,9 +34,9 @@ run_simulations(benchmark::State &state)
 {
     for (auto _ : state) {
         simulate_cpm_bound();
-        benchmark::DoNotOptimize(run.sim_fraction);
+        benchmark::DoNotOptimize(ws.sim_fraction);
     }
-    if (run.sim_reps != 10000) state.SkipWithError("the run did not do 10000 replications");
+    if (ws.sim_reps != 10000) state.SkipWithError("the run did not do 10000 replications");
     simulate_set_progress_hook(nullptr);
     simulate_set_seed_source(nullptr);
 }

@@ -20,10 +20,11 @@ set(CPACK_PACKAGE_NAME zorvik)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "ZORVIK developers <zorvik@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "process-capability training tool on an 80x25 text screen")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Cp, Cpk and Cpm on a fill-in worksheet, an approximate lower confidence bound on Cpm\n\
- and its Monte-Carlo check, and the analysis of a sample typed in or replayed from a\n\
- batch file, with a detailed report; --report writes the report without the screen.")
+# CPack puts one blank before each line of the long description.
+set(CPACK_PACKAGE_DESCRIPTION "Cp, Cpk and Cpm on a fill-in worksheet, an approximate lower \
+confidence bound on Cpm\nand its Monte-Carlo check, and the analysis of a sample typed in or \
+replayed from a\nbatch file, with a detailed report; --report writes the report without the \
+screen.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

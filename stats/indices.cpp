@@ -1,5 +1,9 @@
 #include "stats/indices.h"
 
+// Cp = (USL - LSL) / 6 sigma; Cpk = min(mean - LSL, USL - mean) / 3 sigma, a side counting
+// only while the mean lies strictly inside its limit (0 otherwise); Cpm as
+// capability_cpm. Closed forms, to a few units in the last place once repaired;
+// a mean some 1e154 away from target overflows Cpm's root and gives Cpm 0.
 void
 capability_indices(Process *p, Indices *out)
 {
@@ -11,7 +15,6 @@ capability_indices(Process *p, Indices *out)
     const double sigma = p->sigma;
     out->tolerance = p->usl - p->lsl;
     out->cp = out->tolerance / (6.0 * sigma);
-    // A one-sided index counts only while the mean lies strictly inside its limit.
     double cpl = 0.0;
     if (p->lsl < mean) cpl = (mean - p->lsl) / (3.0 * sigma);
     double cpu = 0.0;

@@ -95,9 +95,9 @@ compute_cpm_bound()
 static int
 simulate_tick(const SimCounts *counts, int last, void *)
 {
-    run.sim_reps = counts->reps;
-    run.sim_below = counts->below;
-    run.sim_fraction = counts->fraction;
+    ws.sim_reps = counts->reps;
+    ws.sim_below = counts->below;
+    ws.sim_fraction = counts->fraction;
     progress_hook();
     cursor_hide();
     if (last || !kbd_key_ready()) return 0;
@@ -117,18 +117,18 @@ simulate_cpm_bound()
 
     if (run.sim_max_reps < REPS_FLOOR) run.sim_max_reps = REPS_FLOOR;
 
-    run.sim_seed = seed_source();
+    ws.sim_seed = seed_source();
     Process p = run_process();
     if (run.report_file != nullptr) {
-        report_sim_head(run.report_file, &p, run.tolerance, run.sim_seed);
+        report_sim_head(run.report_file, &p, run.tolerance, ws.sim_seed);
         // The head is on disk while the run goes on; a failed write closes the report.
         file_check_written(&run.report_file, run.report_name);
     }
-    run.sim_reps = 0;
-    run.sim_below = 0;
+    ws.sim_reps = 0;
+    ws.sim_below = 0;
 
     SimCounts counts;
-    capability_simulate(&p, run.tolerance, run.sim_bound, run.sim_max_reps, &run.sim_seed,
+    capability_simulate(&p, run.tolerance, run.sim_bound, run.sim_max_reps, &ws.sim_seed,
                         &sim_deviates, simulate_tick, nullptr, &counts);
 
     if (run.report_file != nullptr) {

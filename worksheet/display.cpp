@@ -97,9 +97,9 @@ worksheet_show_sim()
 {
     cursor_hide();
     ws_clear_field(WS_SIM_REPS);
-    scr_printf(0, FIELD_FG, FIELD_BG, "%5d", run.sim_reps);
+    scr_printf(0, FIELD_FG, FIELD_BG, "%5d", ws.sim_reps);
     ws_clear_field(WS_SIM_FRACTION);
-    scr_printf(0, FIELD_FG, FIELD_BG, "%5.3lf", run.sim_fraction);
+    scr_printf(0, FIELD_FG, FIELD_BG, "%5.3lf", ws.sim_fraction);
     cursor_show();
 }
 

@@ -45,6 +45,12 @@ struct WorksheetState {
     int16_t entry_sample_size;           // run.sample_size when the worksheet was entered
     double entry_mean, entry_sigma;      // run.proc_mean and run.proc_sigma then, rounded
     char input_label[16];                // text of the Input Filename field
+
+    // Counters of the last (or running) simulation, shown in their two fields.
+    int16_t sim_seed;    // generator seed word; reads 1 after the first draw
+    int16_t sim_reps;    // replications done
+    int16_t sim_below;   // replications whose estimate fell below run.sim_bound
+    double sim_fraction; // sim_below / sim_reps, refreshed every 10 replications
 };
 extern WorksheetState ws;
 

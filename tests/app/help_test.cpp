@@ -153,6 +153,7 @@ class Help : public testing::Test {
             win_destroy(win_top);
         shadow_placement = 0;
         run = RunState{};
+        ws = WorksheetState{};
         fake_reset();
         cursor_shape(0, 6, 7); // the shape the screen library remembers, as fake_reset left it
         run_state_defaults();
@@ -343,6 +344,7 @@ TEST_F(Help, AfterTheBoxTheFieldEditsAsIfNoF1HadComeAtAll)
         SetUp();
         run_worksheet(plain);
         RunState without = run;
+        int16_t reps_without = ws.sim_reps;
         Shot last_without = shots.back();
         ASSERT_GE(shots.size(), 2u);
         Shot before_escape_without = shots[shots.size() - 2];
@@ -361,7 +363,7 @@ TEST_F(Help, AfterTheBoxTheFieldEditsAsIfNoF1HadComeAtAll)
         EXPECT_EQ(run.proc_sigma, without.proc_sigma);
         EXPECT_EQ(run.alpha, without.alpha);
         EXPECT_EQ(run.sim_bound, without.sim_bound);
-        EXPECT_EQ(run.sim_reps, without.sim_reps);
+        EXPECT_EQ(ws.sim_reps, reps_without);
     }
 }
 

@@ -303,6 +303,7 @@ startup_pass(long n)
     while (win_top != nullptr)
         win_destroy(win_top);
     run = RunState{};
+    ws = WorksheetState{};
     fake_reset();
     fake_type_text(" ");
     refuse_nth(n);
@@ -330,6 +331,7 @@ TEST_F(Refusals, StartUpAndMainMenu)
                 while (win_top != nullptr)
                     win_destroy(win_top);
                 run = RunState{};
+                ws = WorksheetState{};
                 fake_reset();
                 fake_type_text(" ab \r\r\r \rq\r x");
                 refuse_nth(n);

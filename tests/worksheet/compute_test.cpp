@@ -9,6 +9,7 @@
 
 #include "app/run_state.h"
 #include "tests/fake_platform.h"
+#include "worksheet/sheet.h"
 #include "tui/scr.h"
 
 class Compute : public testing::Test {
@@ -16,6 +17,7 @@ class Compute : public testing::Test {
     void SetUp() override
     {
         run = RunState{};
+        ws = WorksheetState{};
         run_state_defaults();
         fake_reset();
     }
@@ -149,6 +151,7 @@ TEST_F(Compute, BoundReportSectionIsExactAndRepeats)
     for (const BoundReportCase &c : bound_report_cases) {
         SCOPED_TRACE(c.name);
         run = RunState{};
+        ws = WorksheetState{};
         run_state_defaults();
         run.target = c.target;
         run.proc_mean = c.mean;
@@ -185,8 +188,8 @@ static void
 record_progress()
 {
     if (seen_calls < static_cast<int>(sizeof seen_reps / sizeof seen_reps[0]))
-        seen_reps[seen_calls] = run.sim_reps;
-    if (run.sim_fraction != static_cast<double>(run.sim_below) / run.sim_reps)
+        seen_reps[seen_calls] = ws.sim_reps;
+    if (ws.sim_fraction != static_cast<double>(ws.sim_below) / ws.sim_reps)
         fraction_current = false;
     if (seen_calls == 0 && run.report_file != nullptr) {
         char buf[4096];
@@ -203,6 +206,7 @@ class SimulateRun : public testing::Test {
     void SetUp() override
     {
         run = RunState{};
+        ws = WorksheetState{};
         run_state_defaults();
         fake_reset();
         sim_deviates = DeviateState{};
@@ -252,7 +256,7 @@ TEST_F(SimulateRun, ReplicationLimit)
         run.sim_max_reps = c.max_reps;
         simulate_cpm_bound();
         EXPECT_EQ(run.sim_max_reps, c.want_max);
-        EXPECT_EQ(run.sim_reps, c.want_reps);
+        EXPECT_EQ(ws.sim_reps, c.want_reps);
     }
 }
 
@@ -266,7 +270,7 @@ TEST_F(SimulateRun, KeyStopsTheRun)
         for (int i = 0; i < keys; i++)
             fake_type('x');
         simulate_cpm_bound();
-        EXPECT_EQ(run.sim_reps, 10);
+        EXPECT_EQ(ws.sim_reps, 10);
         EXPECT_EQ(fake_keys_left(), 0);
     }
 }

@@ -26,6 +26,7 @@ class WorksheetShow : public testing::Test {
     {
         fake_reset();
         run = RunState{};
+        ws = WorksheetState{};
         run_state_defaults();
         scr_unpack(ws.image, ws_image_data);
         ws.entry_sample_size = run.sample_size;
@@ -110,8 +111,8 @@ TEST_F(WorksheetShow, InputFilenameFollowsTheSummary)
 TEST_F(WorksheetShow, SimulationFieldsTouchNothingElse)
 {
     std::vector<uint16_t> before(plat_screen, plat_screen + SCREEN_CELLS);
-    run.sim_reps = 10000;
-    run.sim_fraction = 0.0048;
+    ws.sim_reps = 10000;
+    ws.sim_fraction = 0.0048;
     worksheet_show_sim();
     EXPECT_EQ(fake_row_text(21, 31, 5), "10000");
     EXPECT_EQ(fake_row_text(22, 31, 5), "0.005");
@@ -121,8 +122,8 @@ TEST_F(WorksheetShow, SimulationFieldsTouchNothingElse)
         ASSERT_EQ(plat_screen[i], before[i]) << "row " << row << ", column " << col;
     }
 
-    run.sim_reps = 20;
-    run.sim_fraction = 0.05;
+    ws.sim_reps = 20;
+    ws.sim_fraction = 0.05;
     worksheet_show_sim(); // a shorter number leaves no digits of the last one behind
     EXPECT_EQ(fake_row_text(21, 31, 5), "   20");
     EXPECT_EQ(fake_row_text(22, 31, 5), "0.050");

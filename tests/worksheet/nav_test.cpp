@@ -77,6 +77,7 @@ class Worksheet : public testing::Test {
     {
         fake_reset();
         run = RunState{};
+        ws = WorksheetState{};
         run_state_defaults();
         scr_unpack(ws.image, ws_image_data);
         simulate_set_seed_source(seed_minus_one);
@@ -217,7 +218,7 @@ TEST_F(Worksheet, OnlyTheBoundUnderTestRunsTheSimulation)
         std::vector<const char *> script = {"_", "_", "\r", "_", c.key};
         if (std::strcmp(c.key, "\x1b") != 0) script.push_back("\x1b");
         run_worksheet(script);
-        EXPECT_EQ(run.sim_reps, c.simulates ? 10000 : 0);
+        EXPECT_EQ(ws.sim_reps, c.simulates ? 10000 : 0);
         EXPECT_EQ(ws.field, c.want_field);
         EXPECT_EQ(fake_beeps, c.want_beeps);
         ASSERT_GE(shots.size(), 5u);
@@ -238,7 +239,7 @@ TEST_F(Worksheet, AKeyStopsTheSimulationAndIsSwallowed)
 {
     // Enter starts the run; the three letters wait and stop it at the first check.
     run_worksheet({"_", "_", "\r", "_", "\rxyz", "\x1b"});
-    EXPECT_EQ(run.sim_reps, 10);
+    EXPECT_EQ(ws.sim_reps, 10);
     EXPECT_EQ(fake_beeps, 0); // a letter reaching the field editor would beep
     ASSERT_EQ(shots.size(), 6u);
     EXPECT_EQ(shot_text(shots[5], 21, 31, 5), "   10");
