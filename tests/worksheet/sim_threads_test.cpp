@@ -9,6 +9,7 @@
 #include "stats/simulate.h"
 #include "tests/fake_platform.h"
 #include "worksheet/compute.h"
+#include "worksheet/sheet.h"
 
 static int16_t
 seed_minus_one()
@@ -29,8 +30,8 @@ static int16_t key_at; // the refresh at which a key arrives; 0: none
 static void
 record_and_type()
 {
-    shown.push_back({run.sim_reps, run.sim_below, run.sim_fraction});
-    if (run.sim_reps == key_at) {
+    shown.push_back({ws.sim_reps, ws.sim_below, ws.sim_fraction});
+    if (ws.sim_reps == key_at) {
         fake_type('x');
         fake_type('y');
     }
@@ -41,6 +42,7 @@ static void
 worksheet_run_on(int threads, int16_t key_reps)
 {
     run = RunState{};
+    ws = WorksheetState{};
     run_state_defaults();
     fake_reset();
     sim_deviates = DeviateState{};
@@ -77,9 +79,9 @@ TEST(SimulateRunThreads, ProgressAndKeysAsOnOneThread)
                 ASSERT_EQ(shown[i].below, want[i].below) << "refresh " << i;
                 ASSERT_EQ(shown[i].fraction, want[i].fraction) << "refresh " << i;
             }
-            EXPECT_EQ(run.sim_reps, key != 0 ? key : 10000);
+            EXPECT_EQ(ws.sim_reps, key != 0 ? key : 10000);
             if (key == 0) {
-                EXPECT_EQ(run.sim_below, 48);
+                EXPECT_EQ(ws.sim_below, 48);
             }
             // The last refresh ends the run before the keyboard is looked at.
             EXPECT_EQ(fake_keys_left(), key == 10000 ? 2 : 0);
