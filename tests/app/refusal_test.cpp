@@ -9,6 +9,7 @@
 
 #include "app/analysis.h"
 #include "app/cli.h"
+#include "app/help.h"
 #include "app/picker.h"
 #include "app/program.h"
 #include "report/report.h"
@@ -16,6 +17,7 @@
 #include "tests/app/sample_dir.h"
 #include "tests/refusal.h"
 #include "tests/worksheet/key_script.h"
+#include "tui/kbd.h"
 #include "worksheet/compute.h"
 #include "worksheet/image.h"
 #include "worksheet/nav.h"
@@ -28,6 +30,7 @@ class Refusals : public SampleDirTest {
     {
         refuse_none();
         SampleDirTest::TearDown();
+        shadow_placement = 0;
     }
 };
 } // namespace
@@ -44,6 +47,7 @@ fresh_pass()
     fake_reset();
     run_state_defaults();
     win_clear(run.screen_win);
+    win_set_shadow(1, 8, 0, 0); // as after start-up: every window and box has one
 }
 
 static const std::string REPORT_12_5_AND_3 = "Sample Statistics..."
@@ -55,18 +59,30 @@ static const std::string REPORT_12_5_AND_3 = "Sample Statistics..."
                                              "\n" +
                                              std::string(70, '*') + "\n\n";
 
-// Keyboard entry of 12.5 and 3 into run1.dat, with the listing and histogram.
+// F1 and then Up at an answer line: the help box takes Up to close, and without memory
+// for the box the answer line ignores both keys, so the keys after them mean the same.
+static void
+help_and_up()
+{
+    fake_type(key_code_fn(1));
+    fake_type(KEY_CODE_UP);
+}
+
+// Keyboard entry of 12.5 and 3 into run1.dat, with the listing and histogram, and F1
+// help at the recording name and at an observation.
 static bool
 analysis_pass(long n)
 {
     SCOPED_TRACE(testing::Message() << "allocation " << n << " refused");
     fresh_pass();
     const long live = mem_live_blocks();
-    script("krun1\r\r", {{" \r12.5\r3\rq\r", nullptr}, {"  ", nullptr}, {" ", nullptr}});
+    script("k", {{" \r12.5\r", nullptr}, {"3\rq\r", help_and_up}, {"  ", nullptr}, {" ", nullptr}});
+    help_and_up();
+    type_keys("run1\r\r");
     refuse_nth(n);
     analyse_sample_data();
     refuse_none();
-    EXPECT_EQ(shots.size(), 3u);
+    EXPECT_EQ(shots.size(), 4u);
     EXPECT_EQ(fake_keys_left(), 0);
     EXPECT_EQ(read_file("run1.dat"), "     12.5\n        3\nQ\n");
     std::fflush(run.report_file);
@@ -83,7 +99,9 @@ analysis_pass(long n)
 
 TEST_F(Refusals, SampleDataAnalysis)
 {
+    help_install();
     EXPECT_GT(refusal_walk(analysis_pass), 50);
+    kbd_set_fkey_hook(1, nullptr);
 }
 
 // Down and Enter in the picker over two batch files: the second is chosen, or the name
