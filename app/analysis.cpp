@@ -22,6 +22,7 @@
 #include "base/colour.h"
 #include "base/fmt.h"
 #include "base/keys.h"
+#include "base/name.h"
 #include "tui/kbd.h"
 #include "tui/scr.h"
 #include "tui/win.h"
@@ -513,8 +514,7 @@ analyse_named_batch(const char *base)
     if (pick_named(base, "dat", pick_listed_name) == 0) {
         // The name as the directory spells it, as the list would show it.
         name_copy(run.batch_name, pick_listed_name);
-        run.batch_name[std::strcspn(run.batch_name, ". ")] = '\0';
-        run.batch_name[8] = '\0';
+        run.batch_name[base_name_len(run.batch_name)] = '\0';
     } else {
         name_copy(run.batch_name, base);
         pick_listed_name[0] = '\0'; // nothing to open: the set-up says it cannot read it

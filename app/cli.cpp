@@ -9,6 +9,7 @@
 #include "app/picker.h"
 #include "base/fmt.h"
 #include "base/mem.h"
+#include "base/name.h"
 
 static const char usage_text[] =
     "Usage: zorvik [NAME]\n"

@@ -10,6 +10,7 @@
 #include "stats/indices.h"
 #include "tui/help_box.h"
 #include "tui/kbd.h"
+#include "worksheet/field.h"
 #include "worksheet/sheet.h"
 
 static int help_screen = HELP_NONE; // the screen whose prompt reads keys now
@@ -236,11 +237,14 @@ append_exact(char *buf, size_t size)
                  run.sample_size};
     if (!(p.sigma > 0.0)) p.sigma = 10.0;
     if (p.n < 2) p.n = 2;
+    // The bound as the field shows it now, typed but not yet stored.
+    double bound = run.sim_bound;
+    edit_real_shown(&bound);
     double chance;
     size_t len = std::strlen(buf);
-    if (cpm_tail_below(&p, run.tolerance, run.sim_bound, &chance) == 0)
+    if (cpm_tail_below(&p, run.tolerance, bound, &chance) == 0)
         fmt_snprintf(buf + len, size - len, "Exact for these inputs: P(Cpm estimate < %.4g) = %.4g",
-                     run.sim_bound, chance);
+                     bound, chance);
     else
         fmt_snprintf(buf + len, size - len,
                      "Exact for these inputs: out of reach (mean too far off target).");

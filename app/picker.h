@@ -20,6 +20,3 @@ void pick_file(char *buf);
 // Bytes a store must have for dir_list(pattern, max_names, ...): max_names full names.
 size_t dir_store_size(const char *pattern, int max_names);
 int dir_list(const char *pattern, int max_names, char **names, char *store, int16_t *count_out);
-// Bytes of the DOS base name that begins name: up to its first "." or blank, at most 8,
-// and never the first bytes of a UTF-8 character whose rest would be cut off.
-size_t base_name_len(const char *name);

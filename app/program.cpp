@@ -15,6 +15,7 @@
 #include "stats/numerr.h"
 #include "base/colour.h"
 #include "base/keys.h"
+#include "base/name.h"
 #include "tui/kbd.h"
 #include "tui/popup.h"
 #include "tui/scr.h"
@@ -122,8 +123,7 @@ write_reminders(int recorded, int reported)
     con_printf("\n\nREMINDER(S) :\n");
     if (recorded) {
         con_printf("\nZORVIK created a Batch Input file... %s\n", run.batch_name);
-        run.batch_name[std::strcspn(run.batch_name, ". ")] = '\0';
-        run.batch_name[8] = '\0';
+        run.batch_name[base_name_len(run.batch_name)] = '\0';
         con_printf("\n\tYou can invoke ZORVIK and specify %s [.dat]", run.batch_name);
         con_printf("\n\tas Batch History Input file to replay the present session.\n\n");
     }

@@ -158,6 +158,18 @@ shell_report_run(const CliOptions *opt, FILE *err)
     FILE *out = stdout;
     const char *out_name = "standard output";
     if (opt->output != nullptr) {
+        // Opening the output empties it: never when it is one of the files to report.
+        struct stat o, in;
+        if (stat(opt->output, &o) == 0) {
+            for (int i = 0; i < opt->report_count; i++) {
+                if (stat(opt->report_files[i], &in) == 0 && in.st_dev == o.st_dev &&
+                    in.st_ino == o.st_ino) {
+                    fmt_fprintf(err, "zorvik: %s: is a batch file to report, not overwritten\n",
+                                opt->output);
+                    return 1;
+                }
+            }
+        }
         out = std::fopen(opt->output, "w");
         out_name = opt->output;
         if (out == nullptr) {

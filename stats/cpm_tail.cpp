@@ -9,15 +9,14 @@
 
 // The program is built without exceptions, so Boost asks for these two. Every error of
 // the distribution is routed to errno by the policy below, so neither is ever reached.
-// Boost's own attribute, as its declarations have it (clang wants the two alike).
 namespace boost {
-BOOST_NORETURN void
+void
 throw_exception(const std::exception &)
 {
     std::abort();
 }
 
-BOOST_NORETURN void
+void
 throw_exception(const std::exception &, const boost::source_location &)
 {
     std::abort();

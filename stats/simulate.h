@@ -16,16 +16,16 @@ struct SimCounts {
 // replication limit is reached. Returns non-zero to stop the run there.
 using SimTick = int (*)(const SimCounts *counts, int last, void *ctx);
 
+// Threads a run may use, the calling one included; 1 (the start-up value) keeps every run
+// on the one-draw-at-a-time loop, the reference the blocks on more threads equal exactly.
+void simulate_set_threads(int threads);
+
 // Replications of a normal subsample of p->n observations with p's mean and sigma
 // (n >= 2 and sigma > 0, as capability_indices leaves them), each estimating Cpm about
 // p->target with the given tolerance, until max_reps (already repaired to >= 1000; the
 // 16-bit counter stops at 32760) or until tick asks to stop. tick may be nullptr.
 // *seed is the generator's seed word (the caller puts time_seed() there; it reads 1
 // after the first draw); g the generator state, which carries on from run to run.
-// Threads a run may use, the calling one included; 1 (the start-up value) keeps every run
-// on the one-draw-at-a-time loop, the reference the blocks on more threads equal exactly.
-void simulate_set_threads(int threads);
-
 void capability_simulate(const Process *p, double tolerance, double bound, int16_t max_reps,
                          int16_t *seed, DeviateState *g, SimTick tick, void *ctx,
                          SimCounts *out);

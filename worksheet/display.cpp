@@ -7,6 +7,7 @@
 #include "app/run_state.h"
 #include "base/colour.h"
 #include "base/mem.h"
+#include "base/name.h"
 #include "tui/scr.h"
 #include "worksheet/sheet.h"
 
@@ -55,12 +56,8 @@ make_input_label()
         std::strcpy(label, "<<none>>");
         return;
     }
-    int n = 0;
-    while (n < 8 && run.batch_name[n] != '\0' && run.batch_name[n] != '.' &&
-           run.batch_name[n] != ' ') {
-        label[n] = run.batch_name[n];
-        n++;
-    }
+    size_t n = base_name_len(run.batch_name);
+    std::memcpy(label, run.batch_name, n);
     label[n] = '\0';
 }
 

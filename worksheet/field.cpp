@@ -202,6 +202,29 @@ integer_entry(Edit *e, bool takes_point)
     }
 }
 
+// The real-number edit in progress (a function-key hook may ask about it), or nullptr,
+// and the value it started from.
+static const Edit *active_edit;
+static double active_start;
+
+int
+edit_real_shown(double *value_out)
+{
+    const Edit *e = active_edit;
+    if (e == nullptr) return -1;
+    if (e->keep_start) {
+        *value_out = active_start;
+        return 0;
+    }
+    char text[MAX_WIDTH + 1];
+    std::memcpy(text, e->text, sizeof text);
+    text[e->width - 4] = '.';
+    text[e->width] = '\0';
+    double typed = std::strtod(e->negative ? text : text + 1, nullptr);
+    *value_out = typed == 0.0 ? 0.0 : typed;
+    return 0;
+}
+
 int
 edit_real(double *value, int width, int beep_on_refusal, int finish_on_last_decimal)
 {
@@ -248,6 +271,8 @@ edit_real(double *value, int width, int beep_on_refusal, int finish_on_last_deci
         }
     }
     e.text[w - 4] = '.';
+    active_edit = &e;
+    active_start = *value;
 
     int key;
     for (;;) {
@@ -296,6 +321,7 @@ edit_real(double *value, int width, int beep_on_refusal, int finish_on_last_deci
         if (!back_to_integer) break;
     }
 
+    active_edit = nullptr;
     if (e.keep_start) return key; // nothing edited: the value stays as it came
     if (e.digits == 0) show_at(&e, w - 5, '0');
     bool cut = false; // decimals after a Backspace-ended position are not part of it

@@ -301,7 +301,9 @@ static const FieldCase field_cases[] = {
     {5, {"_"}, "Target value", "Of the"},
     {6, {">", ">", "_", "_"}, "Standard deviation", "0 or less becomes 10"},
     {8, {"_", "_"}, "Alpha level", "nu = n (1 + d^2)^2 / (1 + 2 d^2)"},
-    {12, {"_", "_", "_"}, "Bound under test", "P(Cpm estimate < 1.046) = 0.00467"},
+    {12, {"_", "_", "_"}, "Bound under test", "P(Cpm estimate < 1.046) = 0.004656"},
+    // The figure follows the bound as typed, before the field stores it.
+    {12, {"_", "_", "_", "\b", "2"}, "Bound under test", "P(Cpm estimate < 2.046) = "},
 };
 
 // The worksheet from the start-up defaults with a fixed simulation seed, over a screen

@@ -7,6 +7,7 @@
 
 #include "tests/app/sample_dir.h"
 #include "tui/shadow.h"
+#include "base/name.h"
 
 namespace {
 class Picker : public SampleDirTest {};

@@ -296,6 +296,15 @@ TEST_F(ShellReport, SeveralFilesIntoOneOutput)
     EXPECT_EQ(want.find("Sample Statistics...\nNumber Data Values  =    2."), 0u);
     EXPECT_NE(want.find("Sample Statistics...\nNumber Data Values  =    3."), std::string::npos);
 
+    // The output named like an input (here through another spelling) is left alone.
+    opt.output = "./A.DAT";
+    err = std::tmpfile();
+    EXPECT_EQ(shell_report_run(&opt, err), 1);
+    EXPECT_EQ(fake_read_stream(err),
+              "zorvik: ./A.DAT: is a batch file to report, not overwritten\n");
+    std::fclose(err);
+    EXPECT_EQ(read_file("A.DAT"), "1\n2\n3\nQ\n");
+
     opt.report_count = 1;
     opt.output = "no-such-dir/x.out";
     err = std::tmpfile();

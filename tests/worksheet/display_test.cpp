@@ -90,6 +90,7 @@ TEST_F(WorksheetShow, InputFilenameFollowsTheSummary)
         {"batch file, summary untouched", "SAMPLE1.DAT", 10, 50.0, 10.0, "SAMPLE1"},
         {"long name cut at 8", "LONGNAME9.DAT", 10, 50.0, 10.0, "LONGNAME"},
         {"name cut at a blank", "AB CD.DAT", 10, 50.0, 10.0, "AB"},
+        {"never inside a UTF-8 character", "ABCDEFG\xc3\xa9.DAT", 10, 50.0, 10.0, "ABCDEFG"},
         {"no batch file", "<<none>>", 10, 50.0, 10.0, "<<none>>"},
         {"sample size changed", "SAMPLE1.DAT", 11, 50.0, 10.0, "<<none>>"},
         {"mean changed", "SAMPLE1.DAT", 10, 50.001, 10.0, "<<none>>"},

@@ -6,6 +6,7 @@
 
 #include "tests/fake_platform.h"
 #include "tests/worksheet/key_script.h"
+#include "tui/kbd.h"
 #include "tui/scr.h"
 
 // Fields are edited at this screen cell.
@@ -93,6 +94,41 @@ TEST_F(EditReal, KeyByKey)
         EXPECT_EQ(fake_beeps, c.want_beeps);
         EXPECT_EQ(fake_keys_left(), 0);
     }
+}
+
+static double shown_at_f1; // what edit_real_shown gave when F1 came
+static int shown_rc;
+
+static int
+note_shown(int16_t *code)
+{
+    shown_rc = edit_real_shown(&shown_at_f1);
+    return FKEY_CONSUMED;
+}
+
+// Asked just before the key that ends the edit, the edit gives the value it then stores.
+TEST_F(EditReal, ShownValueIsWhatTheEndingKeyStores)
+{
+    double outside = -1.0;
+    EXPECT_EQ(edit_real_shown(&outside), -1);
+    kbd_set_fkey_hook(1, note_shown);
+    for (const RealCase &c : real_cases) {
+        std::string keys = c.keys;
+        if (std::string("\r<>^_\x1b").find(keys.back()) == std::string::npos) continue;
+        SCOPED_TRACE(c.name);
+        fake_reset();
+        type_script(keys.substr(0, keys.size() - 1).c_str());
+        type_script("!");
+        type_script(keys.substr(keys.size() - 1).c_str());
+        cursor_set(ROW, COL);
+        double value = c.start;
+        shown_rc = -9;
+        edit_real(&value, c.width, 1, c.finish_on_last_decimal);
+        EXPECT_EQ(shown_rc, 0);
+        EXPECT_EQ(shown_at_f1, value);
+    }
+    kbd_set_fkey_hook(1, nullptr);
+    EXPECT_EQ(edit_real_shown(&outside), -1);
 }
 
 TEST_F(EditReal, StatesOnTheWay)
