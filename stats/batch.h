@@ -12,7 +12,7 @@ struct SimPlan {
     double target;
     double tolerance;   // USL - LSL
     double bound;       // a replication counts when its Cpm estimate is strictly below
-    int n;              // observations per replication, 2 to 999
+    int n;              // observations per replication, 2 to 32767
 };
 
 // The seeding a draw with this seed word would do first: a negative word, or a generator

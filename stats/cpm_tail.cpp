@@ -10,13 +10,13 @@
 // The program is built without exceptions, so Boost asks for these two. Every error of
 // the distribution is routed to errno by the policy below, so neither is ever reached.
 namespace boost {
-[[noreturn]] void
+void
 throw_exception(const std::exception &)
 {
     std::abort();
 }
 
-[[noreturn]] void
+void
 throw_exception(const std::exception &, const boost::source_location &)
 {
     std::abort();

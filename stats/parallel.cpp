@@ -147,6 +147,8 @@ parallel_simulate(const SimPlan *plan, int16_t total_reps, int threads, int16_t 
     int16_t reps = 0;
     int16_t below = 0;
     bool stopped = false;
+    // Blocks finish in any order; their counts go out in block order, chunk by chunk, so
+    // every tick sees exactly the loop's running counts.
     for (int k = 0; k < blocks && !stopped; k++) {
         await_block(k, dev);
         int first = k * block_reps;
