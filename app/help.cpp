@@ -5,7 +5,6 @@
 
 #include "app/run_state.h"
 #include "base/fmt.h"
-#include "base/keys.h"
 #include "stats/cpm_tail.h"
 #include "stats/indices.h"
 #include "tui/help_box.h"
@@ -233,8 +232,8 @@ find_text(int screen, int field)
 static void
 append_exact(char *buf, size_t size)
 {
-    Process p = {run.spec_lower, run.spec_upper, run.target, run.proc_mean, run.proc_sigma,
-                 run.sample_size};
+    Process p = {run.spec_lower, run.spec_upper, run.target,
+                 run.proc_mean,  run.proc_sigma, run.sample_size};
     if (!(p.sigma > 0.0)) p.sigma = 10.0;
     if (p.n < 2) p.n = 2;
     // The bound as the field shows it now, typed but not yet stored.

@@ -212,9 +212,9 @@ namespace {
 struct ScreenCase {
     const char *title;
     const std::vector<std::string> *flow;
-    size_t f;           // F1 goes in before this step of the flow
-    const char *close;  // the key that closes the box; it must not reach the screen
-    const char *words;  // a phrase of the text
+    size_t f;          // F1 goes in before this step of the flow
+    const char *close; // the key that closes the box; it must not reach the screen
+    const char *words; // a phrase of the text
 };
 } // namespace
 
@@ -391,9 +391,9 @@ measure(const char *text, int *lines_out, int *widest_out)
 // cut at the right or left out at the bottom.
 TEST_F(Help, EveryTextFitsItsBox)
 {
-    const int screens[] = {HELP_KEY_WINDOW,  HELP_MAIN_MENU,   HELP_INPUT_MODE, HELP_PICKER,
-                           HELP_BATCH_QUIT,  HELP_RECORD_NAME, HELP_REPORT_NAME,
-                           HELP_REPORT_QUIT, HELP_SHOW_LIMITS, HELP_OBSERVATION};
+    const int screens[] = {HELP_KEY_WINDOW,  HELP_MAIN_MENU,   HELP_INPUT_MODE,  HELP_PICKER,
+                           HELP_BATCH_QUIT,  HELP_RECORD_NAME, HELP_REPORT_NAME, HELP_REPORT_QUIT,
+                           HELP_SHOW_LIMITS, HELP_OBSERVATION};
     for (int screen : screens) {
         SCOPED_TRACE(testing::Message() << "screen " << screen);
         help_at(screen);
