@@ -10,13 +10,13 @@
 // The program is built without exceptions, so Boost asks for these two. Every error of
 // the distribution is routed to errno by the policy below, so neither is ever reached.
 namespace boost {
-[[noreturn]] void
+void
 throw_exception(const std::exception &)
 {
     std::abort();
 }
 
-[[noreturn]] void
+void
 throw_exception(const std::exception &, const boost::source_location &)
 {
     std::abort();
@@ -27,12 +27,12 @@ namespace {
 namespace bmp = boost::math::policies;
 // Errors come back as NaN or a clamped value with errno set, never as a throw; doubles
 // stay doubles (the answer is shown to four digits).
-using QuietPolicy = bmp::policy<
-    bmp::domain_error<bmp::errno_on_error>, bmp::pole_error<bmp::errno_on_error>,
-    bmp::overflow_error<bmp::errno_on_error>, bmp::underflow_error<bmp::ignore_error>,
-    bmp::denorm_error<bmp::ignore_error>, bmp::evaluation_error<bmp::errno_on_error>,
-    bmp::rounding_error<bmp::errno_on_error>,
-    bmp::indeterminate_result_error<bmp::errno_on_error>, bmp::promote_double<false>>;
+using QuietPolicy =
+    bmp::policy<bmp::domain_error<bmp::errno_on_error>, bmp::pole_error<bmp::errno_on_error>,
+                bmp::overflow_error<bmp::errno_on_error>, bmp::underflow_error<bmp::ignore_error>,
+                bmp::denorm_error<bmp::ignore_error>, bmp::evaluation_error<bmp::errno_on_error>,
+                bmp::rounding_error<bmp::errno_on_error>,
+                bmp::indeterminate_result_error<bmp::errno_on_error>, bmp::promote_double<false>>;
 using NonCentralChi2 = boost::math::non_central_chi_squared_distribution<double, QuietPolicy>;
 } // namespace
 

@@ -2,13 +2,15 @@
 
 #include <cstring>
 
+#include "base/colour.h"
 #include "platform/platform.h"
 #include "tui/popup.h"
 #include "tui/scr.h"
 
 // Black on cyan inside a white double line: apart from the program's blue, grey and
 // green windows and its red message boxes.
-static constexpr int FILL_FG = 0, FILL_BG = 3, BORDER_FG = 15, BORDER_BG = 3;
+static constexpr int FILL_FG = CLR_BLACK, FILL_BG = CLR_CYAN, BORDER_FG = CLR_WHITE,
+                     BORDER_BG = CLR_CYAN;
 static constexpr char CLOSE_NOTE[] = " Any key goes back ";
 
 // Length of the line starting at s, up to its '\n' or the end, and no more than max.

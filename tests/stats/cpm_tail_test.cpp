@@ -75,8 +75,8 @@ static constexpr TailCase tail_cases[] = {
 TEST(CpmTail, AgreesWithThePoissonMixture)
 {
     for (const TailCase &c : tail_cases) {
-        SCOPED_TRACE(testing::Message() << "n " << c.n << " mean " << c.mean << " bound "
-                                        << c.bound);
+        SCOPED_TRACE(testing::Message()
+                     << "n " << c.n << " mean " << c.mean << " bound " << c.bound);
         double p = -1.0;
         ASSERT_EQ(tail_below(c.n, c.mean, c.target, c.sigma, c.tol, c.bound, &p), 0);
         double want = series_below(c.n, c.mean, c.target, c.sigma, c.tol, c.bound);
