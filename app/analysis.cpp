@@ -434,14 +434,16 @@ show_statistics()
 
     win_printf(dw, 1, "\n\tData Entry Complete.");
     win_printf(dw, 1, "\n\tPress a Key to Display a Data Listing...");
-    kbd_read_key();
+    help_at(HELP_ENTRY_DONE);
+    kbd_wait_key();
 
     run.proc_mean = sum.mean;
     run.proc_sigma = sum.sd;
     listing_figures(run.obs_values, &sum, to_window, dw);
+    help_at(HELP_STATISTICS);
     if (n == 1) {
         win_printf(dw, 1, "\n\tOnly One Value was Entered...Press a Key.");
-        kbd_read_key();
+        kbd_wait_key();
         analysis_end();
         return;
     }
@@ -449,20 +451,21 @@ show_statistics()
     if (!sum.spread) {
         // No range to divide into classes: the figures stay up until a key is pressed.
         win_printf(dw, 1, "\n\tAll Values are Equal: No Histogram...Press a Key.");
-        kbd_read_key();
+        kbd_wait_key();
         analysis_end();
         return;
     }
 
     win_printf(dw, 1, "\n\tPress a Key to Display a 20-Line Data Histogram...");
-    kbd_read_key();
+    kbd_wait_key();
     listing_histogram(&sum, to_window, dw);
     win_printf(dw, 1, "\n\t LowLimit Freq       Press a Key...");
     if (run.report_file != nullptr) {
         report_sample(run.report_file, &sum);
         file_check_written(&run.report_file, run.report_name);
     }
-    kbd_read_key();
+    help_at(HELP_HISTOGRAM);
+    kbd_wait_key();
     analysis_end();
 }
 

@@ -154,6 +154,29 @@ static constexpr HelpText help_texts[] = {
      "follow. A sample holds at most 1100 observations.\n"
      "Each value is written to the recording file as soon as it is taken.",
      nullptr, 0},
+    {HELP_ENTRY_DONE, -1, "Data entered",
+     "The observations are in. Any key shows them: a listing, four values\n"
+     "to a line in the order entered, then their number, maximum, minimum,\n"
+     "mean and standard deviation.",
+     nullptr, 0},
+    {HELP_STATISTICS, -1, "Sample statistics",
+     "Mean = (sum of the values) / n.\n"
+     "Standard deviation = sqrt((sum of (value - mean)^2) / n), with the\n"
+     "divisor n, not n - 1, as the simulation's estimates have it; a single\n"
+     "value has none.\n"
+     "The sample's n, mean and standard deviation are now the worksheet's\n"
+     "process figures (choice C of the main menu).\n"
+     "Any key goes on: to the histogram when the values are not all equal,\n"
+     "else back to the main menu.",
+     nullptr, 0},
+    {HELP_HISTOGRAM, -1, "Histogram",
+     "20 classes of equal width from the minimum to the maximum, the highest\n"
+     "on top. LowLimit is the lower limit of a class and Freq the number of\n"
+     "values in it; the maximum itself counts in the top class. The bars are\n"
+     "scaled so that the fullest class has 50 stars.\n"
+     "The sample statistics are in the report file too.\n"
+     "Any key goes back to the main menu.",
+     nullptr, 0},
     {HELP_WORKSHEET, WS_LSL, "Lower specification limit",
      "LSL, the lower specification limit: the smallest acceptable value.\n"
      "The tolerance USL - LSL is what the indices measure the process by:",

@@ -16,6 +16,9 @@ constexpr int HELP_REPORT_QUIT = 8;  // Q after the report set-up
 constexpr int HELP_SHOW_LIMITS = 9;  // show the specification limits [Y|n]
 constexpr int HELP_OBSERVATION = 10; // one observation per prompt
 constexpr int HELP_WORKSHEET = 11;   // the text of the field the cursor is in
+constexpr int HELP_ENTRY_DONE = 12;  // "Data Entry Complete", before the listing
+constexpr int HELP_STATISTICS = 13;  // the listing and the sample's figures
+constexpr int HELP_HISTOGRAM = 14;   // the 20-line histogram
 
 // Makes F1 show the help of the current screen (installs the F1 hook).
 void help_install();

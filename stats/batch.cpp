@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "stats/indices.h"
+#include "stats/jump.h"
 
 // Must match the one-at-a-time generator constant for constant: these are its values.
 static constexpr int64_t M1 = 2147483563, A1 = 40014;
@@ -29,22 +30,47 @@ batch_seed(DeviateState *g, int16_t *seed)
     *seed = 1;
 }
 
-// The uniforms of count pairs into u: the two recurrences are serial, so they run on
-// their own here, free of the long-latency logarithm and sine that follow.
+// The uniforms of a pass into u. Each recurrence is serial, so most of the pass is cut
+// into LANES stretches, each started by a jump, whose steps interleave and overlap; the
+// last lane's state carries on through the rest. Short passes are not worth the jumps.
+static constexpr int LANES = 2;
+static constexpr int LANE_MIN = 16;
+
 static void
 fill_uniforms(DeviateState *g, float *u, int count)
 {
-    int64_t s1 = g->uniform_state1;
-    int64_t s2 = g->uniform_state2;
-    for (int i = 0; i < count; i++) {
-        s1 = A1 * s1 % M1;
-        s2 = A2 * s2 % M2;
-        int32_t iy = static_cast<int32_t>(s1 - s2);
+    int len = count / LANES;
+    if (len < LANE_MIN) len = 0;
+    int64_t s1[LANES] = {g->uniform_state1};
+    int64_t s2[LANES] = {g->uniform_state2};
+    int last = 0; // the lane whose state goes on after the stretches
+    if (len > 0) {
+        const int64_t j1 = static_cast<int64_t>(jump_power_mod(A1, len, M1));
+        const int64_t j2 = static_cast<int64_t>(jump_power_mod(A2, len, M2));
+        for (int j = 1; j < LANES; j++) {
+            s1[j] = j1 * s1[j - 1] % M1;
+            s2[j] = j2 * s2[j - 1] % M2;
+        }
+        for (int i = 0; i < len; i++)
+            for (int j = 0; j < LANES; j++) {
+                s1[j] = A1 * s1[j] % M1;
+                s2[j] = A2 * s2[j] % M2;
+                int32_t iy = static_cast<int32_t>(s1[j] - s2[j]);
+                if (iy < 1) iy += WRAP;
+                u[j * len + i] = static_cast<float>(iy * SCALE);
+            }
+        last = LANES - 1;
+    }
+    int64_t t1 = s1[last], t2 = s2[last];
+    for (int i = LANES * len; i < count; i++) {
+        t1 = A1 * t1 % M1;
+        t2 = A2 * t2 % M2;
+        int32_t iy = static_cast<int32_t>(t1 - t2);
         if (iy < 1) iy += WRAP;
         u[i] = static_cast<float>(iy * SCALE);
     }
-    g->uniform_state1 = static_cast<int32_t>(s1);
-    g->uniform_state2 = static_cast<int32_t>(s2);
+    g->uniform_state1 = static_cast<int32_t>(t1);
+    g->uniform_state2 = static_cast<int32_t>(t2);
 }
 
 void

@@ -93,10 +93,11 @@ pool_run(PoolTask task, void *ctx, int helpers)
         job_helpers = helpers;
         job_unfinished = helpers;
         job_number++;
-        for (int i = 0; i < helpers; i++)
-            pthread_cond_signal(&work_cond[i]);
     }
     pthread_mutex_unlock(&lock);
+    // Woken after the unlock, the workers do not queue up on the lock behind the caller.
+    for (int i = 0; i < helpers; i++)
+        pthread_cond_signal(&work_cond[i]);
     return helpers;
 }
 

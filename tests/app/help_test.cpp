@@ -227,6 +227,9 @@ static const ScreenCase analysis_cases[] = {
     {"Observations", &keyboard_flow, 5, "q", "Q ends the data"},
     {"Batch files", &batch_flow, 1, "\x1b", "Enter        replay the highlighted file"},
     {"Go on or quit", &batch_flow, 2, "q", "the report file is named"},
+    {"Data entered", &batch_flow, 5, "q", "four values"},
+    {"Sample statistics", &batch_flow, 6, "q", "divisor n, not n - 1"},
+    {"Histogram", &batch_flow, 7, "q", "the fullest class has 50 stars"},
 };
 
 TEST_F(Help, EveryAnalysisScreenShowsItsTextAndComesBackExactly)
@@ -393,7 +396,8 @@ TEST_F(Help, EveryTextFitsItsBox)
 {
     const int screens[] = {HELP_KEY_WINDOW,  HELP_MAIN_MENU,   HELP_INPUT_MODE,  HELP_PICKER,
                            HELP_BATCH_QUIT,  HELP_RECORD_NAME, HELP_REPORT_NAME, HELP_REPORT_QUIT,
-                           HELP_SHOW_LIMITS, HELP_OBSERVATION};
+                           HELP_SHOW_LIMITS, HELP_OBSERVATION, HELP_ENTRY_DONE,  HELP_STATISTICS,
+                           HELP_HISTOGRAM};
     for (int screen : screens) {
         SCOPED_TRACE(testing::Message() << "screen " << screen);
         help_at(screen);

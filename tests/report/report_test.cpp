@@ -103,10 +103,13 @@ TEST_F(Report, BoundAndSimulationSections)
                                        STARS);
 }
 
+namespace {
 struct RecordCase {
     double v;
     const char *line;
 };
+} // namespace
+
 static constexpr RecordCase record_cases[] = {
     {1, "        1\n"},
     {-0.5, "     -0.5\n"},

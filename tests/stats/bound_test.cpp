@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+namespace {
 struct BoundCase {
     const char *name;
     double mean;
@@ -15,6 +16,8 @@ struct BoundCase {
     double factor; // bound / Cpm, to 5 decimals
     double bound, bound_tol;
 };
+} // namespace
+
 // Target 50, sigma 10, limits 0 and 100 throughout; the figures carry the digits they
 // are known to.
 static constexpr BoundCase bound_cases[] = {
@@ -53,10 +56,13 @@ TEST(Bound, Values)
     }
 }
 
+namespace {
 struct FarCase {
     const char *name;
     double lsl, usl, target, mean, sigma;
 };
+} // namespace
+
 // Off-target distances where nu = n (1 + d2)^2 / (1 + 2 d2) overflows to inf / inf. The
 // first two come from a sample of equal huge values (sigma repaired to 10); the last keeps
 // Cpm finite, so the bound shows the factor.

@@ -27,10 +27,13 @@ expect_first_five(DeviateState *g, int16_t *seed)
     }
 }
 
+namespace {
 struct SeedCase {
     int16_t seed;
     const char *why;
 };
+} // namespace
+
 // Every one of these seeds both states with 1.
 static constexpr SeedCase seeds_of_one[] = {
     {-1, "negative: restart with |seed|"},
@@ -80,11 +83,14 @@ TEST_F(Deviate, UniformStaysInRange)
     }
 }
 
+namespace {
 struct DeepCase {
     int16_t seed;
     int draw; // 1 for the first draw after seeding
     int32_t iy;
 };
+} // namespace
+
 // Combined values far into the sequence, from an independent big-integer computation of
 // the two recurrences; the products there need the full 64 bits before the reduction.
 static constexpr DeepCase deep_cases[] = {
@@ -117,10 +123,13 @@ TEST_F(Deviate, NormalPairAndSpareAcrossReseed)
     EXPECT_EQ(seed, 1);
 }
 
+namespace {
 struct ClockCase {
     long long seconds;
     int16_t want;
 };
+} // namespace
+
 static constexpr ClockCase clock_cases[] = {
     {0x5678, -22136},  {0x0, -13},       {0xFFFF, -1},
     {0x8000, -32768},  {0x7FFF, -32767}, {0x1234'5678LL, -22136}, // high bits ignored

@@ -11,11 +11,14 @@
 
 #include "stats/numerr.h"
 
+namespace {
 struct GammpCase {
     double a, x;
     double want;
     double tol;
 };
+} // namespace
+
 // Values to the digits they are quoted with; x = a + 1 already takes the continued fraction.
 static constexpr GammpCase gammp_cases[] = {
     {1.0, 0.0, 0.0, 0.0},       // x = 0: series branch, no terms
@@ -102,10 +105,13 @@ gcf_no_convergence(double *out)
     gcf(out, 10000.0, 10001.0, &gln);
 }
 
+namespace {
 struct FailureCase {
     void (*call)(double *out);
     const char *message;
 };
+} // namespace
+
 static const FailureCase failure_cases[] = {
     {gammp_zero_shape, "Invalid arguments in routine GAMMP"},
     {gammp_negative_x, "Invalid arguments in routine GAMMP"},

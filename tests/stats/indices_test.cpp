@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+namespace {
 struct IndexCase {
     const char *name;
     double lsl, usl, target, mean, sigma;
@@ -11,6 +12,8 @@ struct IndexCase {
     int16_t want_n;
     double tolerance, cp, cpk, cpm;
 };
+} // namespace
+
 static constexpr IndexCase index_cases[] = {
     {"start-up defaults", 0, 100, 50, 50, 10, 10, 100, 10, 10, 100, 1.66667, 1.66667, 1.66667},
     {"mean off target", 0, 100, 50, 60, 10, 10, 100, 10, 10, 100, 1.66667, 1.33333, 1.17851},

@@ -49,6 +49,7 @@ struct RunCase {
     int before; // deviates drawn before the run; an odd count leaves a spare waiting
 };
 } // namespace
+
 // Limits 44 and 56 and target 50 throughout: the tolerance is 12.
 static const RunCase run_cases[] = {
     {"n = 10, Cpm 1", 10, -1, 50, 2, 1.0462, 10000, 0},

@@ -41,6 +41,7 @@ log_tick(const SimCounts *counts, int last, void *ctx)
     return log->stop_at != 0 && counts->reps >= log->stop_at;
 }
 
+namespace {
 struct CountCase {
     const char *name;
     double bound; // < 0: the computed bound, unrounded
@@ -48,6 +49,8 @@ struct CountCase {
     int16_t want_below;
     double want_fraction;
 };
+} // namespace
+
 static constexpr CountCase count_cases[] = {
     {"computed bound, 1000", -1, 1000, 2, 0.002},
     {"computed bound, 10000", -1, 10000, 48, 0.0048},
@@ -99,12 +102,15 @@ TEST(Simulate, TickEveryTenReplications)
     EXPECT_EQ(out.below, 48);
 }
 
+namespace {
 struct LimitCase {
     int16_t max_reps;
     int stop_at; // the tick asks to stop here; 0: never
     int16_t want_reps;
     size_t want_ticks;
 };
+} // namespace
+
 static constexpr LimitCase limit_cases[] = {
     {1000, 0, 1000, 100},
     {1005, 0, 1010, 101},     // looked at every 10 only, so overshot to the next multiple

@@ -28,6 +28,7 @@ class Compute : public testing::Test {
     }
 };
 
+namespace {
 struct RepairCase {
     const char *name;
     double lsl, usl, sigma;
@@ -36,6 +37,8 @@ struct RepairCase {
     int16_t want_n;
     double tolerance, cpm;
 };
+} // namespace
+
 static constexpr RepairCase repair_cases[] = {
     {"start-up defaults", 0, 100, 10, 10, 100, 10, 10, 100, 1.66667},
     {"inverted limits: USL moves to LSL", 20, 10, 10, 10, 20, 10, 10, 0, 0},
@@ -109,6 +112,7 @@ TEST_F(Compute, BoundClampsAlphaAndOffersTheBound)
 static const char STARS[] =
     "\n**********************************************************************\n\n";
 
+namespace {
 struct BoundReportCase {
     const char *name;
     double target, mean;
@@ -116,6 +120,8 @@ struct BoundReportCase {
     double alpha;
     const char *want; // the section, less its line of stars
 };
+} // namespace
+
 static const BoundReportCase bound_report_cases[] = {
     {"start-up defaults", 50, 50, 10, 0.05,
      "\n\nCapability Indices and Bounds for..."
@@ -238,10 +244,13 @@ TEST_F(SimulateRun, ProgressEveryTenReplications)
     EXPECT_TRUE(fraction_current);
 }
 
+namespace {
 struct LimitCase {
     int16_t max_reps;
     int16_t want_max, want_reps;
 };
+} // namespace
+
 static constexpr LimitCase limit_cases[] = {
     {5, 1000, 1000}, // raised to 1000 and written back
     {-3, 1000, 1000},
@@ -305,12 +314,15 @@ static const char REPORT_HEAD[] = "\n\nNormal Theory Capability Bound Simulation
                                   "\nSize of Normal Subsample will be   10."
                                   "\nRandom Number Seed  =     -1";
 
+namespace {
 struct ReportCase {
     const char *name;
     int keys;         // waiting before the run
     double bound;     // < 0: the computed bound
     const char *tail; // the result lines, less the stars
 };
+} // namespace
+
 static const ReportCase report_cases[] = {
     {"full run", 0, -1,
      "\nNumber of Simulation Replications =  1000"
