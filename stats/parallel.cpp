@@ -1,7 +1,6 @@
 #include "stats/parallel.h"
 
 #include <atomic>
-#include <pthread.h>
 
 #include "stats/pool.h"
 
@@ -23,8 +22,8 @@ static constexpr long PARALLEL_MIN_DEVIATES = 20000;
 
 namespace {
 // The run in progress, shared by the calling thread and its helpers. Written by the
-// calling thread before the helpers are woken, read-only while they run, except for the
-// counters below.
+// calling thread before the helpers are woken and while none is left over from an
+// earlier run, read-only while they run, except for the counters below.
 struct Job {
     SimPlan plan;
     DeviateState start; // seeded, at the run's first deviate
@@ -32,21 +31,21 @@ struct Job {
     int block_reps;     // a multiple of CHUNK
     int blocks;
     std::atomic<int> next_block;              // the next block nobody has taken
-    std::atomic<int> cancel;                  // 1 once the counts past a stop are not wanted
-    std::atomic<uint8_t> block_done[MAX_CHUNKS]; // 1 once the block's chunk counts are in
-    uint8_t chunk_below[MAX_CHUNKS];          // per 10 replications, written by its block
-    int caller_waiting;                       // under done_lock: the caller sleeps on done_cond
+    std::atomic<int> cancel;                  // 1 once no more counts are wanted
+    std::atomic<int> block_done[MAX_CHUNKS]; // 1 once the block's chunk counts are in
+    uint8_t chunk_below[MAX_CHUNKS];          // per 10 replications, by the block's taker
 };
 } // namespace
 
 static Job job;
-static pthread_mutex_t done_lock = PTHREAD_MUTEX_INITIALIZER;
-static pthread_cond_t done_cond = PTHREAD_COND_INITIALIZER;
+// The calling thread's own counts of blocks it worked out beside their helper.
+static uint8_t caller_below[MAX_CHUNKS];
 
-// Replications of block b into its chunk counts; gives up at a chunk boundary once the
-// run is cancelled. dev holds BATCH deviates.
-static void
-run_block(int b, double *dev)
+// Replications of block b into below[] (indexed by chunk), giving up at a chunk boundary
+// as soon as *give_up reads non-zero. Returns 1 when the block is complete. dev holds
+// BATCH deviates.
+static int
+run_block(int b, double *dev, uint8_t *below, const std::atomic<int> *give_up)
 {
     const int n = job.plan.n;
     const int first = b * job.block_reps;
@@ -58,19 +57,27 @@ run_block(int b, double *dev)
     jump_normals(&g, &seed, static_cast<uint64_t>(first) * n);
     const int per_batch = BATCH / n < CHUNK ? BATCH / n : CHUNK;
     for (int r = first; r < last; r += CHUNK) {
-        if (job.cancel.load(std::memory_order_relaxed) != 0) return;
-        int below = 0;
+        if (give_up->load(std::memory_order_acquire) != 0) return 0;
+        int count = 0;
         for (int done = 0; done < CHUNK; done += per_batch) {
             int reps = CHUNK - done < per_batch ? CHUNK - done : per_batch;
             batch_normals(&g, dev, reps * n);
-            below += batch_count_below(&job.plan, dev, reps);
+            count += batch_count_below(&job.plan, dev, reps);
         }
-        job.chunk_below[r / CHUNK] = static_cast<uint8_t>(below);
+        below[r / CHUNK] = static_cast<uint8_t>(count);
     }
-    job.block_done[b].store(1, std::memory_order_release);
-    pthread_mutex_lock(&done_lock);
-    if (job.caller_waiting) pthread_cond_signal(&done_cond);
-    pthread_mutex_unlock(&done_lock);
+    return 1;
+}
+
+// Takes the next block nobody has and works it out; returns 0 when none is left.
+static int
+take_block(double *dev)
+{
+    int b = job.next_block.fetch_add(1, std::memory_order_relaxed);
+    if (b >= job.blocks) return 0;
+    if (run_block(b, dev, job.chunk_below, &job.cancel))
+        job.block_done[b].store(1, std::memory_order_release);
+    return 1;
 }
 
 // A helper's share: blocks in the order they are taken, until none is left.
@@ -78,31 +85,23 @@ static void
 helper_task(void *)
 {
     double dev[BATCH]; // 256 KiB of the worker's 2 MiB stack
-    for (;;) {
-        if (job.cancel.load(std::memory_order_relaxed) != 0) return;
-        int b = job.next_block.fetch_add(1, std::memory_order_relaxed);
-        if (b >= job.blocks) return;
-        run_block(b, dev);
-    }
+    while (job.cancel.load(std::memory_order_relaxed) == 0 && take_block(dev))
+        ;
 }
 
-// The calling thread's wait for block k, doing blocks of its own while any are left.
-static void
+// The counts of block k, indexed by chunk, for the calling thread to publish. It takes
+// blocks of its own while any are left; after that, rather than wait for block k's
+// helper (which another process may keep off its core), it works the block out too and
+// keeps whichever result is ready first: both are the same numbers.
+static const uint8_t *
 await_block(int k, double *dev)
 {
     while (job.block_done[k].load(std::memory_order_acquire) == 0) {
-        int b = job.next_block.fetch_add(1, std::memory_order_relaxed);
-        if (b < job.blocks) {
-            run_block(b, dev);
-            continue;
-        }
-        pthread_mutex_lock(&done_lock);
-        job.caller_waiting = 1;
-        while (job.block_done[k].load(std::memory_order_acquire) == 0)
-            pthread_cond_wait(&done_cond, &done_lock);
-        job.caller_waiting = 0;
-        pthread_mutex_unlock(&done_lock);
+        if (take_block(dev)) continue;
+        // Given up as soon as the helper's counts are in.
+        if (run_block(k, dev, caller_below, &job.block_done[k])) return caller_below;
     }
+    return job.chunk_below;
 }
 
 void
@@ -110,6 +109,10 @@ parallel_simulate(const SimPlan *plan, int16_t total_reps, int threads, int16_t 
                   DeviateState *g, ParallelTick tick, void *ctx, int16_t *reps_out,
                   int16_t *below_out)
 {
+    // A helper may still be finishing a chunk of the last run, which did not wait for
+    // work it no longer needed; the job record is rewritten only once it is done.
+    pool_wait();
+
     // Seeding now rather than at the first uniform changes nothing: a run draws at
     // least 20 deviates, so the loop seeds within it, and a waiting spare is untouched.
     DeviateState start = *g;
@@ -133,7 +136,6 @@ parallel_simulate(const SimPlan *plan, int16_t total_reps, int threads, int16_t 
     job.cancel.store(0, std::memory_order_relaxed);
     for (int b = 0; b < blocks; b++)
         job.block_done[b].store(0, std::memory_order_relaxed);
-    job.caller_waiting = 0;
 
     int helpers = threads - 1;
     if (static_cast<long>(total) * n < PARALLEL_MIN_DEVIATES) helpers = 0;
@@ -150,20 +152,20 @@ parallel_simulate(const SimPlan *plan, int16_t total_reps, int threads, int16_t 
     // Blocks finish in any order; their counts go out in block order, chunk by chunk, so
     // every tick sees exactly the loop's running counts.
     for (int k = 0; k < blocks && !stopped; k++) {
-        await_block(k, dev);
+        const uint8_t *counts = await_block(k, dev);
         int first = k * block_reps;
         int last = first + block_reps < total ? first + block_reps : total;
         for (int r = first; r < last; r += CHUNK) {
             reps = static_cast<int16_t>(reps + CHUNK);
-            below = static_cast<int16_t>(below + job.chunk_below[r / CHUNK]);
+            below = static_cast<int16_t>(below + counts[r / CHUNK]);
             if (tick(reps, below, reps >= total ? 1 : 0, ctx) != 0) {
                 stopped = true;
                 break;
             }
         }
     }
-    job.cancel.store(1, std::memory_order_relaxed);
-    if (helpers > 0) pool_wait();
+    // Helpers still at work stop at their next chunk; the next run waits for them.
+    job.cancel.store(1, std::memory_order_release);
 
     // The generator goes on from where the loop would have left it: the start jumped by
     // the deviates of the replications counted, whatever the blocks drew past them.
