@@ -13,7 +13,6 @@
 #include "app/picker.h"
 #include "app/program.h"
 #include "report/report.h"
-#include "report/report.h"
 #include "tests/app/sample_dir.h"
 #include "tests/refusal.h"
 #include "tests/worksheet/key_script.h"
