@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/analysis.h"
@@ -174,4 +176,18 @@ TEST_F(WriteFailure, TheReportEndsWithAWholeLine)
         if (f != nullptr) std::fclose(f);
         EXPECT_EQ(read_file("run1.out"), whole_lines_within(all, limit));
     }
+}
+
+// A recording name that stands for a file its owner may write but not read: it is still
+// taken (the program only falls back to a write-only open), and it holds what was typed.
+TEST_F(WriteFailure, AWriteOnlyRecordingIsStillWritten)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    write_file("run1.dat", "an older recording\n");
+    ASSERT_EQ(chmod("run1.dat", 0200), 0);
+    script("krun1\r\r", {{" \r12.5\rq\r", nullptr}, {" ", nullptr}, {" ", nullptr}});
+    analyse_sample_data();
+    ASSERT_EQ(chmod("run1.dat", 0600), 0);
+    EXPECT_STREQ(run.batch_name, "run1.dat");
+    EXPECT_EQ(read_file("run1.dat"), "     12.5\nQ\n");
 }
