@@ -2,6 +2,7 @@
 // whatever argv[0] is, so that they read the same from every install.
 #include "app/cli.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
@@ -176,6 +177,12 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
         else
             std::fprintf(out, "zorvik %s\n", CLI_VERSION);
         opt->action = CLI_DONE;
+        // A help text that never reached its reader (a full disk, a closed pipe) is a
+        // failure the shell must see, as with the reports.
+        if (std::fflush(out) != 0 || std::ferror(out)) {
+            fmt_fprintf(err, "zorvik: standard output: cannot write: %s\n", std::strerror(errno));
+            opt->status = 1;
+        }
         return;
     }
     if (!report) {

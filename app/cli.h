@@ -12,7 +12,7 @@ constexpr int CLI_DONE = 2;   // --help or --version answered, or a usage error 
 
 struct CliOptions {
     int action;                // CLI_RUN, CLI_REPORT or CLI_DONE
-    int status;                // exit status when action is CLI_DONE: 0, or 2 for usage
+    int status;                // exit status when action is CLI_DONE: 0; 1 when out failed; 2 for usage
     char batch_base[9];        // CLI_RUN: the base name NAME asks for, or "" for none
     const char **report_files; // CLI_REPORT: the files in the order given (mem_calloc'ed)
     int report_count;          // number of them

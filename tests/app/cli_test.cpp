@@ -98,6 +98,27 @@ TEST(Cli, ArgumentVectors)
     }
 }
 
+// --help and --version succeed only when their text reaches standard output.
+TEST(Cli, HelpAndVersionToAFullDeviceFail)
+{
+    const char *const options[] = {"--help", "--version"};
+    for (const char *option : options) {
+        SCOPED_TRACE(option);
+        char *argv[] = {const_cast<char *>("zorvik"), const_cast<char *>(option), nullptr};
+        FILE *out = std::fopen("/dev/full", "w"), *err = std::tmpfile();
+        ASSERT_NE(out, nullptr);
+        ASSERT_NE(err, nullptr);
+        CliOptions opt;
+        cli_parse(2, argv, &opt, out, err);
+        EXPECT_EQ(opt.action, CLI_DONE);
+        EXPECT_EQ(opt.status, 1);
+        EXPECT_EQ(fake_read_stream(err),
+                  "zorvik: standard output: cannot write: No space left on device\n");
+        std::fclose(out);
+        std::fclose(err);
+    }
+}
+
 namespace {
 struct ReportCase {
     std::vector<const char *> args;
