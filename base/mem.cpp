@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 
-static MemRefuseHook refuse_hook;       // or nullptr: nothing is refused
+static MemRefuseHook refuse_hook;        // or nullptr: nothing is refused
 static std::atomic<long> live_blocks{0}; // relaxed: a count, never a lock
 
 void

@@ -102,9 +102,11 @@ file_check_written(FILE **f, const char *name)
     Popup *box = popup_open(9, 6, 14, 73, -2, CLR_WHITE, CLR_RED, CLR_WHITE, CLR_RED);
     if (box != nullptr) {
         popup_goto(box, 1, 1);
-        scr_printf(0, CLR_WHITE, CLR_RED, "Cannot write to %.16s: %.40s.", name, std::strerror(err));
+        scr_printf(0, CLR_WHITE, CLR_RED, "Cannot write to %.16s: %.40s.", name,
+                   std::strerror(err));
         popup_goto(box, 2, 1);
-        scr_printf(0, CLR_WHITE, CLR_RED, "The file holds the values up to this point, in whole lines.");
+        scr_printf(0, CLR_WHITE, CLR_RED,
+                   "The file holds the values up to this point, in whole lines.");
         popup_goto(box, 3, 1);
         scr_printf(0, CLR_WHITE, CLR_RED, "Nothing more is written to it...Press a Key.");
     }

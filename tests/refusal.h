@@ -78,6 +78,7 @@ page_fault()
     if (max_row != PLAT_ROWS - 1 || max_col != PLAT_COLS - 1) return "the page changed size";
     int row, col;
     cursor_get(&row, &col);
-    if (row < 0 || row > max_row || col < 0 || col > max_col + 1) return "the cursor is off the page";
+    if (row < 0 || row > max_row || col < 0 || col > max_col + 1)
+        return "the cursor is off the page";
     return nullptr;
 }

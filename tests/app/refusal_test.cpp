@@ -13,7 +13,6 @@
 #include "app/picker.h"
 #include "app/program.h"
 #include "report/report.h"
-#include "report/report.h"
 #include "tests/app/sample_dir.h"
 #include "tests/refusal.h"
 #include "tests/worksheet/key_script.h"
@@ -261,7 +260,8 @@ struct WorksheetResult {
 
 static WorksheetResult ws_clean; // the run that refused nothing
 
-// A new lower limit, then alpha, which gives the bound and its report section; Escape.
+// A new lower limit, F1 help, then alpha, which gives the bound and its report section;
+// Escape.
 static WorksheetResult
 worksheet_pass_result(long n)
 {
@@ -271,9 +271,12 @@ worksheet_pass_result(long n)
     simulate_set_seed_source(seed_minus_one);
     run.report_file = std::tmpfile();
     fake_fill_pattern();
-    ws_steps = {"20\r", "_", "_", "_", "\x1b"};
+    // F1 on a field, then a letter the field refuses: the help box closes on it, and
+    // without a box the field refuses both keys, so the rest goes the same way.
+    ws_steps = {"20\r", "!z", "_", "_", "_", "\x1b"};
     ws_next = 0;
     fake_set_idle_hook(ws_type_next);
+    help_at(HELP_WORKSHEET); // as the main menu sets it
     refuse_nth(n);
     worksheet_run();
     refuse_none();
@@ -304,10 +307,13 @@ worksheet_pass(long n)
 
 TEST_F(Refusals, Worksheet)
 {
+    help_install();
+    win_set_shadow(1, 8, 0, 0);
     ws_clean = worksheet_pass_result(0);
     ASSERT_NE(ws_clean.report.find("Low.Confidence Bound ="), std::string::npos);
-    // The worksheet takes nothing from the heap today; the walk covers what it may take.
-    refusal_walk(worksheet_pass);
+    // The help box and its shadow; the rest of the worksheet takes nothing from the heap.
+    EXPECT_GE(refusal_walk(worksheet_pass), 2);
+    kbd_set_fkey_hook(1, nullptr);
 }
 
 // ==== Start-up and the main menu ====

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "app/analysis.h"
@@ -58,8 +60,8 @@ whole_lines_within(const std::string &text, long limit)
 
 static std::vector<std::string> answers; // typed at each wait that is not the box
 static size_t next_answer;
-static std::vector<std::string> boxes;   // the box's three text rows, each time it came
-static void (*on_entry_done)();          // once "Data Entry Complete." shows, or nullptr
+static std::vector<std::string> boxes; // the box's three text rows, each time it came
+static void (*on_entry_done)();        // once "Data Entry Complete." shows, or nullptr
 
 static std::string
 trimmed(const std::string &s)
@@ -74,7 +76,8 @@ answer_wait()
     if (screen.find("Cannot write to ") != std::string::npos &&
         screen.find("Nothing more is written to it") != std::string::npos) {
         boxes.push_back(trimmed(fake_row_text(11, 8, 64)) + "|" +
-                        trimmed(fake_row_text(12, 8, 64)) + "|" + trimmed(fake_row_text(13, 8, 64)));
+                        trimmed(fake_row_text(12, 8, 64)) + "|" +
+                        trimmed(fake_row_text(13, 8, 64)));
         type_keys(" ");
     } else {
         if (on_entry_done != nullptr && screen.find("Data Entry Complete.") != std::string::npos) {
@@ -85,7 +88,6 @@ answer_wait()
     }
     fake_set_idle_hook(answer_wait);
 }
-
 
 static const char *const RECORDED[] = {"     12.5\n", "        3\n", "     1000\n", "Q\n"};
 
@@ -118,8 +120,8 @@ TEST_F(WriteFailure, TheRecordingHoldsWholeLinesAndReplaysThem)
         if (limit < static_cast<long>(full.size())) {
             ASSERT_EQ(boxes.size(), 1u);
             EXPECT_EQ(boxes[0], "Cannot write to run1.dat: File too large.|"
-                      "The file holds the values up to this point, in whole lines.|"
-                      "Nothing more is written to it...Press a Key.");
+                                "The file holds the values up to this point, in whole lines.|"
+                                "Nothing more is written to it...Press a Key.");
         } else {
             EXPECT_TRUE(boxes.empty());
         }
@@ -174,4 +176,18 @@ TEST_F(WriteFailure, TheReportEndsWithAWholeLine)
         if (f != nullptr) std::fclose(f);
         EXPECT_EQ(read_file("run1.out"), whole_lines_within(all, limit));
     }
+}
+
+// A recording name that stands for a file its owner may write but not read: it is still
+// taken (the program only falls back to a write-only open), and it holds what was typed.
+TEST_F(WriteFailure, AWriteOnlyRecordingIsStillWritten)
+{
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    write_file("run1.dat", "an older recording\n");
+    ASSERT_EQ(chmod("run1.dat", 0200), 0);
+    script("krun1\r\r", {{" \r12.5\rq\r", nullptr}, {" ", nullptr}, {" ", nullptr}});
+    analyse_sample_data();
+    ASSERT_EQ(chmod("run1.dat", 0600), 0);
+    EXPECT_STREQ(run.batch_name, "run1.dat");
+    EXPECT_EQ(read_file("run1.dat"), "     12.5\nQ\n");
 }

@@ -80,8 +80,8 @@ TEST(FilesE2e, AFileSizeLimitLeavesWholeLinesThatReplay)
     };
     ASSERT_NO_FATAL_FAILURE(walk(p, typed));
     ASSERT_TRUE(pty_wait_text(p, "Cannot write to r.dat: File too large.", PTY_WAIT));
-    EXPECT_TRUE(pty_wait_text(p, "The file holds the values up to this point, in whole lines.",
-                              PTY_WAIT));
+    EXPECT_TRUE(
+        pty_wait_text(p, "The file holds the values up to this point, in whole lines.", PTY_WAIT));
     EXPECT_TRUE(pty_modes_raw(p));
     EXPECT_EQ(file_at(rec), "     12.5\n        3\n");
     static const Step rest[] = {

@@ -29,25 +29,27 @@
 constexpr size_t MAX_KEYS = 300;     // keys taken from one input
 constexpr int MAX_DRAIN_TURNS = 400; // drain sequences before the program counts as hung
 
-constexpr uint16_t KEY_Q_BARE = 'q';    // q without its key's scan code
-constexpr uint16_t KEY_ESC_BARE = 27;   // Escape without its key's scan code
+constexpr uint16_t KEY_Q_BARE = 'q';  // q without its key's scan code
+constexpr uint16_t KEY_ESC_BARE = 27; // Escape without its key's scan code
 
 static const uint16_t key_pool[] = {
-    KEY_CODE_ENTER, KEY_CODE_ENTER, KEY_CODE_ENTER, KEY_Q_BARE, KEY_ESC_BARE, KEY_ESC_BARE,
-    KEY_CODE_UP, KEY_CODE_DOWN, KEY_CODE_DOWN, KEY_CODE_LEFT, KEY_CODE_RIGHT, KEY_CODE_HOME,
-    KEY_CODE_END, KEY_CODE_PGUP, KEY_CODE_PGDN, KEY_CODE_DELETE, KEY_CODE_BACKSPACE,
-    KEY_CODE_TAB, FAKE_CTRL_C, 0x3B00 /* F1 */, 0x3920 /* blank */, 0x0000, 0x0081, 0x00E1,
+    KEY_CODE_ENTER,     KEY_CODE_ENTER, KEY_CODE_ENTER, KEY_Q_BARE,
+    KEY_ESC_BARE,       KEY_ESC_BARE,   KEY_CODE_UP,    KEY_CODE_DOWN,
+    KEY_CODE_DOWN,      KEY_CODE_LEFT,  KEY_CODE_RIGHT, KEY_CODE_HOME,
+    KEY_CODE_END,       KEY_CODE_PGUP,  KEY_CODE_PGDN,  KEY_CODE_DELETE,
+    KEY_CODE_BACKSPACE, KEY_CODE_TAB,   FAKE_CTRL_C,    0x3B00 /* F1 */,
+    0x3920 /* blank */, 0x0000,         0x0081,         0x00E1,
 };
 // Characters typed on their keys, besides the pool: menu choices, answers and numbers.
 static const char typed[] = "aackkbbxnNyY0123456789..--+eE/<>*?|dat1 RUN";
 
 static const uint16_t drain[] = {
-    key_code_for_char('k'), KEY_ESC_BARE, KEY_CODE_ENTER, KEY_Q_BARE, KEY_CODE_ENTER,
-    0x3920,                 key_code_for_char('x'),
+    key_code_for_char('k'), KEY_ESC_BARE, KEY_CODE_ENTER,         KEY_Q_BARE,
+    KEY_CODE_ENTER,         0x3920,       key_code_for_char('x'),
 };
 
-static int drain_turns;      // drain sequences typed for this input
-static const char *fault;    // the first broken invariant seen, or nullptr
+static int drain_turns;   // drain sequences typed for this input
+static const char *fault; // the first broken invariant seen, or nullptr
 
 static void
 check_invariants()
@@ -130,7 +132,9 @@ enter_fuzz_dir()
     std::fputs("12.5\n3\n7\n7.25\n9\nQ\n", f);
     std::fclose(f);
     f = std::fopen("RUN2.DAT", "w");
-    std::fputs("\xEF\xBB\xBF" "1e3\n1e-3\nline\n5\n", f);
+    std::fputs("\xEF\xBB\xBF"
+               "1e3\n1e-3\nline\n5\n",
+               f);
     std::fclose(f);
 }
 

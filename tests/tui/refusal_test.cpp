@@ -129,9 +129,8 @@ menu_pass(long n)
 {
     SCOPED_TRACE(testing::Message() << "allocation " << n << " refused");
     static const char *const items[] = {"RUN1", "RUN2", "RUN3"};
-    static const MenuHelp help[] = {{"first", 7, 0, 24, 0},
-                                    {"second", 7, 0, 24, 0},
-                                    {"third", 7, 0, 24, 0}};
+    static const MenuHelp help[] = {
+        {"first", 7, 0, 24, 0}, {"second", 7, 0, 24, 0}, {"third", 7, 0, 24, 0}};
     fake_reset();
     fake_fill_pattern();
     const std::vector<uint16_t> start = page();
