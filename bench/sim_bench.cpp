@@ -71,8 +71,7 @@ simulate_runs(benchmark::State &state, int n, int reps, int threads)
 static void
 BM_SimulateRun(benchmark::State &state)
 {
-    simulate_runs(state, static_cast<int>(state.range(0)), 10000,
-                  static_cast<int>(state.range(1)));
+    simulate_runs(state, static_cast<int>(state.range(0)), 10000, static_cast<int>(state.range(1)));
 }
 // Each n on the loop first (the figure the others are set against), then on more threads.
 static void

@@ -10,9 +10,9 @@
 struct SimPlan {
     double mean, sigma; // the process drawn from
     double target;
-    double tolerance;   // USL - LSL
-    double bound;       // a replication counts when its Cpm estimate is strictly below
-    int n;              // observations per replication, 2 to 32767
+    double tolerance; // USL - LSL
+    double bound;     // a replication counts when its Cpm estimate is strictly below
+    int n;            // observations per replication, 2 to 32767
 };
 
 // The seeding a draw with this seed word would do first: a negative word, or a generator

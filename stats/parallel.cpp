@@ -4,8 +4,8 @@
 
 #include "stats/pool.h"
 
-static constexpr int CHUNK = 10;        // replications per published count
-static constexpr int MAX_REPS = 32760;  // the 16-bit counter's last multiple of 10
+static constexpr int CHUNK = 10;       // replications per published count
+static constexpr int MAX_REPS = 32760; // the 16-bit counter's last multiple of 10
 static constexpr int MAX_CHUNKS = MAX_REPS / CHUNK;
 // Deviates a thread generates at a time: 10 replications of n up to 3276, fewer
 // replications of larger n, one of the largest (32767).
@@ -28,12 +28,12 @@ struct Job {
     SimPlan plan;
     DeviateState start; // seeded, at the run's first deviate
     int total_reps;
-    int block_reps;     // a multiple of CHUNK
+    int block_reps; // a multiple of CHUNK
     int blocks;
-    std::atomic<int> next_block;              // the next block nobody has taken
-    std::atomic<int> cancel;                  // 1 once no more counts are wanted
+    std::atomic<int> next_block;             // the next block nobody has taken
+    std::atomic<int> cancel;                 // 1 once no more counts are wanted
     std::atomic<int> block_done[MAX_CHUNKS]; // 1 once the block's chunk counts are in
-    uint8_t chunk_below[MAX_CHUNKS];          // per 10 replications, by the block's taker
+    uint8_t chunk_below[MAX_CHUNKS];         // per 10 replications, by the block's taker
 };
 } // namespace
 

@@ -8,18 +8,17 @@ static constexpr int MAX_WORKERS = 256;
 // A worker's stack, whatever the stack limit says: a task may keep 256 KiB of its own.
 static constexpr size_t WORKER_STACK = 2u << 20;
 
-// Plain pthread objects with static initialisers: nothing to destroy at exit, when the
-// workers are still waiting on them.
+// Plain pthread objects, never destroyed: at exit the workers are still waiting on them.
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
-static pthread_cond_t work_cond[MAX_WORKERS]; // a job for this worker was posted
 static pthread_cond_t idle_cond = PTHREAD_COND_INITIALIZER; // a worker finished its task
-static int started;          // workers running; each keeps its index
-static uint64_t job_number;  // counts posted jobs; a worker runs each one at most once
-static PoolTask job_task;    // the posted job
+static pthread_cond_t work_cond[MAX_WORKERS]; // one per worker: a job for it was posted
+static uint64_t born_after[MAX_WORKERS];      // job_number when each worker was started
+static int started;                           // workers running; each keeps its index
+static uint64_t job_number; // counts posted jobs; a worker runs each one at most once
+static PoolTask job_task;   // the posted job
 static void *job_ctx;
-static int job_helpers;      // workers with an index below this run the posted job
-static int job_unfinished;   // of those, how many have not yet returned from it
-static uint64_t born_after[MAX_WORKERS]; // job_number when each worker was started
+static int job_helpers;    // workers with an index below this run the posted job
+static int job_unfinished; // of those, how many have not yet returned from it
 
 static void *
 worker_main(void *arg)

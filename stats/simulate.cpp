@@ -56,10 +56,10 @@ capability_simulate(const Process *p, double tolerance, double bound, int16_t ma
     const int16_t limit = max_reps < REPS_CEILING ? max_reps : REPS_CEILING;
     if (sim_threads > 1) {
         // The loop stops at the first multiple of 10 at or past the limit.
-        int16_t total = limit <= REFRESH_EVERY
-                            ? REFRESH_EVERY
-                            : static_cast<int16_t>((limit + REFRESH_EVERY - 1) / REFRESH_EVERY *
-                                                   REFRESH_EVERY);
+        int16_t total =
+            limit <= REFRESH_EVERY
+                ? REFRESH_EVERY
+                : static_cast<int16_t>((limit + REFRESH_EVERY - 1) / REFRESH_EVERY * REFRESH_EVERY);
         SimPlan plan = {mean, sigma, target, tolerance, bound, n};
         TickRelay relay = {tick, ctx, out};
         int16_t reps = 0, below = 0;

@@ -21,8 +21,8 @@ TEST(Batch, NormalsMatchOneAtATimeDraws)
             batch_normals(&mine, &first, 1);
         }
         for (int len : lengths) {
-            SCOPED_TRACE(testing::Message() << "batch of " << len << ", spare first "
-                                            << spare_first);
+            SCOPED_TRACE(testing::Message()
+                         << "batch of " << len << ", spare first " << spare_first);
             std::vector<double> out(len + 1);
             batch_normals(&mine, out.data(), len);
             for (int i = 0; i < len; i++)
@@ -45,7 +45,7 @@ TEST(Batch, SeedRule)
         int16_t want_seed;
     };
     static constexpr SeedCase cases[] = {
-        {0, -1, 1, 1}, {0, -32768, 1, 1}, {0, 0, 1, 1},   {0, 5, 5, 1},
+        {0, -1, 1, 1}, {0, -32768, 1, 1}, {0, 0, 1, 1},    {0, 5, 5, 1},
         {1, -9, 9, 1}, {1, 0, 77, 0},     {1, 12, 77, 12},
     };
     for (const SeedCase &c : cases) {

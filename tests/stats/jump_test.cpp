@@ -14,8 +14,8 @@ TEST(Jump, PowerModIdentities)
         uint64_t a, m;
     };
     static constexpr Gen gens[] = {{40014, 2147483563}, {40692, 2147483399}};
-    static constexpr uint64_t ks[] = {0, 1, 2, 3, 1000, 9990000, 4294967295ull,
-                                      (1ull << 62) + 12345};
+    static constexpr uint64_t ks[] = {
+        0, 1, 2, 3, 1000, 9990000, 4294967295ull, (1ull << 62) + 12345};
     for (const Gen &gen : gens) {
         SCOPED_TRACE(testing::Message() << "m = " << gen.m);
         EXPECT_EQ(jump_power_mod(gen.a, gen.m - 1, gen.m), 1u);
@@ -26,8 +26,7 @@ TEST(Jump, PowerModIdentities)
         }
         for (uint64_t k : ks)
             for (uint64_t j : ks)
-                ASSERT_EQ(jump_power_mod(gen.a, k, gen.m) * jump_power_mod(gen.a, j, gen.m) %
-                              gen.m,
+                ASSERT_EQ(jump_power_mod(gen.a, k, gen.m) * jump_power_mod(gen.a, j, gen.m) % gen.m,
                           jump_power_mod(gen.a, (k + j) % (gen.m - 1), gen.m))
                     << "k = " << k << ", j = " << j;
     }
@@ -48,13 +47,14 @@ struct JumpCase {
     int before; // deviates drawn with seed -7 first (an odd count leaves a spare)
     uint64_t skip;
 };
-static constexpr JumpCase jump_cases[] = {
-    {-1, 0, 0},       {-1, 0, 1},     {-1, 0, 2},     {-1, 0, 3},
-    {-1, 0, 998},     {-1, 0, 999},   {-32768, 0, 12345}, {-7, 0, 9990001},
-    {5, 0, 41},       // non-negative first word: seeds with 5
-    {-3, 1, 0},       // a spare from before the re-seed comes first
-    {-3, 1, 1},       {-3, 1, 2},     {-3, 3, 5000},  {-3, 2, 5001},
-    {1, 5, 77},       // non-negative word after seeding: the sequence runs on
+static constexpr JumpCase jump_cases[] =
+    {
+        {-1, 0, 0},         {-1, 0, 1},       {-1, 0, 2},
+        {-1, 0, 3},         {-1, 0, 998},     {-1, 0, 999},
+        {-32768, 0, 12345}, {-7, 0, 9990001}, {5, 0, 41}, // non-negative first word: seeds with 5
+        {-3, 1, 0}, // a spare from before the re-seed comes first
+        {-3, 1, 1},         {-3, 1, 2},       {-3, 3, 5000},
+        {-3, 2, 5001},      {1, 5, 77}, // non-negative word after seeding: the sequence runs on
 };
 
 // Jumping d deviates leaves the generator and the seed word exactly where d calls of
@@ -62,8 +62,8 @@ static constexpr JumpCase jump_cases[] = {
 TEST(Jump, NormalsMatchOneAtATimeDraws)
 {
     for (const JumpCase &c : jump_cases) {
-        SCOPED_TRACE(testing::Message() << "seed " << c.seed << ", " << c.before
-                                        << " before, skip " << c.skip);
+        SCOPED_TRACE(testing::Message()
+                     << "seed " << c.seed << ", " << c.before << " before, skip " << c.skip);
         DeviateState ref{}, mine{};
         int16_t first_ref = -7, first_mine = -7;
         for (int i = 0; i < c.before; i++)

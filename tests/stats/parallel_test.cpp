@@ -69,8 +69,7 @@ static constexpr int thread_counts[] = {2, 3, 7, 16};
 
 // One run of c on `threads` (1: the loop), continuing the generator *g and seed word.
 static void
-run_on(const RunCase &c, int threads, int16_t *seed, DeviateState *g, Seen *seen,
-       SimCounts *out)
+run_on(const RunCase &c, int threads, int16_t *seed, DeviateState *g, Seen *seen, SimCounts *out)
 {
     Process p = {44, 56, 50, c.mean, c.sigma, c.n};
     simulate_set_threads(threads);
@@ -148,10 +147,10 @@ TEST(SimulateThreads, RandomCasesMatchTheLoop)
                   static_cast<int16_t>(pick(&rng, 1000, 2000)),
                   pick(&rng, 0, 3)};
         int threads = thread_counts[pick(&rng, 0, 3)];
-        SCOPED_TRACE(testing::Message() << "n " << c.n << ", seed " << c.seed << ", mean "
-                                        << c.mean << ", sigma " << c.sigma << ", bound "
-                                        << c.bound << ", limit " << c.max_reps << ", before "
-                                        << c.before << ", " << threads << " threads");
+        SCOPED_TRACE(testing::Message()
+                     << "n " << c.n << ", seed " << c.seed << ", mean " << c.mean << ", sigma "
+                     << c.sigma << ", bound " << c.bound << ", limit " << c.max_reps << ", before "
+                     << c.before << ", " << threads << " threads");
         expect_same_runs(c, threads, 0, 1);
     }
 }
@@ -176,8 +175,7 @@ TEST(SimulateThreads, StopAtAMultipleOfTen)
     static constexpr int stops[] = {10, 80, 90, 180, 420, 540, 550, 1080, 2750, 4990, 5000};
     for (int stop : stops)
         for (int threads : thread_counts) {
-            SCOPED_TRACE(testing::Message() << "stop at " << stop << ", " << threads
-                                            << " threads");
+            SCOPED_TRACE(testing::Message() << "stop at " << stop << ", " << threads << " threads");
             expect_same_runs(odd, threads, stop, 2);
         }
 }

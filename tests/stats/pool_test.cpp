@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <dirent.h>
 #include <unistd.h>
 
@@ -40,8 +40,8 @@ is_worker(const char *tid)
     FILE *f = std::fopen(path, "r");
     if (f == nullptr) return false;
     char name[32] = "";
-    bool worker = std::fgets(name, sizeof name, f) != nullptr &&
-                  std::strcmp(name, "zorvik-pool\n") == 0;
+    bool worker =
+        std::fgets(name, sizeof name, f) != nullptr && std::strcmp(name, "zorvik-pool\n") == 0;
     std::fclose(f);
     return worker;
 }
@@ -126,12 +126,11 @@ TEST(Pool, WorkersLeaveSignalsToTheMainThread)
     unsigned long long masks[300];
     int count = worker_masks(masks, 300);
     ASSERT_GE(count, 3);
-    static constexpr int for_main[] = {SIGINT, SIGTERM, SIGHUP, SIGWINCH, SIGTSTP, SIGCONT,
-                                       SIGXFSZ, SIGCHLD};
+    static constexpr int for_main[] = {SIGINT,  SIGTERM, SIGHUP,  SIGWINCH,
+                                       SIGTSTP, SIGCONT, SIGXFSZ, SIGCHLD};
     static constexpr int own[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
     for (int i = 0; i < count; i++) {
-        SCOPED_TRACE(testing::Message() << "thread " << i << ", SigBlk " << std::hex
-                                        << masks[i]);
+        SCOPED_TRACE(testing::Message() << "thread " << i << ", SigBlk " << std::hex << masks[i]);
         for (int sig : for_main)
             EXPECT_TRUE(masks[i] >> (sig - 1) & 1) << "signal " << std::dec << sig;
         for (int sig : own)

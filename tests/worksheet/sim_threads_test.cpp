@@ -70,8 +70,7 @@ TEST(SimulateRunThreads, ProgressAndKeysAsOnOneThread)
         std::vector<Shown> want = shown;
         DeviateState want_g = sim_deviates;
         for (int threads : {2, 7, 15}) {
-            SCOPED_TRACE(testing::Message() << "key at " << key << ", " << threads
-                                            << " threads");
+            SCOPED_TRACE(testing::Message() << "key at " << key << ", " << threads << " threads");
             worksheet_run_on(threads, key);
             ASSERT_EQ(shown.size(), want.size());
             for (size_t i = 0; i < want.size(); i++) {
