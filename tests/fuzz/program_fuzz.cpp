@@ -1,9 +1,9 @@
 // The whole headless program driven by any key sequence: start-up, the main menu, the
-// analysis (typed or replayed from the two batch files of its directory), the picker and
-// the worksheet. At every wait for a key the window stack must be a proper list of
-// windows on the page and the cursor on the page; at the end, with the files closed and
-// the windows destroyed, no memory block and no file descriptor may be left over. Back at
-// the main menu, only the menu and the title window may be open.
+// analysis (typed, or replayed from the two batch files of its directory, or with none to
+// pick), the picker and the worksheet. At every wait for a key the window stack must be a
+// proper list of windows on the page and the cursor on the page; at the end, with the
+// files closed and the windows destroyed, no memory block and no file descriptor may be
+// left over. Back at the main menu, only the menu and the title window may be open.
 //
 // Each input byte picks one key; the input's keys run out into a fixed drain sequence
 // that leads every screen back to the main menu and out by X. Q and Escape come without
@@ -105,29 +105,40 @@ fixed_seed()
 
 static char fuzz_dir[] = "/tmp/zorvik_fuzz_XXXXXX";
 
-// The files the runs left, and the directory, at the end of the process.
+// Every file the runs left in the working directory.
 static void
-remove_fuzz_dir()
+empty_cwd()
 {
-    if (chdir(fuzz_dir) != 0) return;
     if (DIR *d = opendir(".")) {
         while (const dirent *e = readdir(d))
             if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
                 unlink(e->d_name);
         closedir(d);
     }
+}
+
+// The files and the directory, at the end of the process.
+static void
+remove_fuzz_dir()
+{
+    if (chdir(fuzz_dir) != 0) return;
+    empty_cwd();
     if (chdir("/") == 0) rmdir(fuzz_dir);
 }
 
-// Once per process: a directory of its own holding two batch files to replay.
+// Each input starts in the same directory: empty but for two batch files to replay, or
+// with none at all, so that what one input wrote never changes what the next one does.
 static void
-enter_fuzz_dir()
+enter_fuzz_dir(bool with_batch_files)
 {
-    static bool done;
-    if (done) return;
-    done = true;
-    if (mkdtemp(fuzz_dir) == nullptr || chdir(fuzz_dir) != 0) std::abort();
-    std::atexit(remove_fuzz_dir);
+    static bool made;
+    if (!made) {
+        made = true;
+        if (mkdtemp(fuzz_dir) == nullptr || chdir(fuzz_dir) != 0) std::abort();
+        std::atexit(remove_fuzz_dir);
+    }
+    empty_cwd();
+    if (!with_batch_files) return;
     FILE *f = std::fopen("RUN1.DAT", "w");
     std::fputs("12.5\n3\n7\n7.25\n9\nQ\n", f);
     std::fclose(f);
@@ -141,7 +152,7 @@ enter_fuzz_dir()
 extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    enter_fuzz_dir();
+    enter_fuzz_dir(size % 8 != 7); // one length in eight finds no batch file to pick
     simulate_set_seed_source(fixed_seed);
     const long live = mem_live_blocks();
     const int fds = open_descriptors();
