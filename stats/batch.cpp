@@ -5,30 +5,10 @@
 #include "stats/indices.h"
 #include "stats/jump.h"
 
-// Must match the one-at-a-time generator constant for constant: these are its values.
-static constexpr int64_t M1 = 2147483563, A1 = 40014;
-static constexpr int64_t M2 = 2147483399, A2 = 40692;
-static constexpr int32_t WRAP = 2147483562;   // M1 - 1, added to a difference below 1
-static constexpr double SCALE = 4.656613e-10; // about 1 / M1
-static constexpr double TWO_PI = 6.2831853072;
 static constexpr double S_FLOOR = 1e-06; // s of a subsample whose scatter rounds to 0
 
 // Pairs generated per pass: the uniforms of a pass stay in the first-level cache.
 static constexpr int PASS_PAIRS = 256;
-
-void
-batch_seed(DeviateState *g, int16_t *seed)
-{
-    if (*seed >= 0 && g->uniform_seeded != 0) return;
-    // 16-bit absolute value: -32768 stays negative and so becomes 1 below.
-    int16_t mag = *seed < 0 ? static_cast<int16_t>(-*seed) : *seed;
-    int32_t s = mag;
-    if (s < 1) s = 1;
-    g->uniform_state1 = s;
-    g->uniform_state2 = s;
-    g->uniform_seeded = 1;
-    *seed = 1;
-}
 
 // The uniforms of a pass into u. Each recurrence is serial, so most of the pass is cut
 // into LANES stretches, each started by a jump, whose steps interleave and overlap; the
@@ -45,29 +25,29 @@ fill_uniforms(DeviateState *g, float *u, int count)
     int64_t s2[LANES] = {g->uniform_state2};
     int last = 0; // the lane whose state goes on after the stretches
     if (len > 0) {
-        const int64_t j1 = static_cast<int64_t>(jump_power_mod(A1, len, M1));
-        const int64_t j2 = static_cast<int64_t>(jump_power_mod(A2, len, M2));
+        const int64_t j1 = static_cast<int64_t>(jump_power_mod(DEVIATE_A1, len, DEVIATE_M1));
+        const int64_t j2 = static_cast<int64_t>(jump_power_mod(DEVIATE_A2, len, DEVIATE_M2));
         for (int j = 1; j < LANES; j++) {
-            s1[j] = j1 * s1[j - 1] % M1;
-            s2[j] = j2 * s2[j - 1] % M2;
+            s1[j] = j1 * s1[j - 1] % DEVIATE_M1;
+            s2[j] = j2 * s2[j - 1] % DEVIATE_M2;
         }
         for (int i = 0; i < len; i++)
             for (int j = 0; j < LANES; j++) {
-                s1[j] = A1 * s1[j] % M1;
-                s2[j] = A2 * s2[j] % M2;
+                s1[j] = DEVIATE_A1 * s1[j] % DEVIATE_M1;
+                s2[j] = DEVIATE_A2 * s2[j] % DEVIATE_M2;
                 int32_t iy = static_cast<int32_t>(s1[j] - s2[j]);
-                if (iy < 1) iy += WRAP;
-                u[j * len + i] = static_cast<float>(iy * SCALE);
+                if (iy < 1) iy += DEVIATE_WRAP;
+                u[j * len + i] = static_cast<float>(iy * DEVIATE_SCALE);
             }
         last = LANES - 1;
     }
     int64_t t1 = s1[last], t2 = s2[last];
     for (int i = LANES * len; i < count; i++) {
-        t1 = A1 * t1 % M1;
-        t2 = A2 * t2 % M2;
+        t1 = DEVIATE_A1 * t1 % DEVIATE_M1;
+        t2 = DEVIATE_A2 * t2 % DEVIATE_M2;
         int32_t iy = static_cast<int32_t>(t1 - t2);
-        if (iy < 1) iy += WRAP;
-        u[i] = static_cast<float>(iy * SCALE);
+        if (iy < 1) iy += DEVIATE_WRAP;
+        u[i] = static_cast<float>(iy * DEVIATE_SCALE);
     }
     g->uniform_state1 = static_cast<int32_t>(t1);
     g->uniform_state2 = static_cast<int32_t>(t2);
@@ -89,7 +69,7 @@ batch_normals(DeviateState *g, double *out, int count)
         double cosine = 0.0;
         for (int k = 0; k < now; k++) {
             double radius = std::sqrt(-2.0 * std::log(static_cast<double>(u[2 * k])));
-            double angle = u[2 * k + 1] * TWO_PI;
+            double angle = u[2 * k + 1] * DEVIATE_TWO_PI;
             out[i++] = std::sin(angle) * radius;
             cosine = std::cos(angle) * radius;
             out[i++] = cosine;

@@ -15,11 +15,8 @@ struct SimPlan {
     int n;            // observations per replication, 2 to 32767
 };
 
-// The seeding a draw with this seed word would do first: a negative word, or a generator
-// never seeded, restarts both states from |seed| (at least 1) and sets the word to 1.
-void batch_seed(DeviateState *g, int16_t *seed);
 // count normal deviates into out[0..count-1], as count calls of the one-at-a-time
-// generator would give them from a seeded state, leaving the state as they would.
+// generator would give them from a state seeded by uniform_seed, leaving the state as they would.
 void batch_normals(DeviateState *g, double *out, int count);
 // The replications of dev[0 .. reps * n - 1], n deviates each in order; returns how many
 // have their Cpm estimate strictly below the bound.

@@ -3,13 +3,6 @@
 #include <cmath>
 #include <ctime>
 
-// L'Ecuyer's two multiplicative generators; their difference has a period near 2.3e18.
-static constexpr int64_t M1 = 2147483563, A1 = 40014;
-static constexpr int64_t M2 = 2147483399, A2 = 40692;
-static constexpr int32_t WRAP = 2147483562;   // M1 - 1, added to a difference below 1
-static constexpr double SCALE = 4.656613e-10; // about 1 / M1; the largest iy gives 1.0f
-static constexpr double TWO_PI = 6.2831853072;
-
 int16_t
 time_seed_from(long long seconds)
 {
@@ -27,28 +20,32 @@ time_seed()
     return time_seed_from(static_cast<long long>(std::time(nullptr)));
 }
 
+void
+uniform_seed(DeviateState *g, int16_t *seed)
+{
+    if (*seed >= 0 && g->uniform_seeded != 0) return;
+    // 16-bit absolute value: -32768 stays negative and so becomes 1 below.
+    int16_t mag = *seed < 0 ? static_cast<int16_t>(-*seed) : *seed;
+    int32_t s = mag;
+    if (s < 1) s = 1;
+    g->uniform_state1 = s;
+    g->uniform_state2 = s;
+    g->uniform_seeded = 1;
+    *seed = 1;
+}
+
 // Uniform deviate in (0, 1], single precision: the difference of two multiplicative
-// congruential generators (L'Ecuyer 1988, no shuffle table). A negative *seed, or the
-// first call ever, seeds both states with |*seed| (at least 1) and sets *seed to 1.
+// congruential generators (L'Ecuyer 1988, no shuffle table), seeded by uniform_seed.
 float
 uniform_deviate(DeviateState *g, int16_t *seed)
 {
-    if (*seed < 0 || g->uniform_seeded == 0) {
-        // 16-bit absolute value: -32768 stays negative and so becomes 1 below.
-        int16_t mag = *seed < 0 ? static_cast<int16_t>(-*seed) : *seed;
-        int32_t s = mag;
-        if (s < 1) s = 1;
-        g->uniform_state1 = s;
-        g->uniform_state2 = s;
-        g->uniform_seeded = 1;
-        *seed = 1;
-    }
+    uniform_seed(g, seed);
     // 64-bit products: exact, and no signed overflow.
-    g->uniform_state1 = static_cast<int32_t>(A1 * g->uniform_state1 % M1);
-    g->uniform_state2 = static_cast<int32_t>(A2 * g->uniform_state2 % M2);
+    g->uniform_state1 = static_cast<int32_t>(DEVIATE_A1 * g->uniform_state1 % DEVIATE_M1);
+    g->uniform_state2 = static_cast<int32_t>(DEVIATE_A2 * g->uniform_state2 % DEVIATE_M2);
     int32_t iy = g->uniform_state1 - g->uniform_state2;
-    if (iy < 1) iy += WRAP;
-    return static_cast<float>(iy * SCALE);
+    if (iy < 1) iy += DEVIATE_WRAP;
+    return static_cast<float>(iy * DEVIATE_SCALE);
 }
 
 // Standard normal deviate by the Box-Muller transform: the first uniform of a pair
@@ -62,7 +59,7 @@ normal_deviate(DeviateState *g, int16_t *seed)
         return g->normal_spare;
     }
     double radius = std::sqrt(-2.0 * std::log(static_cast<double>(uniform_deviate(g, seed))));
-    double angle = uniform_deviate(g, seed) * TWO_PI;
+    double angle = uniform_deviate(g, seed) * DEVIATE_TWO_PI;
     g->normal_spare = std::cos(angle) * radius;
     g->normal_spare_ready = 1;
     return std::sin(angle) * radius;

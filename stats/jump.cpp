@@ -1,7 +1,5 @@
 #include "stats/jump.h"
 
-#include "stats/batch.h"
-
 // Why the jump is exact. Each generator is x := a x mod m, multiplication in the ring of
 // integers mod m, so k steps give x a^k mod m; a^k mod m comes from square and multiply
 // on residues below m < 2^31, whose products stay below 2^62 and are exact in 64 bits.
@@ -24,12 +22,11 @@ jump_power_mod(uint64_t a, uint64_t k, uint64_t m)
 void
 jump_uniforms(DeviateState *g, uint64_t k)
 {
-    static constexpr uint64_t M1 = 2147483563, A1 = 40014;
-    static constexpr uint64_t M2 = 2147483399, A2 = 40692;
+    const uint64_t m1 = DEVIATE_M1, m2 = DEVIATE_M2;
     uint64_t s1 = static_cast<uint64_t>(g->uniform_state1);
     uint64_t s2 = static_cast<uint64_t>(g->uniform_state2);
-    g->uniform_state1 = static_cast<int32_t>(jump_power_mod(A1, k, M1) * s1 % M1);
-    g->uniform_state2 = static_cast<int32_t>(jump_power_mod(A2, k, M2) * s2 % M2);
+    g->uniform_state1 = static_cast<int32_t>(jump_power_mod(DEVIATE_A1, k, m1) * s1 % m1);
+    g->uniform_state2 = static_cast<int32_t>(jump_power_mod(DEVIATE_A2, k, m2) * s2 % m2);
 }
 
 void
@@ -41,7 +38,7 @@ jump_normals(DeviateState *g, int16_t *seed, uint64_t d)
         g->normal_spare_ready = 0;
         if (--d == 0) return;
     }
-    batch_seed(g, seed);
+    uniform_seed(g, seed);
     uint64_t pairs = d / 2;
     if (d % 2 == 1) {
         // The last deviate is the sine of pair d / 2; its cosine is left waiting.

@@ -116,7 +116,7 @@ parallel_simulate(const SimPlan *plan, int16_t total_reps, int threads, int16_t 
     // Seeding now rather than at the first uniform changes nothing: a run draws at
     // least 20 deviates, so the loop seeds within it, and a waiting spare is untouched.
     DeviateState start = *g;
-    batch_seed(&start, seed);
+    uniform_seed(&start, seed);
 
     const int n = plan->n;
     int total = total_reps > MAX_REPS ? MAX_REPS : total_reps;

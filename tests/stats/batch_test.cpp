@@ -14,7 +14,7 @@ TEST(Batch, NormalsMatchOneAtATimeDraws)
     for (int spare_first : {0, 1}) {
         DeviateState ref{}, mine{};
         int16_t seed = -29, seed_mine = -29;
-        batch_seed(&mine, &seed_mine);
+        uniform_seed(&mine, &seed_mine);
         if (spare_first) {
             normal_deviate(&ref, &seed);
             double first = 0.0;
@@ -52,7 +52,7 @@ TEST(Batch, SeedRule)
         SCOPED_TRACE(testing::Message() << "seeded " << c.seeded << ", seed " << c.seed);
         DeviateState g{c.seeded, 77, 77, 0, 0.0};
         int16_t seed = c.seed;
-        batch_seed(&g, &seed);
+        uniform_seed(&g, &seed);
         EXPECT_EQ(g.uniform_state1, c.want_state);
         EXPECT_EQ(g.uniform_state2, c.want_state);
         EXPECT_EQ(g.uniform_seeded, 1);

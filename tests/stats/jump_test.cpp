@@ -88,7 +88,7 @@ TEST(Jump, UniformsMatchOneAtATimeDraws)
         SCOPED_TRACE(testing::Message() << "k = " << k);
         DeviateState ref{}, mine{};
         int16_t seed_ref = -4321, seed_mine = -4321;
-        batch_seed(&mine, &seed_mine);
+        uniform_seed(&mine, &seed_mine);
         for (uint64_t i = 0; i < k; i++)
             uniform_deviate(&ref, &seed_ref);
         jump_uniforms(&mine, k);
