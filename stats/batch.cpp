@@ -5,8 +5,6 @@
 #include "stats/indices.h"
 #include "stats/jump.h"
 
-static constexpr double S_FLOOR = 1e-06; // s of a subsample whose scatter rounds to 0
-
 // Pairs generated per pass: the uniforms of a pass stay in the first-level cache.
 static constexpr int PASS_PAIRS = 256;
 
@@ -102,12 +100,7 @@ batch_count_below(const SimPlan *plan, const double *dev, int reps)
             sum += x;
             ssq += (x - target) * (x - target);
         }
-        double xbar = sum / dn;
-        double off = xbar - target;
-        double ss = ssq - dn * (off * off); // sum of squares about xbar
-        double s = ss > 0.0 ? std::sqrt(ss / dn) : S_FLOOR;
-        double cpm = capability_cpm(plan->tolerance, off, s);
-        if (plan->bound > cpm) below++;
+        if (plan->bound > capability_cpm_estimate(plan->tolerance, target, dn, sum, ssq)) below++;
     }
     return below;
 }

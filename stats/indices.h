@@ -29,3 +29,19 @@ capability_cpm(double tolerance, double off, double sigma)
 {
     return tolerance / std::sqrt(off * off + sigma * sigma) * (1.0 / 6.0);
 }
+
+constexpr double CAPABILITY_S_FLOOR = 1e-06; // s of a subsample whose scatter rounds to 0
+
+// The Cpm estimate of a subsample of dn values from their sum and their sum of squares
+// about the target: its mean xbar and its divisor-n deviation s about xbar stand for the
+// process's. The sum of squares about xbar comes from the one about T, so one pass over
+// the values suffices. Both simulation engines count through this, bit for bit alike.
+inline double
+capability_cpm_estimate(double tolerance, double target, double dn, double sum, double ssq)
+{
+    double xbar = sum / dn;
+    double off = xbar - target;
+    double ss = ssq - dn * (off * off); // sum of squares about xbar
+    double s = ss > 0.0 ? std::sqrt(ss / dn) : CAPABILITY_S_FLOOR;
+    return capability_cpm(tolerance, off, s);
+}

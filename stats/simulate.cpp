@@ -8,7 +8,6 @@
 // 32767 cannot wrap the counter into an endless run.
 static constexpr int16_t REPS_CEILING = 32760;
 static constexpr int REFRESH_EVERY = 10; // replications between ticks
-static constexpr double S_FLOOR = 1e-06; // s of a subsample whose scatter rounds to 0
 
 static int sim_threads = 1; // threads a run may use; 1 runs the loop below
 
@@ -39,8 +38,7 @@ relay_tick(int16_t reps, int16_t below, int last, void *ctx)
 
 // Counts the replications whose Cpm estimate from the subsample mean xbar and the
 // divisor-n deviation s about it, tolerance / (6 sqrt((xbar - T)^2 + s^2)), falls
-// strictly below bound. The sum of squares about xbar is taken from the one about T, so
-// one pass over the subsample suffices.
+// strictly below bound.
 void
 capability_simulate(const Process *p, double tolerance, double bound, int16_t max_reps,
                     int16_t *seed, DeviateState *g, SimTick tick, void *ctx, SimCounts *out)
@@ -77,12 +75,7 @@ capability_simulate(const Process *p, double tolerance, double bound, int16_t ma
             sum += x;
             ssq += (x - target) * (x - target);
         }
-        double xbar = sum / dn;
-        double dev = xbar - target;
-        double ss = ssq - dn * (dev * dev); // sum of squares about xbar
-        double s = ss > 0.0 ? std::sqrt(ss / dn) : S_FLOOR;
-        double cpm = capability_cpm(tolerance, dev, s);
-        if (bound > cpm) below++;
+        if (bound > capability_cpm_estimate(tolerance, target, dn, sum, ssq)) below++;
         if (reps % REFRESH_EVERY != 0) continue;
 
         out->reps = reps;
