@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "stats/batch.h"
+#include "tests/stats/same_generator.h"
 
 // Both moduli are prime, so a^(m-1) = 1 (Fermat) and a^k a^j = a^(k+j): identities that
 // a wrong square-and-multiply or an overflowing product breaks.
@@ -30,16 +31,6 @@ TEST(Jump, PowerModIdentities)
                           jump_power_mod(gen.a, (k + j) % (gen.m - 1), gen.m))
                     << "k = " << k << ", j = " << j;
     }
-}
-
-static void
-expect_same_generator(const DeviateState &got, const DeviateState &want)
-{
-    EXPECT_EQ(got.uniform_seeded, want.uniform_seeded);
-    EXPECT_EQ(got.uniform_state1, want.uniform_state1);
-    EXPECT_EQ(got.uniform_state2, want.uniform_state2);
-    EXPECT_EQ(got.normal_spare_ready, want.normal_spare_ready);
-    EXPECT_EQ(got.normal_spare, want.normal_spare);
 }
 
 struct JumpCase {

@@ -10,6 +10,7 @@
 
 #include "stats/bound.h"
 #include "stats/simulate.h"
+#include "tests/stats/same_generator.h"
 
 namespace {
 // What a run showed: every tick, and where a tick asks to stop (0: never).
@@ -27,16 +28,6 @@ record_tick(const SimCounts *counts, int last, void *ctx)
     seen->ticks.push_back(*counts);
     seen->last.push_back(last);
     return counts->reps == seen->stop_at ? 1 : 0;
-}
-
-static void
-expect_same_generator(const DeviateState &got, const DeviateState &want)
-{
-    EXPECT_EQ(got.uniform_seeded, want.uniform_seeded);
-    EXPECT_EQ(got.uniform_state1, want.uniform_state1);
-    EXPECT_EQ(got.uniform_state2, want.uniform_state2);
-    EXPECT_EQ(got.normal_spare_ready, want.normal_spare_ready);
-    EXPECT_EQ(got.normal_spare, want.normal_spare); // kept even when not waiting
 }
 
 namespace {
