@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "stats/batch.h"
 #include "tests/stats/same_generator.h"
 
 // Both moduli are prime, so a^(m-1) = 1 (Fermat) and a^k a^j = a^(k+j): identities that
