@@ -2,30 +2,13 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
-#include <exception>
 
 #include <boost/math/distributions/non_central_chi_squared.hpp>
 
-// The program is built without exceptions, so Boost asks for these two. Every error of
-// the distribution is routed to errno by the policy below, so neither is ever reached.
-namespace boost {
-void
-throw_exception(const std::exception &)
-{
-    std::abort();
-}
-
-void
-throw_exception(const std::exception &, const boost::source_location &)
-{
-    std::abort();
-}
-} // namespace boost
-
 namespace {
 namespace bmp = boost::math::policies;
-// Errors come back as NaN or a clamped value with errno set, never as a throw; doubles
+// Errors come back as NaN or a clamped value with errno set, never as a throw, so the
+// program (built without exceptions) needs no boost::throw_exception of its own; doubles
 // stay doubles (the answer is shown to four digits).
 using QuietPolicy =
     bmp::policy<bmp::domain_error<bmp::errno_on_error>, bmp::pole_error<bmp::errno_on_error>,

@@ -17,6 +17,7 @@
 #include "tests/fake_platform.h"
 #include "tests/refusal.h"
 #include "tests/worksheet/key_script.h"
+#include "tests/worksheet/sim_start.h"
 #include "tui/help_box.h"
 #include "tui/kbd.h"
 #include "tui/scr.h"
@@ -281,12 +282,6 @@ TEST_F(Help, MainMenuShowsItsText)
 }
 
 // ==== The worksheet, field by field ====
-
-static int16_t
-seed_minus_one()
-{
-    return -1;
-}
 
 namespace {
 struct FieldCase {

@@ -16,6 +16,7 @@
 #include "tests/app/sample_dir.h"
 #include "tests/refusal.h"
 #include "tests/worksheet/key_script.h"
+#include "tests/worksheet/sim_start.h"
 #include "tui/kbd.h"
 #include "worksheet/compute.h"
 #include "worksheet/image.h"
@@ -242,12 +243,6 @@ ws_type_next()
     for (uint16_t code : script_keys(ws_steps[ws_next++]))
         fake_type(code);
     fake_set_idle_hook(ws_type_next);
-}
-
-static int16_t
-seed_minus_one()
-{
-    return -1;
 }
 
 namespace {

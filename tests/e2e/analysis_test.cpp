@@ -8,28 +8,6 @@
 
 #include "tests/e2e/pty_harness.h"
 
-static std::string
-file_in(Pty *p, const char *name)
-{
-    std::string path = std::string(pty_dir(p)) + "/" + name;
-    std::string s;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return "<missing>";
-    int c;
-    while ((c = std::getc(f)) != EOF)
-        s += static_cast<char>(c);
-    std::fclose(f);
-    return s;
-}
-
-// Sends keys once text is on the screen: the program is then waiting for them.
-static void
-at(Pty *p, const char *text, const char *keys)
-{
-    ASSERT_TRUE(pty_wait_text(p, text, PTY_WAIT)) << "waiting for \"" << text << "\"";
-    ASSERT_EQ(pty_send(p, keys), 0);
-}
-
 static const std::string STARS70(70, '*');
 
 TEST(AnalysisE2e, KeyboardSampleThenWorksheetThenExit)
@@ -40,32 +18,32 @@ TEST(AnalysisE2e, KeyboardSampleThenWorksheetThenExit)
     ASSERT_EQ(pty_send(p, " "), 0);
     ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
 
-    ASSERT_NO_FATAL_FAILURE(at(p, "choice -->", "a"));
-    ASSERT_NO_FATAL_FAILURE(at(p, "Press the   K   or   B   key now -->", "K"));
-    ASSERT_NO_FATAL_FAILURE(at(p, "Keyboard Input [<<none>>] :", "run1\r"));
-    ASSERT_NO_FATAL_FAILURE(at(p, "Detailed Output [run1.out] :", "\r"));
-    ASSERT_NO_FATAL_FAILURE(at(p, "The ZORVIK Output file is to be: run1.out", " "));
-    ASSERT_NO_FATAL_FAILURE(at(p, "Show Default Specification Limits [Y|n] ? :", "\r"));
-    ASSERT_NO_FATAL_FAILURE(at(p, "Observation 0 :", "12.5\r"));
-    ASSERT_NO_FATAL_FAILURE(at(p, "Observation 1 :", "3\r"));
-    ASSERT_NO_FATAL_FAILURE(at(p, "Observation 2 :", "q\r"));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "choice -->", "a"));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "Press the   K   or   B   key now -->", "K"));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "Keyboard Input [<<none>>] :", "run1\r"));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "Detailed Output [run1.out] :", "\r"));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "The ZORVIK Output file is to be: run1.out", " "));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "Show Default Specification Limits [Y|n] ? :", "\r"));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "Observation 0 :", "12.5\r"));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "Observation 1 :", "3\r"));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "Observation 2 :", "q\r"));
     // Every value is on disk while the program waits.
-    ASSERT_NO_FATAL_FAILURE(at(p, "Press a Key to Display a Data Listing...", ""));
-    EXPECT_EQ(file_in(p, "run1.dat"), "     12.5\n        3\nQ\n");
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "Press a Key to Display a Data Listing...", ""));
+    EXPECT_EQ(pty_file(p, "run1.dat"), "     12.5\n        3\nQ\n");
     ASSERT_EQ(pty_send(p, " "), 0);
-    ASSERT_NO_FATAL_FAILURE(at(p, "Press a Key to Display a 20-Line Data Histogram...", " "));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "Press a Key to Display a 20-Line Data Histogram...", " "));
     ASSERT_TRUE(pty_wait_text(p, "LowLimit Freq       Press a Key...", PTY_WAIT));
     int row, col;
     ASSERT_TRUE(pty_find(p, "   12.025   1 ", &row, &col));
     EXPECT_EQ(pty_row(p, row).substr(col + 14, 51), std::string(50, '*') + " ");
-    EXPECT_EQ(file_in(p, "run1.out"), "Sample Statistics..."
-                                      "\nNumber Data Values  =    2."
-                                      "\nSample Mean Value   =      7.75."
-                                      "\nSample Std.Deviation=      4.75."
-                                      "\nMaximum Data Value  =      12.5"
-                                      "\nMinimum Data Value  =         3"
-                                      "\n" +
-                                          STARS70 + "\n\n");
+    EXPECT_EQ(pty_file(p, "run1.out"), "Sample Statistics..."
+                                       "\nNumber Data Values  =    2."
+                                       "\nSample Mean Value   =      7.75."
+                                       "\nSample Std.Deviation=      4.75."
+                                       "\nMaximum Data Value  =      12.5"
+                                       "\nMinimum Data Value  =         3"
+                                       "\n" +
+                                           STARS70 + "\n\n");
     ASSERT_EQ(pty_send(p, " "), 0);
     ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
 
@@ -111,26 +89,26 @@ TEST(AnalysisE2e, ReplayOfABatchFile)
     ASSERT_TRUE(pty_wait_text(p, "Press a KEY", PTY_WAIT));
     ASSERT_EQ(pty_send(p, " "), 0);
     ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
-    ASSERT_NO_FATAL_FAILURE(at(p, "choice -->", "a"));
-    ASSERT_NO_FATAL_FAILURE(at(p, "Press the   K   or   B   key now -->", "b"));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "choice -->", "a"));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "Press the   K   or   B   key now -->", "b"));
     ASSERT_TRUE(pty_wait_text(p, "FileNames", PTY_WAIT));
     int row, col;
     ASSERT_TRUE(pty_find(p, "Run2", &row, &col));
     EXPECT_EQ(row, 8);
     EXPECT_EQ(col, 9);
     ASSERT_EQ(pty_send(p, "\r"), 0);
-    ASSERT_NO_FATAL_FAILURE(at(p, "The ZORVIK Batch Input file is to be: Run2 .DAT", " "));
-    ASSERT_NO_FATAL_FAILURE(at(p, "Detailed Output [Run2.out] :", "\r"));
-    ASSERT_NO_FATAL_FAILURE(at(p, "The ZORVIK Output file is to be: Run2.out", " "));
-    ASSERT_NO_FATAL_FAILURE(at(p, "Press a Key to Display a Data Listing...", " "));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "The ZORVIK Batch Input file is to be: Run2 .DAT", " "));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "Detailed Output [Run2.out] :", "\r"));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "The ZORVIK Output file is to be: Run2.out", " "));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "Press a Key to Display a Data Listing...", " "));
     ASSERT_TRUE(pty_wait_text(p, "Data Mean Value         = 4.115227e+007", PTY_WAIT));
     EXPECT_TRUE(pty_find(p, "   1e-005", &row, &col));
     EXPECT_TRUE(pty_find(p, "Number of Data Values   =    3", &row, &col));
     EXPECT_FALSE(pty_find(p, "Observation", &row, &col));
-    ASSERT_NO_FATAL_FAILURE(at(p, "Press a Key to Display a 20-Line Data Histogram...", " "));
-    ASSERT_NO_FATAL_FAILURE(at(p, "LowLimit Freq       Press a Key...", " "));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "Press a Key to Display a 20-Line Data Histogram...", " "));
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "LowLimit Freq       Press a Key...", " "));
     ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
-    std::string report = file_in(p, "Run2.out");
+    std::string report = pty_file(p, "Run2.out");
     EXPECT_EQ(report.rfind("Sample Statistics...\nNumber Data Values  =    3."
                            "\nSample Mean Value   = 4.115227e+007.",
                            0),

@@ -1,33 +1,10 @@
 // The real binary with arguments, started from a shell in a pseudo-terminal.
 #include <cstdio>
-#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
 
 #include "tests/e2e/pty_harness.h"
-
-static bool
-prompt_at_cursor(Pty *p, void *)
-{
-    int row, col;
-    pty_cursor(p, &row, &col);
-    return pty_row(p, row).rfind(PTY_SHELL_PROMPT, 0) == 0 &&
-           col == static_cast<int>(std::strlen(PTY_SHELL_PROMPT));
-}
-
-static std::string
-file_text(const std::string &path)
-{
-    std::string s;
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return "<missing>";
-    int c;
-    while ((c = std::getc(f)) != EOF)
-        s += static_cast<char>(c);
-    std::fclose(f);
-    return s;
-}
 
 // zorvik NAME: after the title's key, the replay of NAME.dat as if picked (the file's own
 // spelling shown), its report written, then the main menu; the status of X is 0.
@@ -41,7 +18,7 @@ TEST(CliE2e, NamedBatchFileIsReplayedAfterTheTitle)
     std::fputs("1\n2\n4\nQ\n", f);
     std::fclose(f);
 
-    ASSERT_TRUE(pty_wait(p, prompt_at_cursor, nullptr, PTY_WAIT));
+    ASSERT_TRUE(pty_wait(p, pty_shell_prompt_ready, nullptr, PTY_WAIT));
     ASSERT_EQ(pty_send(p, (std::string("'") + ZORVIK_BIN + "' run1; echo status=$?\r").c_str()), 0);
     ASSERT_TRUE(pty_wait_text(p, "Press a KEY", PTY_WAIT));
     ASSERT_EQ(pty_send(p, " "), 0);
@@ -63,8 +40,8 @@ TEST(CliE2e, NamedBatchFileIsReplayedAfterTheTitle)
     ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
     ASSERT_EQ(pty_send(p, "x"), 0);
     ASSERT_TRUE(pty_wait_text(p, "status=0", PTY_WAIT));
-    EXPECT_EQ(
-        file_text(dir + "/Run1.out").rfind("Sample Statistics...\nNumber Data Values  =    3.", 0),
-        0u);
+    EXPECT_EQ(pty_read_file(dir + "/Run1.out")
+                  .rfind("Sample Statistics...\nNumber Data Values  =    3.", 0),
+              0u);
     pty_free(p);
 }

@@ -1,7 +1,6 @@
 // The real program under a file-size limit, the way `ulimit -f` sets one: the write that
 // crosses it fails (the program ignores SIGXFSZ), the box tells so, the terminal stays the
 // program's, and the files keep whole lines only, which a second run replays.
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/resource.h>
@@ -11,35 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/pty_harness.h"
-
-namespace {
-struct Step {
-    const char *shown; // on the screen once the program waits
-    const char *keys;  // then typed
-};
-} // namespace
-
-static void
-walk(Pty *p, const Step *steps)
-{
-    for (const Step *s = steps; s->shown != nullptr; s++) {
-        ASSERT_TRUE(pty_wait_text(p, s->shown, PTY_WAIT)) << "waiting for \"" << s->shown << "\"";
-        ASSERT_EQ(pty_send(p, s->keys), 0);
-    }
-}
-
-static std::string
-file_at(const std::string &path)
-{
-    FILE *f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return "<missing>";
-    std::string s;
-    int c;
-    while ((c = std::getc(f)) != EOF)
-        s += static_cast<char>(c);
-    std::fclose(f);
-    return s;
-}
 
 // Starts the program in dir with the file-size limit given to it alone: the limit is the
 // test's only while the child is made, which inherits it.
@@ -66,7 +36,7 @@ TEST(FilesE2e, AFileSizeLimitLeavesWholeLinesThatReplay)
     // 25 bytes: two recorded values fit, the third does not; nor does the report section.
     Pty *p = start_limited(dir, 25);
     ASSERT_NE(p, nullptr);
-    static const Step typed[] = {
+    static const PtyStep typed[] = {
         {"choice -->", "a"},
         {"key now -->", "k"},
         {"Keyboard Input [<<none>>] :", "r\r"},
@@ -78,13 +48,13 @@ TEST(FilesE2e, AFileSizeLimitLeavesWholeLinesThatReplay)
         {"Observation 2 :", "1e3\r"},
         {nullptr, nullptr},
     };
-    ASSERT_NO_FATAL_FAILURE(walk(p, typed));
+    ASSERT_NO_FATAL_FAILURE(pty_walk(p, typed));
     ASSERT_TRUE(pty_wait_text(p, "Cannot write to r.dat: File too large.", PTY_WAIT));
     EXPECT_TRUE(
         pty_wait_text(p, "The file holds the values up to this point, in whole lines.", PTY_WAIT));
     EXPECT_TRUE(pty_modes_raw(p));
-    EXPECT_EQ(file_at(rec), "     12.5\n        3\n");
-    static const Step rest[] = {
+    EXPECT_EQ(pty_read_file(rec), "     12.5\n        3\n");
+    static const PtyStep rest[] = {
         {"Nothing more is written to it...Press a Key.", " "},
         {"Observation 3 :", "q\r"},
         {"Press a Key to Display a Data Listing...", " "},
@@ -94,20 +64,20 @@ TEST(FilesE2e, AFileSizeLimitLeavesWholeLinesThatReplay)
         {"choice -->", "x"},
         {nullptr, nullptr},
     };
-    ASSERT_NO_FATAL_FAILURE(walk(p, rest));
+    ASSERT_NO_FATAL_FAILURE(pty_walk(p, rest));
     int status;
     ASSERT_TRUE(pty_wait_exit(p, PTY_WAIT, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(pty_modes_restored(p));
     pty_free(p);
-    EXPECT_EQ(file_at(rec), "     12.5\n        3\n");
-    EXPECT_EQ(file_at(rep), "Sample Statistics...\n");
+    EXPECT_EQ(pty_read_file(rec), "     12.5\n        3\n");
+    EXPECT_EQ(pty_read_file(rep), "Sample Statistics...\n");
 
     // Without the limit, a replay of the recording reads the two values it holds.
     PtyOptions opt = {nullptr, nullptr, dir, 0, 0};
     p = pty_start_at_menu(&opt);
     ASSERT_NE(p, nullptr);
-    static const Step replay[] = {
+    static const PtyStep replay[] = {
         {"choice -->", "a"},
         {"key now -->", "b"},
         {"FileNames", "\r"},
@@ -118,7 +88,7 @@ TEST(FilesE2e, AFileSizeLimitLeavesWholeLinesThatReplay)
         {"Press a Key to Display a Data Listing...", " "},
         {nullptr, nullptr},
     };
-    ASSERT_NO_FATAL_FAILURE(walk(p, replay));
+    ASSERT_NO_FATAL_FAILURE(pty_walk(p, replay));
     EXPECT_TRUE(pty_wait_text(p, "Number of Data Values   =    2", PTY_WAIT));
     EXPECT_TRUE(pty_wait_text(p, "Maximum Data Value      =      12.5", PTY_WAIT));
     EXPECT_TRUE(pty_wait_text(p, "Minimum Data Value      =         3", PTY_WAIT));

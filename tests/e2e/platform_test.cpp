@@ -17,26 +17,8 @@
 
 #include "tests/e2e/pty_harness.h"
 
-namespace {
-// One wait of a walk through the program: once `shown` is on the screen the program
-// waits there, and `keys` go in.
-struct Step {
-    const char *shown;
-    const char *keys;
-};
-} // namespace
-
-static void
-walk(Pty *p, const Step *steps)
-{
-    for (const Step *s = steps; s->shown != nullptr; s++) {
-        ASSERT_TRUE(pty_wait_text(p, s->shown, PTY_WAIT)) << "waiting for \"" << s->shown << "\"";
-        ASSERT_EQ(pty_send(p, s->keys), 0);
-    }
-}
-
 // From the main menu to the second observation prompt, one value recorded in r.dat.
-static const Step to_second_observation[] = {
+static const PtyStep to_second_observation[] = {
     {"choice -->", "a"},
     {"key now -->", "k"},
     {"Keyboard Input [<<none>>] :", "r\r"},
@@ -73,7 +55,7 @@ TEST(PlatformE2e, EverySignalThatWouldEndTheProgramGivesTheTerminalBack)
         SCOPED_TRACE(testing::Message() << "signal " << sig << " (" << strsignal(sig) << ")");
         Pty *p = pty_start_at_menu(nullptr);
         ASSERT_NE(p, nullptr);
-        ASSERT_NO_FATAL_FAILURE(walk(p, to_second_observation));
+        ASSERT_NO_FATAL_FAILURE(pty_walk(p, to_second_observation));
         ASSERT_EQ(pty_send(p, "2"), 0); // half typed: not in the recording
         ASSERT_TRUE(pty_wait_text(p, "Observation 1 : 2", PTY_WAIT));
         pty_signal(p, sig);
@@ -92,7 +74,7 @@ TEST(PlatformE2e, FileSizeSignalIsIgnored)
 {
     Pty *p = pty_start_at_menu(nullptr);
     ASSERT_NE(p, nullptr);
-    ASSERT_NO_FATAL_FAILURE(walk(p, to_second_observation));
+    ASSERT_NO_FATAL_FAILURE(pty_walk(p, to_second_observation));
     pty_signal(p, SIGXFSZ);
     ASSERT_EQ(pty_send(p, "2\r"), 0);
     ASSERT_TRUE(pty_wait_text(p, "Observation 2 :", PTY_WAIT));
@@ -124,7 +106,7 @@ TEST(PlatformE2e, WaitingProgramDoesNotWakeUp)
 {
     struct Case {
         const char *what;
-        Step steps[8];
+        PtyStep steps[8];
         int rows, cols; // the terminal is made this size first, or 0
     };
     static const Case cases[] = {
@@ -162,7 +144,7 @@ TEST(PlatformE2e, WaitingProgramDoesNotWakeUp)
         ASSERT_NE(f, nullptr);
         std::fputs("1\nQ\n", f);
         std::fclose(f);
-        ASSERT_NO_FATAL_FAILURE(walk(p, c.steps));
+        ASSERT_NO_FATAL_FAILURE(pty_walk(p, c.steps));
         if (c.rows > 0) {
             pty_resize(p, c.rows, c.cols);
             ASSERT_TRUE(pty_wait_text(p, "ZORVIK needs a", PTY_WAIT));
@@ -227,7 +209,7 @@ TEST(PlatformE2e, TooSmallTerminalIsWrappedAtWordsAndCanBeLeft)
         if (c.during_entry) {
             p = pty_start_at_menu(nullptr);
             ASSERT_NE(p, nullptr);
-            ASSERT_NO_FATAL_FAILURE(walk(p, to_second_observation));
+            ASSERT_NO_FATAL_FAILURE(pty_walk(p, to_second_observation));
             pty_resize(p, c.rows, c.cols);
         } else {
             PtyOptions opt = {nullptr, nullptr, nullptr, c.rows, c.cols};
@@ -261,15 +243,6 @@ TEST(PlatformE2e, TooSmallTerminalIsWrappedAtWordsAndCanBeLeft)
 }
 
 // ==== Job control ====
-
-static bool
-prompt_at_cursor(Pty *p, void *)
-{
-    int row, col;
-    pty_cursor(p, &row, &col);
-    return pty_row(p, row).rfind(PTY_SHELL_PROMPT, 0) == 0 &&
-           col == static_cast<int>(std::strlen(PTY_SHELL_PROMPT));
-}
 
 static bool
 shell_text_gone(Pty *p, void *)
@@ -312,7 +285,7 @@ TEST(PlatformE2e, SuspendAndResumeUnderAShell)
         SCOPED_TRACE(c.what);
         Pty *p = pty_start_shell(nullptr);
         ASSERT_NE(p, nullptr);
-        ASSERT_TRUE(pty_wait(p, prompt_at_cursor, nullptr, PTY_WAIT));
+        ASSERT_TRUE(pty_wait(p, pty_shell_prompt_ready, nullptr, PTY_WAIT));
         ASSERT_EQ(pty_send(p, (std::string("'") + ZORVIK_BIN + "'\r").c_str()), 0);
         ASSERT_TRUE(pty_wait_text(p, "Press a KEY", PTY_WAIT));
         ASSERT_EQ(pty_send(p, " "), 0);
@@ -326,7 +299,7 @@ TEST(PlatformE2e, SuspendAndResumeUnderAShell)
             ASSERT_EQ(kill(job, SIGSTOP), 0);
         }
         ASSERT_TRUE(pty_wait_text(p, "Stopped", PTY_WAIT));
-        ASSERT_TRUE(pty_wait(p, prompt_at_cursor, nullptr, PTY_WAIT));
+        ASSERT_TRUE(pty_wait(p, pty_shell_prompt_ready, nullptr, PTY_WAIT));
         EXPECT_TRUE(pty_modes_restored(p));
         if (c.gives_back) {
             expect_terminal_back(p);
@@ -345,7 +318,7 @@ TEST(PlatformE2e, SuspendAndResumeUnderAShell)
 
         ASSERT_EQ(pty_send(p, "x"), 0);
         ASSERT_TRUE(pty_wait_text(p, "REMINDER(S) :", PTY_WAIT));
-        ASSERT_TRUE(pty_wait(p, prompt_at_cursor, nullptr, PTY_WAIT));
+        ASSERT_TRUE(pty_wait(p, pty_shell_prompt_ready, nullptr, PTY_WAIT));
         ASSERT_EQ(pty_send(p, "exit\r"), 0);
         int status = -1;
         ASSERT_TRUE(pty_wait_exit(p, PTY_WAIT, &status));
@@ -384,7 +357,7 @@ TEST(PlatformE2e, NumbersKeepThePointUnderADecimalCommaLocale)
     if (!german_locale(de)) GTEST_SKIP() << de << " is not installed and cannot be made here";
     struct Case {
         const char *what;
-        Step steps[12];
+        PtyStep steps[12];
         const char *report; // its name
     };
     static const Case cases[] = {
@@ -421,7 +394,7 @@ TEST(PlatformE2e, NumbersKeepThePointUnderADecimalCommaLocale)
         ASSERT_NE(f, nullptr);
         std::fputs("12.5\n3\nQ\n", f);
         std::fclose(f);
-        ASSERT_NO_FATAL_FAILURE(walk(p, c.steps));
+        ASSERT_NO_FATAL_FAILURE(pty_walk(p, c.steps));
         if (std::strcmp(c.what, "typed") == 0) {
             EXPECT_EQ(pty_file(p, "run1.dat"), "     12.5\n        3\nQ\n");
         }

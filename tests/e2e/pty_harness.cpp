@@ -199,7 +199,12 @@ pty_dir(const Pty *p)
 std::string
 pty_file(const Pty *p, const char *name)
 {
-    std::string path = std::string(p->dir) + "/" + name;
+    return pty_read_file(std::string(p->dir) + "/" + name);
+}
+
+std::string
+pty_read_file(const std::string &path)
+{
     FILE *f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return "<missing>";
     std::string s;
@@ -288,6 +293,23 @@ pty_wait(Pty *p, bool (*pred)(Pty *p, void *arg), void *arg, int timeout_ms)
             if (pred(p, arg)) return true;
             if (p->eof) return false;
         }
+    }
+}
+
+void
+pty_at(Pty *p, const char *text, const char *keys)
+{
+    ASSERT_TRUE(pty_wait_text(p, text, PTY_WAIT)) << "waiting for \"" << text << "\"";
+    ASSERT_EQ(pty_send(p, keys), 0);
+}
+
+// The loop repeats pty_at's two asserts: a fatal failure inside pty_at would not end it.
+void
+pty_walk(Pty *p, const PtyStep *steps)
+{
+    for (const PtyStep *s = steps; s->shown != nullptr; s++) {
+        ASSERT_TRUE(pty_wait_text(p, s->shown, PTY_WAIT)) << "waiting for \"" << s->shown << "\"";
+        ASSERT_EQ(pty_send(p, s->keys), 0);
     }
 }
 
@@ -404,6 +426,15 @@ pty_pen_plain(Pty *p)
     if (!VTERM_COLOR_IS_DEFAULT_FG(&v.color)) return false;
     vterm_state_get_penattr(st, VTERM_ATTR_BACKGROUND, &v);
     return VTERM_COLOR_IS_DEFAULT_BG(&v.color);
+}
+
+bool
+pty_shell_prompt_ready(Pty *p, void *)
+{
+    int row, col;
+    pty_cursor(p, &row, &col);
+    return pty_row(p, row).rfind(PTY_SHELL_PROMPT, 0) == 0 &&
+           col == static_cast<int>(std::strlen(PTY_SHELL_PROMPT));
 }
 
 bool

@@ -70,6 +70,8 @@ void pty_free(Pty *p);
 const char *pty_dir(const Pty *p);
 // What the file of that name in the working directory holds, or "<missing>".
 std::string pty_file(const Pty *p, const char *name);
+// The same for a file anywhere.
+std::string pty_read_file(const std::string &path);
 
 // Sends bytes as typed. Returns 0, or -1 when they could not be written.
 int pty_send(Pty *p, const char *bytes);
@@ -85,6 +87,17 @@ bool pty_wait(Pty *p, bool (*pred)(Pty *p, void *arg), void *arg, int timeout_ms
 bool pty_wait_text(Pty *p, const char *text, int timeout_ms);
 bool pty_wait_text_at(Pty *p, int row, int col, const char *text, int timeout_ms);
 
+// One wait of a walk through the program: once `shown` is on the screen the program
+// waits there, and `keys` go in.
+struct PtyStep {
+    const char *shown;
+    const char *keys;
+};
+// Sends keys once text is on the screen; a fatal test failure when it does not come.
+void pty_at(Pty *p, const char *text, const char *keys);
+// pty_at for every step up to the one whose `shown` is nullptr, stopping at a failure.
+void pty_walk(Pty *p, const PtyStep *steps);
+
 // The screen as it stands.
 PtyCell pty_cell(Pty *p, int row, int col);
 // A row as CP437 bytes ('?' for a glyph outside CP437), all columns.
@@ -99,6 +112,8 @@ int pty_cursor_shape(const Pty *p, bool *blink_out);
 bool pty_altscreen(const Pty *p);
 // The terminal draws in its default pen: no bold, blink or reverse, default colours.
 bool pty_pen_plain(Pty *p);
+// A shell started by pty_start_shell waits at its prompt, the cursor just after it.
+bool pty_shell_prompt_ready(Pty *p, void *unused);
 int pty_bells(const Pty *p);
 // Bytes the program has sent so far, and all of them.
 long pty_bytes(const Pty *p);

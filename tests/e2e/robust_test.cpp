@@ -13,32 +13,10 @@
 
 #include "tests/e2e/pty_harness.h"
 
-namespace {
-// One wait of a walk through the program: once `shown` is on the screen the program
-// waits there, and `keys` go in.
-struct Step {
-    const char *shown;
-    const char *keys;
-};
-} // namespace
-
 static std::string
 path_in(Pty *p, const char *name)
 {
     return std::string(pty_dir(p)) + "/" + name;
-}
-
-static std::string
-file_in(Pty *p, const char *name)
-{
-    FILE *f = std::fopen(path_in(p, name).c_str(), "rb");
-    if (f == nullptr) return "<missing>";
-    std::string s;
-    int c;
-    while ((c = std::getc(f)) != EOF)
-        s += static_cast<char>(c);
-    std::fclose(f);
-    return s;
 }
 
 static void
@@ -50,17 +28,8 @@ write_in(Pty *p, const char *name, const char *content)
     std::fclose(f);
 }
 
-static void
-walk(Pty *p, const Step *steps)
-{
-    for (const Step *s = steps; s->shown != nullptr; s++) {
-        ASSERT_TRUE(pty_wait_text(p, s->shown, PTY_WAIT)) << "waiting for \"" << s->shown << "\"";
-        ASSERT_EQ(pty_send(p, s->keys), 0);
-    }
-}
-
 // The way from the main menu to the first observation prompt, recording into r.dat.
-static const Step to_observations[] = {
+static const PtyStep to_observations[] = {
     {"choice -->", "a"},
     {"key now -->", "k"},
     {"Keyboard Input [<<none>>] :", "r\r"},
@@ -125,9 +94,9 @@ TEST(RobustE2e, BatchFileThatIsNoPlainFileIsRefused)
         ASSERT_EQ(symlink("nowhere", path_in(p, "gone.dat").c_str()), 0);
         ASSERT_EQ(mkdir(path_in(p, "dir.dat").c_str(), 0755), 0);
 
-        static const Step to_list[] = {
+        static const PtyStep to_list[] = {
             {"choice -->", "a"}, {"key now -->", "b"}, {nullptr, nullptr}};
-        ASSERT_NO_FATAL_FAILURE(walk(p, to_list));
+        ASSERT_NO_FATAL_FAILURE(pty_walk(p, to_list));
         ASSERT_TRUE(pty_wait_text_at(p, 8, 9, "GOOD", PTY_WAIT));
         EXPECT_EQ(pty_cell(p, 9, 8).cp437, 0xC8); // one name: the box closes under it
         int row, col;
@@ -154,8 +123,8 @@ TEST(RobustE2e, SignalAtAnyWaitRestoresTheTerminalAndKeepsTypedValues)
 {
     struct Case {
         const char *what;
-        const Step *lead; // walked first, or nullptr
-        Step steps[6];
+        const PtyStep *lead; // walked first, or nullptr
+        PtyStep steps[6];
         int sig;
         const char *recording; // what r.dat holds afterwards, or nullptr
     };
@@ -191,9 +160,9 @@ TEST(RobustE2e, SignalAtAnyWaitRestoresTheTerminalAndKeepsTypedValues)
         ASSERT_NE(p, nullptr);
         write_in(p, "RUN1.DAT", "1\nQ\n");
         if (c.lead != nullptr) {
-            ASSERT_NO_FATAL_FAILURE(walk(p, c.lead));
+            ASSERT_NO_FATAL_FAILURE(pty_walk(p, c.lead));
         }
-        ASSERT_NO_FATAL_FAILURE(walk(p, c.steps));
+        ASSERT_NO_FATAL_FAILURE(pty_walk(p, c.steps));
         pty_pump(p, 100); // the last key has been taken
         pty_signal(p, c.sig);
         int status = -1;
@@ -203,7 +172,7 @@ TEST(RobustE2e, SignalAtAnyWaitRestoresTheTerminalAndKeepsTypedValues)
             << "status " << status;
         expect_terminal_restored(p);
         if (c.recording != nullptr) {
-            EXPECT_EQ(file_in(p, "r.dat"), c.recording);
+            EXPECT_EQ(pty_file(p, "r.dat"), c.recording);
         }
         pty_free(p);
     }
@@ -215,7 +184,7 @@ TEST(RobustE2e, PastedObservationsAreAllRecorded)
 {
     Pty *p = pty_start_at_menu(nullptr);
     ASSERT_NE(p, nullptr);
-    ASSERT_NO_FATAL_FAILURE(walk(p, to_observations));
+    ASSERT_NO_FATAL_FAILURE(pty_walk(p, to_observations));
     ASSERT_TRUE(pty_wait_text(p, "Observation 0 :", PTY_WAIT));
 
     std::string paste, want;
@@ -230,7 +199,7 @@ TEST(RobustE2e, PastedObservationsAreAllRecorded)
     want += "Q\n";
     ASSERT_EQ(pty_send(p, paste.c_str()), 0);
     ASSERT_TRUE(pty_wait_text(p, "Press a Key to Display a Data Listing...", PTY_WAIT));
-    EXPECT_EQ(file_in(p, "r.dat"), want);
+    EXPECT_EQ(pty_file(p, "r.dat"), want);
     pty_free(p);
 }
 
@@ -272,8 +241,8 @@ TEST(RobustE2e, TinyTerminalAndBackRestoresTheScreen)
 {
     struct Case {
         const char *what;
-        const Step *lead; // walked first, or nullptr
-        Step steps[10];
+        const PtyStep *lead; // walked first, or nullptr
+        PtyStep steps[10];
         const char *go_on;      // a key for the restored wait
         const char *then_shown; // what it leads to
     };
@@ -314,9 +283,9 @@ TEST(RobustE2e, TinyTerminalAndBackRestoresTheScreen)
         ASSERT_NE(p, nullptr);
         write_in(p, "RUN1.DAT", "1\n2\n3\nQ\n");
         if (c.lead != nullptr) {
-            ASSERT_NO_FATAL_FAILURE(walk(p, c.lead));
+            ASSERT_NO_FATAL_FAILURE(pty_walk(p, c.lead));
         }
-        ASSERT_NO_FATAL_FAILURE(walk(p, c.steps));
+        ASSERT_NO_FATAL_FAILURE(pty_walk(p, c.steps));
         pty_pump(p, 200); // the screen is drawn and waits
         Screen before = screen_of(p);
 
@@ -338,7 +307,7 @@ TEST(RobustE2e, VanishedWorkingDirectory)
     Pty *p = pty_start_at_menu(nullptr);
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(rmdir(pty_dir(p)), 0);
-    static const Step steps[] = {
+    static const PtyStep steps[] = {
         {"choice -->", "a"},
         {"key now -->", "b"},
         {"No Files Found with .EXT =", " "},
@@ -359,7 +328,7 @@ TEST(RobustE2e, VanishedWorkingDirectory)
         {"choice -->", "x"},
         {nullptr, nullptr},
     };
-    ASSERT_NO_FATAL_FAILURE(walk(p, steps));
+    ASSERT_NO_FATAL_FAILURE(pty_walk(p, steps));
     int status = -1;
     ASSERT_TRUE(pty_wait_exit(p, PTY_WAIT, &status));
     ASSERT_TRUE(WIFEXITED(status));
@@ -382,7 +351,7 @@ TEST(RobustE2e, HugeBatchFileStillAnswersSignals)
     ASSERT_NE(f, nullptr);
     std::fclose(f);
     ASSERT_EQ(truncate(path_in(p, "BIG.DAT").c_str(), 4L << 30), 0); // sparse: no disk used
-    static const Step steps[] = {
+    static const PtyStep steps[] = {
         {"choice -->", "a"},
         {"key now -->", "b"},
         {"FileNames", "\r"},
@@ -391,7 +360,7 @@ TEST(RobustE2e, HugeBatchFileStillAnswersSignals)
         {"The ZORVIK Output file is to be: BIG.out", " "},
         {nullptr, nullptr},
     };
-    ASSERT_NO_FATAL_FAILURE(walk(p, steps));
+    ASSERT_NO_FATAL_FAILURE(pty_walk(p, steps));
     ASSERT_TRUE(pty_wait_text(p, "Process Data Analyses", PTY_WAIT));
     pty_signal(p, SIGTERM);
     int status = -1;
@@ -409,16 +378,16 @@ TEST(RobustE2e, LinkedRecordingNameIsNotFollowed)
     ASSERT_NE(p, nullptr);
     write_in(p, "precious.txt", "keep me\n");
     ASSERT_EQ(symlink("precious.txt", path_in(p, "h.dat").c_str()), 0);
-    static const Step steps[] = {
+    static const PtyStep steps[] = {
         {"choice -->", "a"},
         {"key now -->", "k"},
         {"Keyboard Input [<<none>>] :", "h\r"},
         {"...using default Keyboard file name : zorvik.dat.", "\r"},
         {nullptr, nullptr},
     };
-    ASSERT_NO_FATAL_FAILURE(walk(p, steps));
+    ASSERT_NO_FATAL_FAILURE(pty_walk(p, steps));
     EXPECT_TRUE(pty_wait_text(p, "Cannot write to Keyboard save file : h.dat", PTY_WAIT));
-    EXPECT_EQ(file_in(p, "precious.txt"), "keep me\n");
-    EXPECT_EQ(file_in(p, "zorvik.dat"), "");
+    EXPECT_EQ(pty_file(p, "precious.txt"), "keep me\n");
+    EXPECT_EQ(pty_file(p, "zorvik.dat"), "");
     pty_free(p);
 }

@@ -9,6 +9,7 @@
 
 #include "app/run_state.h"
 #include "tests/fake_platform.h"
+#include "tests/worksheet/sim_start.h"
 #include "worksheet/sheet.h"
 #include "tui/scr.h"
 
@@ -177,12 +178,6 @@ TEST_F(Compute, BoundReportSectionIsExactAndRepeats)
 
 // ==== The simulation ====
 
-static int16_t
-seed_minus_one()
-{
-    return -1;
-}
-
 // What the progress hook saw: the counters at each call, and the report file's bytes
 // at the first call (read without disturbing the stream's position).
 static int16_t seen_reps[3400];
@@ -211,15 +206,7 @@ class SimulateRun : public testing::Test {
   protected:
     void SetUp() override
     {
-        run = RunState{};
-        ws = WorksheetState{};
-        run_state_defaults();
-        fake_reset();
-        sim_deviates = DeviateState{};
-        compute_indices();
-        compute_cpm_bound();
-        simulate_set_seed_source(seed_minus_one);
-        simulate_set_progress_hook(record_progress);
+        sim_start_fresh(record_progress);
         seen_calls = 0;
         fraction_current = true;
         report_at_first_call.clear();

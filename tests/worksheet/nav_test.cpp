@@ -10,6 +10,7 @@
 #include "app/run_state.h"
 #include "tests/fake_platform.h"
 #include "tests/worksheet/key_script.h"
+#include "tests/worksheet/sim_start.h"
 #include "worksheet/compute.h"
 #include "worksheet/image.h"
 #include "worksheet/sheet.h"
@@ -61,12 +62,6 @@ run_worksheet(std::vector<const char *> script)
     worksheet_run();
     EXPECT_EQ(next_step, steps.size()) << "the worksheet left before the script ended";
     EXPECT_EQ(fake_keys_left(), 0);
-}
-
-static int16_t
-seed_minus_one()
-{
-    return -1;
 }
 
 // Start-up defaults, the decoded picture, a fixed simulation seed and a screen pattern

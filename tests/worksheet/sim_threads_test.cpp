@@ -8,14 +8,9 @@
 #include "app/run_state.h"
 #include "stats/simulate.h"
 #include "tests/fake_platform.h"
+#include "tests/worksheet/sim_start.h"
 #include "worksheet/compute.h"
 #include "worksheet/sheet.h"
-
-static int16_t
-seed_minus_one()
-{
-    return -1;
-}
 
 namespace {
 // The counters at each progress refresh.
@@ -41,15 +36,7 @@ record_and_type()
 static void
 worksheet_run_on(int threads, int16_t key_reps)
 {
-    run = RunState{};
-    ws = WorksheetState{};
-    run_state_defaults();
-    fake_reset();
-    sim_deviates = DeviateState{};
-    compute_indices();
-    compute_cpm_bound();
-    simulate_set_seed_source(seed_minus_one);
-    simulate_set_progress_hook(record_and_type);
+    sim_start_fresh(record_and_type);
     shown.clear();
     key_at = key_reps;
     simulate_set_threads(threads);
