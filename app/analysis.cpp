@@ -490,7 +490,8 @@ analyse_after_setup()
     }
     if (run.sample_size < 1) {
         win_printf(run.data_win, 1, "\n\tSorry No Data Entered...Press a Key.");
-        kbd_read_key();
+        help_at(HELP_NO_DATA);
+        kbd_wait_key();
         analysis_end();
         return;
     }

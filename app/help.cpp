@@ -177,6 +177,13 @@ static constexpr HelpText help_texts[] = {
      "The sample statistics are in the report file too.\n"
      "Any key goes back to the main menu.",
      nullptr, 0},
+    {HELP_NO_DATA, -1, "No data",
+     "No observation was taken: Q came before the first value, or the batch\n"
+     "file holds no line that reads as a number. There is nothing to list.\n"
+     "The worksheet keeps its mean and standard deviation; the sample size\n"
+     "becomes 0, which the worksheet raises to 2.\n"
+     "Any key goes back to the main menu.",
+     nullptr, 0},
     {HELP_WORKSHEET, WS_LSL, "Lower specification limit",
      "LSL, the lower specification limit: the smallest acceptable value.\n"
      "The tolerance USL - LSL is what the indices measure the process by:",

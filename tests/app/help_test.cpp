@@ -226,6 +226,7 @@ static const ScreenCase analysis_cases[] = {
     {"Go on or quit", &keyboard_flow, 3, "q", "before any observation is read"},
     {"Specification limits", &keyboard_flow, 4, "n", "Y or Enter shows"},
     {"Observations", &keyboard_flow, 5, "q", "Q ends the data"},
+    {"No data", &keyboard_flow, 6, "q", "Q came before the first value"},
     {"Batch files", &batch_flow, 1, "\x1b", "Enter        replay the highlighted file"},
     {"Go on or quit", &batch_flow, 2, "q", "the report file is named"},
     {"Data entered", &batch_flow, 5, "q", "four values"},
@@ -392,7 +393,7 @@ TEST_F(Help, EveryTextFitsItsBox)
     const int screens[] = {HELP_KEY_WINDOW,  HELP_MAIN_MENU,   HELP_INPUT_MODE,  HELP_PICKER,
                            HELP_BATCH_QUIT,  HELP_RECORD_NAME, HELP_REPORT_NAME, HELP_REPORT_QUIT,
                            HELP_SHOW_LIMITS, HELP_OBSERVATION, HELP_ENTRY_DONE,  HELP_STATISTICS,
-                           HELP_HISTOGRAM};
+                           HELP_HISTOGRAM,   HELP_NO_DATA};
     for (int screen : screens) {
         SCOPED_TRACE(testing::Message() << "screen " << screen);
         help_at(screen);
