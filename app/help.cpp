@@ -320,14 +320,14 @@ help_text_now(const char **title_out)
 
 // ==== The F1 hook ====
 
-// Shows the current screen's help; a screen without one gets F1 back as before.
+// Shows the current screen's help; a screen without one gets the F1 key itself.
 static int
 on_f1(int16_t *code)
 {
     const char *title = nullptr;
     const char *text = help_text_now(&title);
     if (text == nullptr) return 0;
-    if (help_box_show(title, text) != 0) return 0; // no memory for the box: F1 as before
+    if (help_box_show(title, text) != 0) return 0; // no memory for the box: the prompt gets F1
     return FKEY_CONSUMED;
 }
 

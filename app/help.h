@@ -3,7 +3,7 @@
 // prompt says which screen it is before it reads keys; F1 then shows that screen's text
 // in a pop-up box and is consumed, so the prompt goes on as if it had not been pressed.
 
-// The screens with a help text. HELP_NONE leaves F1 to the prompt, as before help.
+// The screens with a help text. HELP_NONE leaves F1 to the prompt itself.
 constexpr int HELP_NONE = 0;
 constexpr int HELP_KEY_WINDOW = 1;   // "Press a KEY" after the title
 constexpr int HELP_MAIN_MENU = 2;    // A, C or X

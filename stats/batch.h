@@ -16,7 +16,8 @@ struct SimPlan {
 };
 
 // count normal deviates into out[0..count-1], as count calls of the one-at-a-time
-// generator would give them from a state seeded by uniform_seed, leaving the state as they would.
+// generator would give them from a state seeded by uniform_seed, leaving the state as
+// they would.
 void batch_normals(DeviateState *g, double *out, int count);
 // The replications of dev[0 .. reps * n - 1], n deviates each in order; returns how many
 // have their Cpm estimate strictly below the bound.

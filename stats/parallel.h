@@ -12,9 +12,8 @@
 using ParallelTick = int (*)(int16_t reps, int16_t below, int last, void *ctx);
 
 // Runs total_reps replications of plan (a multiple of 10, at most 32760; n from 2 to
-// 32767), with the
-// generator g and seed word seed as the one-at-a-time loop would draw them, until done
-// or a tick stops. threads counts the calling thread; runs too small to gain from more
+// 32767), with the generator g and seed word seed as the one-at-a-time loop would draw
+// them, until done or a tick stops. threads counts the calling thread; runs too small to gain from more
 // stay on the calling thread. Leaves g and *seed exactly as the loop would, and the
 // replications done and their count below the bound in *reps_out and *below_out.
 void parallel_simulate(const SimPlan *plan, int16_t total_reps, int threads, int16_t *seed,
