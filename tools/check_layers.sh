@@ -1,5 +1,6 @@
 #!/bin/sh
-# Fails when a folder includes a header of a layer above it. The allowed edges are those
+# Fails when a folder includes a header of a layer above it, or when the numeric core
+# names a process exit. The allowed edges are those
 # the libraries link along (CMakeLists.txt); app/run_state.h is the run record's own
 # layer, under the worksheet. Usage: check_layers.sh [source root]
 root=${1:-$(dirname "$0")/..}
@@ -50,5 +51,12 @@ for dir in base platform tui stats report worksheet app; do
     done
 done
 rm -f "${TMPDIR:-/tmp}/layers.$$"
+
+# The numeric core reports through its error hook and never ends the process itself.
+if grep -nE '(^|[^_[:alnum:]])(abort|exit|_exit|_Exit|quick_exit|terminate|fatal_error)[[:space:]]*[(]' \
+    stats/*.h stats/*.cpp; then
+    echo "stats may not end the process (the lines above)"
+    bad=1
+fi
 [ $bad -eq 0 ] && echo "layers ok"
 exit $bad

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The layering check passes on the tree as it is and fails, naming the line, on each
-# include planted against the layers in a copy of it.
+# include planted against the layers in a copy of it, and on a process exit planted in
+# the numeric core.
 set -u
 src=$1
 check=$src/tools/check_layers.sh
@@ -32,5 +33,22 @@ report/report.cpp worksheet/compute.h
 report/report.cpp app/run_state.h
 worksheet/nav.cpp app/program.h
 app/run_state.h worksheet/compute.h
+PLANTS
+
+# file to plant into, the call planted: the numeric core must not end the process.
+while read -r file call; do
+    rm -rf "$tmp/tree"
+    mkdir "$tmp/tree"
+    for d in base platform tui stats report worksheet app; do cp -r "$src/$d" "$tmp/tree/"; done
+    printf 'static void planted() { %s; }\n' "$call" >>"$tmp/tree/$file"
+    if sh "$check" "$tmp/tree" >"$tmp/out"; then
+        fail "$file calling $call passed"
+    fi
+    grep -q "^$file:[0-9]*:.*$call" "$tmp/out" || { cat "$tmp/out"; fail "$file not named"; }
+done <<'PLANTS'
+stats/cpm_tail.cpp std::abort()
+stats/numerr.cpp std::exit(1)
+stats/pool.cpp std::terminate()
+stats/simulate.h _exit(2)
 PLANTS
 echo "layers test ok"
