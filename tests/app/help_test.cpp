@@ -386,6 +386,20 @@ measure(const char *text, int *lines_out, int *widest_out)
     *widest_out = widest;
 }
 
+// The text F1 would show now has one, and it fits the box: no more lines than the box
+// holds, none wider.
+static void
+expect_text_fits()
+{
+    const char *title = nullptr;
+    const char *text = help_text_now(&title);
+    ASSERT_NE(text, nullptr);
+    int lines, widest;
+    measure(text, &lines, &widest);
+    EXPECT_LE(lines, HELP_BOX_MAX_LINES);
+    EXPECT_LE(widest, HELP_BOX_MAX_WIDTH);
+}
+
 // Every text, the simulation's with its longest figures, fits the box whole: nothing is
 // cut at the right or left out at the bottom.
 TEST_F(Help, EveryTextFitsItsBox)
@@ -397,13 +411,7 @@ TEST_F(Help, EveryTextFitsItsBox)
     for (int screen : screens) {
         SCOPED_TRACE(testing::Message() << "screen " << screen);
         help_at(screen);
-        const char *title = nullptr;
-        const char *text = help_text_now(&title);
-        ASSERT_NE(text, nullptr);
-        int lines, widest;
-        measure(text, &lines, &widest);
-        EXPECT_LE(lines, HELP_BOX_MAX_LINES);
-        EXPECT_LE(widest, HELP_BOX_MAX_WIDTH);
+        ASSERT_NO_FATAL_FAILURE(expect_text_fits());
     }
     help_at(HELP_WORKSHEET);
     const double bounds[] = {1.0461932, -123.456, 1.23456789e-300}; // figure, 0, out of reach
@@ -414,13 +422,7 @@ TEST_F(Help, EveryTextFitsItsBox)
             run.sim_bound = b;
             run.proc_mean = b < 1e-100 ? 1e12 : 50.0; // far enough off target to refuse
             run.tolerance = 100.0;
-            const char *title = nullptr;
-            const char *text = help_text_now(&title);
-            ASSERT_NE(text, nullptr);
-            int lines, widest;
-            measure(text, &lines, &widest);
-            EXPECT_LE(lines, HELP_BOX_MAX_LINES);
-            EXPECT_LE(widest, HELP_BOX_MAX_WIDTH);
+            ASSERT_NO_FATAL_FAILURE(expect_text_fits());
         }
     }
     // A screen without a text leaves F1 to the prompt.
