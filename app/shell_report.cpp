@@ -155,36 +155,71 @@ shell_report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err)
 int
 shell_report_run(const CliOptions *opt, FILE *err)
 {
-    FILE *out = stdout;
-    const char *out_name = "standard output";
-    if (opt->output != nullptr) {
-        // Opening the output empties it: never when it is one of the files to report.
-        struct stat o, in;
-        if (stat(opt->output, &o) == 0) {
-            for (int i = 0; i < opt->report_count; i++) {
-                if (stat(opt->report_files[i], &in) == 0 && in.st_dev == o.st_dev &&
-                    in.st_ino == o.st_ino) {
-                    fmt_fprintf(err, "zorvik: %s: is a batch file to report, not overwritten\n",
-                                opt->output);
-                    return 1;
-                }
+    if (opt->output == nullptr) {
+        int status = 0;
+        for (int i = 0; i < opt->report_count; i++)
+            if (shell_report_file(opt->report_files[i], opt, stdout, err) != 0) status = 1;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            fmt_fprintf(err, "zorvik: standard output: cannot write: %s\n",
+                        std::strerror(errno != 0 ? errno : EIO));
+            status = 1;
+        }
+        return status;
+    }
+
+    // Opening the output empties it: never when it is one of the files to report.
+    struct stat o, in;
+    if (stat(opt->output, &o) == 0) {
+        for (int i = 0; i < opt->report_count; i++) {
+            if (stat(opt->report_files[i], &in) == 0 && in.st_dev == o.st_dev &&
+                in.st_ino == o.st_ino) {
+                fmt_fprintf(err, "zorvik: %s: is a batch file to report, not overwritten\n",
+                            opt->output);
+                return 1;
             }
         }
-        out = std::fopen(opt->output, "w");
-        out_name = opt->output;
-        if (out == nullptr) {
-            fmt_fprintf(err, "zorvik: %s: cannot write: %s\n", out_name, std::strerror(errno));
-            return 1;
-        }
+    }
+    // The reports gather in memory first, so that an output file is emptied only when
+    // there is something to put in its place: a mistyped input keeps the old reports.
+    char *text = nullptr;
+    size_t len = 0;
+    FILE *mem = open_memstream(&text, &len);
+    if (mem == nullptr) {
+        fmt_fprintf(err, "zorvik: %s: cannot write: %s\n", opt->output, std::strerror(errno));
+        return 1;
     }
     int status = 0;
-    for (int i = 0; i < opt->report_count; i++)
-        if (shell_report_file(opt->report_files[i], opt, out, err) != 0) status = 1;
-    int failed = std::fflush(out) != 0 || std::ferror(out);
+    int reported = 0;
+    for (int i = 0; i < opt->report_count; i++) {
+        if (shell_report_file(opt->report_files[i], opt, mem, err) != 0)
+            status = 1;
+        else
+            reported = 1;
+    }
+    int failed = std::fclose(mem) != 0;
+    if (!reported || failed) {
+        if (failed)
+            fmt_fprintf(err, "zorvik: %s: cannot write: %s\n", opt->output, std::strerror(ENOMEM));
+        else
+            fmt_fprintf(err, "zorvik: %s: left as it was: no batch file could be reported\n",
+                        opt->output);
+        std::free(text);
+        return 1;
+    }
+    FILE *out = std::fopen(opt->output, "w");
+    if (out == nullptr) {
+        fmt_fprintf(err, "zorvik: %s: cannot write: %s\n", opt->output, std::strerror(errno));
+        std::free(text);
+        return 1;
+    }
+    errno = 0;
+    failed = std::fwrite(text, 1, len, out) != len;
+    failed |= std::fflush(out) != 0 || std::ferror(out);
     int e = errno;
-    if (out != stdout && std::fclose(out) != 0) failed = 1;
+    failed |= std::fclose(out) != 0;
+    std::free(text);
     if (failed) {
-        fmt_fprintf(err, "zorvik: %s: cannot write: %s\n", out_name,
+        fmt_fprintf(err, "zorvik: %s: cannot write: %s\n", opt->output,
                     std::strerror(e != 0 ? e : EIO));
         status = 1;
     }

@@ -305,6 +305,22 @@ TEST_F(ShellReport, SeveralFilesIntoOneOutput)
     std::fclose(err);
     EXPECT_EQ(read_file("A.DAT"), "1\n2\n3\nQ\n");
 
+    // Nothing to report: the old output stays as it was, as a mistyped name must not
+    // cost the user the reports already there.
+    write_file("all.out", "the reports of yesterday\n");
+    const char *typo[] = {"missing.dat"};
+    opt.report_files = typo;
+    opt.report_count = 1;
+    opt.output = "all.out";
+    err = std::tmpfile();
+    EXPECT_EQ(shell_report_run(&opt, err), 1);
+    EXPECT_EQ(fake_read_stream(err),
+              "zorvik: missing.dat: cannot read it: No such file or directory\n"
+              "zorvik: all.out: left as it was: no batch file could be reported\n");
+    std::fclose(err);
+    EXPECT_EQ(read_file("all.out"), "the reports of yesterday\n");
+
+    opt.report_files = files;
     opt.report_count = 1;
     opt.output = "no-such-dir/x.out";
     err = std::tmpfile();
