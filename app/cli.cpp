@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <getopt.h>
 
 #include "app/picker.h"
@@ -87,6 +88,10 @@ cli_batch_base(const char *name, char *base_out)
     }
     // A separator after the cut still makes NAME a path: "dir/run1" is not "dir".
     if (std::strpbrk(name, "/\\") != nullptr || n == 0) return -1;
+    // Another extension names another file: "run1.out" would replay run1.dat and then
+    // offer to overwrite the very report the user meant to read.
+    const char *dot = std::strchr(name, '.');
+    if (dot != nullptr && strcasecmp(dot, ".dat") != 0) return -1;
     std::memcpy(base_out, name, n);
     base_out[n] = '\0';
     return 0;

@@ -47,6 +47,10 @@ TEST(Cli, ArgumentVectors)
     const std::string wild = err_line("'run*' does not name a batch file of the current directory");
     const std::string empty =
         err_line("'.dat' does not name a batch file of the current directory");
+    const std::string other_ext =
+        err_line("'run1.out' does not name a batch file of the current directory");
+    const std::string two_ext =
+        err_line("'run1.dat.bak' does not name a batch file of the current directory");
     const ArgCase cases[] = {
         {{}, CLI_RUN, 0, "", "", ""},
         {{"--help"}, CLI_DONE, 0, "Usage: zorvik [NAME]\n", "", ""},
@@ -68,6 +72,8 @@ TEST(Cli, ArgumentVectors)
         {{"data/run1.dat"}, CLI_DONE, 2, "", dir.c_str(), ""},
         {{"run*"}, CLI_DONE, 2, "", wild.c_str(), ""},
         {{".dat"}, CLI_DONE, 2, "", empty.c_str(), ""},
+        {{"run1.out"}, CLI_DONE, 2, "", other_ext.c_str(), ""},
+        {{"run1.dat.bak"}, CLI_DONE, 2, "", two_ext.c_str(), ""},
     };
     for (const ArgCase &c : cases) {
         std::vector<char *> argv = {const_cast<char *>("zorvik")};
