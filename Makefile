@@ -8,7 +8,7 @@ PACKAGES = g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
            libbenchmark-dev libvterm-dev libboost-math-dev ncurses-base \
            groff-base man-db dpkg-dev locales ncurses-bin file
 
-.PHONY: all run test bench sanitize fuzz deps configure clean install uninstall package screens
+.PHONY: all run test bench sanitize tsan fuzz deps configure clean install uninstall package screens
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -38,7 +38,6 @@ sanitize: deps
 
 # The simulation's threads under ThreadSanitizer: the pool, the block engine and the
 # simulation through the worksheet's entry point. Any report fails the run.
-.PHONY: tsan
 TSAN_TESTS = Pool.*:Jump.*:Batch.*:Simulate*
 tsan: deps
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVIK_TSAN=ON -DZORVIK_BENCH=OFF >/dev/null

@@ -11,16 +11,23 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 sh "$check" "$src" >"$tmp/out" || { cat "$tmp/out"; fail "the tree itself"; }
 
-# file to plant into, header it includes: each one points up or sideways.
-while read -r file header; do
+# In a fresh copy of the tree, file gets the line added; the check must then fail with
+# output matching the pattern.
+expect_caught() {
+    file=$1 line=$2 pattern=$3
     rm -rf "$tmp/tree"
     mkdir "$tmp/tree"
     for d in base platform tui stats report worksheet app; do cp -r "$src/$d" "$tmp/tree/"; done
-    printf '#include "%s"\n' "$header" >>"$tmp/tree/$file"
+    printf '%s\n' "$line" >>"$tmp/tree/$file"
     if sh "$check" "$tmp/tree" >"$tmp/out"; then
-        fail "$file including $header passed"
+        fail "$file with $line passed"
     fi
-    grep -q "^$file:[0-9]*: .*$header" "$tmp/out" || { cat "$tmp/out"; fail "$file not named"; }
+    grep -q "$pattern" "$tmp/out" || { cat "$tmp/out"; fail "$file not named"; }
+}
+
+# file to plant into, header it includes: each one points up or sideways.
+while read -r file header; do
+    expect_caught "$file" "#include \"$header\"" "^$file:[0-9]*: .*$header"
 done <<'PLANTS'
 stats/indices.cpp app/run_state.h
 stats/bound.h tui/scr.h
@@ -37,14 +44,7 @@ PLANTS
 
 # file to plant into, the call planted: the numeric core must not end the process.
 while read -r file call; do
-    rm -rf "$tmp/tree"
-    mkdir "$tmp/tree"
-    for d in base platform tui stats report worksheet app; do cp -r "$src/$d" "$tmp/tree/"; done
-    printf 'static void planted() { %s; }\n' "$call" >>"$tmp/tree/$file"
-    if sh "$check" "$tmp/tree" >"$tmp/out"; then
-        fail "$file calling $call passed"
-    fi
-    grep -q "^$file:[0-9]*:.*$call" "$tmp/out" || { cat "$tmp/out"; fail "$file not named"; }
+    expect_caught "$file" "static void planted() { $call; }" "^$file:[0-9]*:.*$call"
 done <<'PLANTS'
 stats/cpm_tail.cpp std::abort()
 stats/numerr.cpp std::exit(1)

@@ -200,8 +200,7 @@ record_progress()
     seen_calls++;
 }
 
-// Start-up defaults with the bound computed from them, a fixed seed of -1 and a fresh
-// generator, as a run right after start-up would see them but for the clock.
+// Runs from a fresh start-up state (sim_start_fresh), every progress call recorded.
 class SimulateRun : public testing::Test {
   protected:
     void SetUp() override
