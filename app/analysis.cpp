@@ -15,7 +15,7 @@
 #include "app/listing.h"
 #include "app/program.h"
 #include "app/replay.h"
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "platform/platform.h"
 #include "report/report.h"
 #include "stats/sample.h"

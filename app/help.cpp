@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "base/fmt.h"
 #include "stats/cpm_tail.h"
 #include "stats/indices.h"

@@ -10,7 +10,7 @@
 
 #include "app/analysis.h"
 #include "app/help.h"
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "platform/platform.h"
 #include "stats/numerr.h"
 #include "base/colour.h"

@@ -12,7 +12,7 @@
 
 #include "app/listing.h"
 #include "app/replay.h"
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "base/fmt.h"
 #include "platform/platform.h"
 #include "report/report.h"

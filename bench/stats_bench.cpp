@@ -3,7 +3,7 @@
 // cost at most 1.05 x the 10000 x 999 deviates alone.
 #include <benchmark/benchmark.h>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "stats/deviate.h"
 #include "stats/quantile.h"
 #include "tests/fake_platform.h"

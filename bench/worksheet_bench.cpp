@@ -3,7 +3,7 @@
 // no-op hook: the display must cost next to nothing beside the replications.
 #include <benchmark/benchmark.h>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "tests/fake_platform.h"
 #include "worksheet/compute.h"
 #include "worksheet/display.h"

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Fails when a folder includes a header of a layer above it, or when the numeric core
 # names a process exit. The allowed edges are those
-# the libraries link along (CMakeLists.txt); app/run_state.h is the run record's own
-# layer, under the worksheet. Usage: check_layers.sh [source root]
+# the libraries link along (CMakeLists.txt); state/ holds the run record, a layer under
+# the worksheet. Usage: check_layers.sh [source root]
 root=${1:-$(dirname "$0")/..}
 cd "$root" || exit 2
 
@@ -14,22 +14,19 @@ allowed() {
     tui) echo "platform base" ;;
     stats) echo "base" ;;
     report) echo "tui platform stats base" ;;
-    run_state) echo "" ;;
-    worksheet) echo "report stats tui run_state base" ;;
-    app) echo "worksheet report stats tui platform run_state base" ;;
+    state) echo "" ;;
+    worksheet) echo "report stats tui state base" ;;
+    app) echo "worksheet report stats tui platform state base" ;;
     esac
 }
 
-# The layer of a header or source path: its folder, but the run record has its own.
+# The layer of a header or source path: its folder.
 layer_of() {
-    case $1 in
-    app/run_state.*) echo run_state ;;
-    *) echo "${1%%/*}" ;;
-    esac
+    echo "${1%%/*}"
 }
 
 bad=0
-for dir in base platform tui stats report worksheet app; do
+for dir in base platform tui stats report state worksheet app; do
     [ -d "$dir" ] || continue
     for file in "$dir"/*.h "$dir"/*.cpp; do
         [ -f "$file" ] || continue

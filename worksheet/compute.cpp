@@ -1,6 +1,6 @@
 #include "worksheet/compute.h"
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "report/report.h"
 #include "stats/bound.h"
 #include "stats/indices.h"

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "base/colour.h"
 #include "base/mem.h"
 #include "base/name.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "base/keys.h"
 #include "tui/scr.h"
 #include "worksheet/compute.h"

@@ -3,7 +3,7 @@
 // picture: the display, the navigation and the blanking all find their cells here.
 #include <cstdint>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 
 constexpr int WS_FIELD_COUNT = 15;
 // Field numbers; the navigation moves among 1 to 12.

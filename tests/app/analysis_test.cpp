@@ -6,7 +6,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "tests/app/sample_dir.h"
 #include "tests/fake_platform.h"
 #include "base/keys.h"

@@ -12,7 +12,7 @@
 
 #include "app/analysis.h"
 #include "app/program.h"
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "base/keys.h"
 #include "tests/fake_platform.h"
 #include "tests/refusal.h"

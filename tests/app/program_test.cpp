@@ -5,7 +5,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "stats/gamma.h"
 #include "tests/fake_platform.h"
 #include "base/keys.h"

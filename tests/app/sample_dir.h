@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/program.h"
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "tests/fake_platform.h"
 #include "base/keys.h"
 #include "tui/shadow.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/analysis.h"
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "tests/app/sample_dir.h"
 #include "tests/fake_platform.h"
 #include "worksheet/nav.h"

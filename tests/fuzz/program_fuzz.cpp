@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "app/program.h"
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "base/keys.h"
 #include "tests/fake_platform.h"
 #include "tests/refusal.h"

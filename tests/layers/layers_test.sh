@@ -17,7 +17,7 @@ expect_caught() {
     file=$1 line=$2 pattern=$3
     rm -rf "$tmp/tree"
     mkdir "$tmp/tree"
-    for d in base platform tui stats report worksheet app; do cp -r "$src/$d" "$tmp/tree/"; done
+    for d in base platform tui stats report state worksheet app; do cp -r "$src/$d" "$tmp/tree/"; done
     printf '%s\n' "$line" >>"$tmp/tree/$file"
     if sh "$check" "$tmp/tree" >"$tmp/out"; then
         fail "$file with $line passed"
@@ -29,7 +29,7 @@ expect_caught() {
 while read -r file header; do
     expect_caught "$file" "#include \"$header\"" "^$file:[0-9]*: .*$header"
 done <<'PLANTS'
-stats/indices.cpp app/run_state.h
+stats/indices.cpp state/run_state.h
 stats/bound.h tui/scr.h
 stats/simulate.cpp platform/platform.h
 platform/keydec.cpp tui/keys.h
@@ -37,9 +37,10 @@ platform/plat_posix.cpp tui/scr.h
 base/fmt.cpp platform/platform.h
 tui/win.cpp stats/indices.h
 report/report.cpp worksheet/compute.h
-report/report.cpp app/run_state.h
+report/report.cpp state/run_state.h
 worksheet/nav.cpp app/program.h
-app/run_state.h worksheet/compute.h
+state/run_state.h worksheet/compute.h
+state/run_state.cpp app/program.h
 PLANTS
 
 # file to plant into, the call planted: the numeric core must not end the process.

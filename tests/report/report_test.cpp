@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "tests/fake_platform.h"
 #include "tui/win.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "tests/fake_platform.h"
 #include "tests/worksheet/sim_start.h"
 #include "worksheet/sheet.h"

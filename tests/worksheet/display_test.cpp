@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "tests/fake_platform.h"
 #include "tui/scr.h"
 #include "worksheet/compute.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "tests/fake_platform.h"
 #include "tests/worksheet/key_script.h"
 #include "tests/worksheet/sim_start.h"

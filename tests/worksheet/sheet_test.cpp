@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "tests/fake_platform.h"
 #include "tui/scr.h"
 #include "worksheet/image.h"

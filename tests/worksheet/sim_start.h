@@ -3,7 +3,7 @@
 // -1 and a generator as fresh as the process's.
 #include <cstdint>
 
-#include "app/run_state.h"
+#include "state/run_state.h"
 #include "tests/fake_platform.h"
 #include "worksheet/compute.h"
 #include "worksheet/sheet.h"
