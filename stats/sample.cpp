@@ -4,12 +4,19 @@
 
 // Class of x among 20 of equal width from minimum up; the maximum itself falls in 19.
 // `scaled` is set when the range overflows a double; range is then a twentieth of it.
+// A value on a lower limit can give a quotient just under the class number (12.2 in
+// 11.8 to 13.4 gives 4.9999999999999831): the billionth of a class added before the
+// truncation puts it in the class whose limit the listing shows, and moves no value that
+// seven digits could tell from a limit.
+static constexpr double CLASS_NUDGE = 1e-9;
+
 static int
 class_of(double x, double minimum, double range, bool scaled)
 {
     double q =
         scaled ? ((x * 0.05 - minimum * 0.05) / range) * 20.0 : ((x - minimum) / range) * 20.0;
     if (!(q >= 0.0)) return 0;
+    q += CLASS_NUDGE;
     if (q >= HIST_CLASSES - 1) return HIST_CLASSES - 1;
     return static_cast<int>(q);
 }

@@ -1,7 +1,10 @@
 #include "stats/sample.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -89,6 +92,61 @@ TEST(SampleSummary, ExtremeValuesGiveFiniteFigures)
     ASSERT_EQ(sample_summarise(same_sign, &s), 0);
     EXPECT_NEAR(s.mean, 1.7e308 / 3 * 2 + 1.6e308 / 3, 1e294);
     EXPECT_NEAR(s.sd, std::sqrt(2.0) / 3 * 1e307, 1e293); // sqrt(2/9) x 1e307
+}
+
+namespace {
+struct CountsCase {
+    const char *name;
+    std::vector<double> values;
+    std::array<int, HIST_CLASSES> want; // class 0 first, counted in exact decimals
+};
+} // namespace
+
+// The observations of the documentation's example batch file.
+static std::vector<double>
+example_shift()
+{
+    std::vector<double> v;
+    FILE *f = std::fopen(ZORVIK_SOURCE_DIR "/docs/examples/SHIFT1.DAT", "r");
+    if (f == nullptr) return v;
+    char line[100];
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        char *end;
+        double x = std::strtod(line, &end);
+        if (end != line) v.push_back(x);
+    }
+    std::fclose(f);
+    return v;
+}
+
+// A value on a class's lower limit counts in that class, though its quotient comes out a
+// little under the class number (12.2, 49.73, 49.62); a value a millionth of a class
+// below a limit stays below it.
+TEST(SampleSummary, ValueOnLowerLimitCountsInThatClass)
+{
+    std::vector<double> shift = example_shift();
+    ASSERT_EQ(shift.size(), 60u);
+    const CountsCase cases[] = {
+        {"1 to 5", {1, 2, 3, 4, 5}, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 1}},
+        {"seven parts", {12.5, 13.1, 11.8, 12.9, 12.2, 13.4, 12}, {1, 0, 1, 0, 0, 1, 0, 0, 1, 0,
+                                                                   0, 0, 0, 1, 0, 0, 1, 0, 0, 1}},
+        {"example batch file", shift, {1, 1, 2, 2, 4, 3, 5, 5, 6, 5, 5, 4, 5, 2, 3, 2, 2, 1, 1, 1}},
+        {"just below a limit", {0, 4.999999, 20}, {1, 0, 0, 0, 1, 0, 0, 0, 0, 0,
+                                                   0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        {"top limit and maximum", {0, 19, 20}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                0, 0, 0, 0, 0, 0, 0, 0, 0, 2}},
+    };
+    for (const CountsCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        SampleSummary s;
+        ASSERT_EQ(sample_summarise(c.values, &s), 0);
+        for (int k = 0; k < HIST_CLASSES; k++)
+            EXPECT_EQ(s.hist_counts[k], c.want[k]) << "class " << k;
+    }
+    // The limit shown for the class that now holds 12.2.
+    SampleSummary s;
+    ASSERT_EQ(sample_summarise(cases[1].values, &s), 0);
+    EXPECT_NEAR(s.hist_low[5], 12.2, 1e-12);
 }
 
 TEST(SampleSummary, EmptySampleIsRefused)
