@@ -4,7 +4,8 @@
 //
 //     zorvik_screens DIR          writes every picture into DIR
 //     zorvik_screens --check DIR  exits 1 when a picture in DIR differs from what the
-//                                 program draws now
+//                                 program draws now, or has a text whose blanks a
+//                                 browser would collapse
 //
 // Each picture comes from a fresh process (fork), in a fresh temporary directory, so
 // that one scenario's run state and files cannot leak into the next.
@@ -140,7 +141,7 @@ page_svg(const uint16_t *cells, const char *title)
             c = end;
         }
     }
-    s += "</g>\n<g xml:space=\"preserve\">\n";
+    s += "</g>\n<g>\n";
     for (int r = 0; r < PLAT_ROWS; r++) {
         for (int c = 0; c < PLAT_COLS;) {
             const uint16_t *row = cells + r * PLAT_COLS;
@@ -152,9 +153,11 @@ page_svg(const uint16_t *cells, const char *title)
             while (last > c && cp437_to_unicode[row[last - 1] & 0xFF] == ' ')
                 last--;
             if (last > c) {
+                // Each text keeps its own blanks: Chromium does not take xml:space from
+                // an enclosing group, and collapsed blanks squeeze the run out of line.
                 char buf[200];
                 fmt_snprintf(buf, sizeof buf,
-                             "<text x=\"%d\" y=\"%d\" textLength=\"%d\" "
+                             "<text xml:space=\"preserve\" x=\"%d\" y=\"%d\" textLength=\"%d\" "
                              "lengthAdjust=\"spacingAndGlyphs\" fill=\"%s\">",
                              c * CELL_W, r * CELL_H + BASELINE, (last - c) * CELL_W, palette[fg]);
                 s += buf;
@@ -256,6 +259,20 @@ capture(const Scenario *sc, std::string *svg_out)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && !svg_out->empty() ? 0 : -1;
 }
 
+// 0 when every <text> element of svg carries xml:space="preserve", so that a browser
+// shows its runs of blanks; -1 otherwise.
+static int
+texts_keep_blanks(const std::string &svg)
+{
+    for (size_t at = svg.find("<text"); at != std::string::npos; at = svg.find("<text", at + 1)) {
+        size_t end = svg.find('>', at);
+        if (end == std::string::npos) return -1;
+        if (svg.substr(at, end - at).find(" xml:space=\"preserve\"") == std::string::npos)
+            return -1;
+    }
+    return 0;
+}
+
 static std::string
 read_all(const char *path)
 {
@@ -289,7 +306,13 @@ main(int argc, char **argv)
         }
         std::string path = std::string(dir) + "/" + sc.file;
         if (check) {
-            if (read_all(path.c_str()) != svg) {
+            std::string have = read_all(path.c_str());
+            if (texts_keep_blanks(have) != 0) {
+                std::fprintf(stderr, "%s: a text without xml:space=\"preserve\" loses its blanks\n",
+                             path.c_str());
+                status = 1;
+            }
+            if (have != svg) {
                 std::fprintf(stderr,
                              "%s differs from what the program draws now: run make screens\n",
                              path.c_str());
