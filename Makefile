@@ -6,7 +6,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
            libbenchmark-dev libvterm-dev libboost-math-dev ncurses-base \
-           groff-base man-db dpkg-dev locales ncurses-bin file
+           groff-base man-db dpkg-dev locales ncurses-bin file lintian
 
 .PHONY: all run test bench sanitize tsan fuzz deps configure clean install uninstall package screens
 
@@ -67,7 +67,7 @@ uninstall:
 
 # The Debian package (CPack) of the Release build, in $(BUILD)/.
 package: deps configure
-	cmake --build $(BUILD) -j $(JOBS) --target zorvik manual
+	cmake --build $(BUILD) -j $(JOBS) --target zorvik manual changelog
 	cd $(BUILD) && cpack -G DEB
 	@ls -l $(BUILD)/*.deb
 

@@ -7,24 +7,33 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/zorvik.1.gz
     COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/docs/zorvik.1 > ${CMAKE_BINARY_DIR}/zorvik.1.gz
     DEPENDS ${CMAKE_SOURCE_DIR}/docs/zorvik.1 VERBATIM)
 add_custom_target(manual ALL DEPENDS ${CMAKE_BINARY_DIR}/zorvik.1.gz)
+# A native package's history, in Debian's changelog format, compressed the same way.
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/docs/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+    DEPENDS ${CMAKE_SOURCE_DIR}/docs/changelog VERBATIM)
+add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
 
 include(GNUInstallDirs)
 install(TARGETS zorvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES ${CMAKE_BINARY_DIR}/zorvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
     COMPONENT program)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
-    COMPONENT package)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/copyright ${CMAKE_BINARY_DIR}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT package)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zorvik)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "ZORVIK developers <zorvik@localhost>")
+# The maintainer of the package and of docs/changelog; a distributor sets their own.
+set(ZORVIK_MAINTAINER "ZORVIK developers <zorvik@example.org>" CACHE STRING
+    "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${ZORVIK_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "process-capability training tool on an 80x25 text screen")
-# CPack puts one blank before each line of the long description.
+# CPack puts one blank before each line of the long description; Debian keeps each line
+# within 80 characters.
 set(CPACK_PACKAGE_DESCRIPTION "Cp, Cpk and Cpm on a fill-in worksheet, an approximate lower \
-confidence bound on Cpm\nand its Monte-Carlo check, and the analysis of a sample typed in or \
-replayed from a\nbatch file, with a detailed report; --report writes the report without the \
-screen.")
+confidence\nbound on Cpm and its Monte-Carlo check, and the analysis of a sample typed\n\
+in or replayed from a batch file, with a detailed report; --report writes\n\
+the report without the screen.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -50,6 +59,12 @@ if(ZORVIK_TESTS)
             ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
         # cpack rebuilds its staging directory: one package test at a time per build.
         set_tests_properties(package PROPERTIES LABELS package RUN_SERIAL TRUE TIMEOUT 300)
+        find_program(LINTIAN lintian)
+        if(LINTIAN)
+            add_test(NAME lintian COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/lintian_test.sh
+                ${CMAKE_BINARY_DIR})
+            set_tests_properties(lintian PROPERTIES LABELS package RUN_SERIAL TRUE TIMEOUT 300)
+        endif()
     endif()
 endif()
 

@@ -24,7 +24,8 @@ for field in Recommends Suggests Pre-Depends; do
     [ -z "$(dpkg-deb -f "$deb" $field)" ] || fail "unexpected $field"
 done
 dpkg-deb -c "$deb" | awk '{print $6}' | sort >"$tmp/files"
-for f in ./usr/bin/zorvik ./usr/share/man/man1/zorvik.1.gz ./usr/share/doc/zorvik/copyright; do
+for f in ./usr/bin/zorvik ./usr/share/man/man1/zorvik.1.gz ./usr/share/doc/zorvik/copyright \
+    ./usr/share/doc/zorvik/changelog.gz; do
     grep -qx "$f" "$tmp/files" || { cat "$tmp/files"; fail "missing $f"; }
 done
 echo "size: $(stat -c %s "$deb") bytes"
@@ -36,6 +37,11 @@ out=$("$bin" --version </dev/null 2>&1) || fail "--version status"
 [ "$out" = "zorvik $version" ] || fail "--version said: $out"
 zcat "$root/usr/share/man/man1/zorvik.1.gz" | cmp -s - "$(dirname "$0")/../../docs/zorvik.1" ||
     fail "the packaged manual page is not docs/zorvik.1"
+# The changelog's newest entry is this version, by the package's maintainer.
+top=$(zcat "$root/usr/share/doc/zorvik/changelog.gz" | head -n 1)
+[ "$top" = "zorvik ($version) unstable; urgency=medium" ] || fail "changelog starts: $top"
+signer=$(zcat "$root/usr/share/doc/zorvik/changelog.gz" | sed -n 's/^ -- \(.*>\)  .*/\1/p' | head -n 1)
+[ "$signer" = "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "changelog signed by: $signer"
 # A report from the shell, with no terminal: the values 1 to 5 (mean 3, divisor-n
 # deviation sqrt(2)) and a comment line.
 printf '# five parts\n1\n2\n3\n4\n5\nQ\n' >"$tmp/five.dat"
