@@ -56,14 +56,16 @@ fuzz: deps
 	    $$f -max_total_time=$(FUZZ_SECONDS) -artifact_prefix=$(CURDIR)/build-fuzz/ \
 	        $(CURDIR)/tests/fuzz/corpus/$$n || exit 1; done
 
-# The program and its manual page under $(DESTDIR)$(PREFIX); uninstall takes them away.
+# The program, its manual page and its bash completion under $(DESTDIR)$(PREFIX);
+# uninstall takes them away.
 PREFIX ?= /usr/local
 install: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik manual
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --component program
 
 uninstall:
-	rm -f "$(DESTDIR)$(PREFIX)/bin/zorvik" "$(DESTDIR)$(PREFIX)/share/man/man1/zorvik.1.gz"
+	rm -f "$(DESTDIR)$(PREFIX)/bin/zorvik" "$(DESTDIR)$(PREFIX)/share/man/man1/zorvik.1.gz" \
+	    "$(DESTDIR)$(PREFIX)/share/bash-completion/completions/zorvik"
 
 # The Debian package (CPack) of the Release build, in $(BUILD)/.
 package: deps configure

@@ -17,6 +17,11 @@ include(GNUInstallDirs)
 install(TARGETS zorvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES ${CMAKE_BINARY_DIR}/zorvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
     COMPONENT program)
+# Where bash-completion loads a command's completion on first use: under /usr/share for
+# the package, under /usr/local/share (in XDG_DATA_DIRS) for the default make install.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/zorvik.bash-completion
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME zorvik
+    COMPONENT program)
 install(FILES ${CMAKE_SOURCE_DIR}/docs/copyright ${CMAKE_BINARY_DIR}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT package)
 
@@ -48,6 +53,12 @@ if(ZORVIK_TESTS)
         add_test(NAME manual_page COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/manual_test.sh
             ${CMAKE_SOURCE_DIR}/docs/zorvik.1)
         set_tests_properties(manual_page PROPERTIES LABELS package)
+    endif()
+    find_program(BASH bash)
+    if(BASH)
+        add_test(NAME completion COMMAND ${BASH} ${CMAKE_SOURCE_DIR}/tests/package/completion_test.sh
+            ${CMAKE_SOURCE_DIR}/docs/zorvik.bash-completion $<TARGET_FILE:zorvik>)
+        set_tests_properties(completion PROPERTIES LABELS package)
     endif()
     add_test(NAME install COMMAND sh ${CMAKE_SOURCE_DIR}/tests/package/install_test.sh
         ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR})

@@ -9,6 +9,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 DESTDIR=$tmp cmake --install "$build" --prefix /opt/zv --component program >/dev/null || fail install
 want="./opt/zv/bin/zorvik
+./opt/zv/share/bash-completion/completions/zorvik
 ./opt/zv/share/man/man1/zorvik.1.gz"
 got=$(cd "$tmp" && find . -type f | sort)
 [ "$got" = "$want" ] || fail "installed: $got"

@@ -25,7 +25,7 @@ for field in Recommends Suggests Pre-Depends; do
 done
 dpkg-deb -c "$deb" | awk '{print $6}' | sort >"$tmp/files"
 for f in ./usr/bin/zorvik ./usr/share/man/man1/zorvik.1.gz ./usr/share/doc/zorvik/copyright \
-    ./usr/share/doc/zorvik/changelog.gz; do
+    ./usr/share/doc/zorvik/changelog.gz ./usr/share/bash-completion/completions/zorvik; do
     grep -qx "$f" "$tmp/files" || { cat "$tmp/files"; fail "missing $f"; }
 done
 echo "size: $(stat -c %s "$deb") bytes"
