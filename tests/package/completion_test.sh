@@ -10,7 +10,8 @@ trap 'rm -rf "$tmp"' EXIT
 fails=0
 
 cd "$tmp" || exit 1
-touch run1.dat SHIFT1.DAT notes.txt 'my run.dat' run1.out
+# [ab].dat and a.dat: a name that is also a pattern must not turn into another name.
+touch run1.dat SHIFT1.DAT notes.txt 'my run.dat' run1.out '[ab].dat' a.dat
 mkdir -p sub/deep old.dat
 touch sub/x.dat sub/y.txt
 # shellcheck source=/dev/null
@@ -45,16 +46,17 @@ done <<EOF_CASES
 zorvik --rep#--report
 zorvik --h#--help|--histogram
 zorvik -#$all_options
-zorvik #SHIFT1.DAT|my run.dat|run1.dat
+zorvik #SHIFT1.DAT|[ab].dat|a.dat|my run.dat|run1.dat
+zorvik [#[ab].dat
 zorvik r#run1.dat
 zorvik sub/#
-zorvik --report #SHIFT1.DAT|my run.dat|old.dat|run1.dat|sub
+zorvik --report #SHIFT1.DAT|[ab].dat|a.dat|my run.dat|old.dat|run1.dat|sub
 zorvik -r S#SHIFT1.DAT
 zorvik --report sub/#sub/deep|sub/x.dat
-zorvik --report run1.dat #SHIFT1.DAT|my run.dat|old.dat|run1.dat|sub
+zorvik --report run1.dat #SHIFT1.DAT|[ab].dat|a.dat|my run.dat|old.dat|run1.dat|sub
 zorvik run1.dat -r x.dat r#run1.dat
 zorvik --report=S#SHIFT1.DAT
-zorvik --report a.dat --output #SHIFT1.DAT|my run.dat|notes.txt|old.dat|run1.dat|run1.out|sub
+zorvik --report a.dat --output #SHIFT1.DAT|[ab].dat|a.dat|my run.dat|notes.txt|old.dat|run1.dat|run1.out|sub
 zorvik -o run1.#run1.dat|run1.out
 zorvik --output=n#notes.txt
 zorvik -o x.out --rep#--report
