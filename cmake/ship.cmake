@@ -14,6 +14,8 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
 add_custom_target(changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
 
 include(GNUInstallDirs)
+# A read-only global offset table, resolved at start, as Debian links its programs.
+target_link_options(zorvik PRIVATE -Wl,-z,relro -Wl,-z,now)
 install(TARGETS zorvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES ${CMAKE_BINARY_DIR}/zorvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
     COMPONENT program)
