@@ -3,14 +3,7 @@
 # build tree. Its informational notes are shown but pass.
 set -u
 build=$1
-tmp=$(mktemp -d /tmp/zorvik_lintian_XXXXXX)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-cpack -G DEB -B "$tmp/out" --config "$build/CPackConfig.cmake" >"$tmp/cpack.log" 2>&1 ||
-    { cat "$tmp/cpack.log"; fail "cpack"; }
-deb=$(ls "$tmp"/out/*.deb 2>/dev/null | head -n 1)
-[ -n "$deb" ] || fail "no package built"
+. "$(dirname "$0")/build_deb.sh"
 
 # --no-cfg: a lintianrc of this machine's user must not change the verdict. Root gets a
 # line on standard error saying it should not run lintian; that line is no finding.

@@ -4,14 +4,7 @@
 set -u
 build=$1
 version=$2
-tmp=$(mktemp -d /tmp/zorvik_pkg_XXXXXX)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-cpack -G DEB -B "$tmp/out" --config "$build/CPackConfig.cmake" >"$tmp/cpack.log" 2>&1 ||
-    { cat "$tmp/cpack.log"; fail "cpack"; }
-deb=$(ls "$tmp"/out/*.deb 2>/dev/null | head -n 1)
-[ -n "$deb" ] || fail "no package built"
+. "$(dirname "$0")/build_deb.sh"
 
 [ "$(dpkg-deb -f "$deb" Package)" = zorvik ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version)"
