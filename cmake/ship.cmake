@@ -17,6 +17,10 @@ include(GNUInstallDirs)
 # A read-only global offset table, resolved at start, as Debian links its programs.
 target_link_options(zorvik PRIVATE -Wl,-z,relro -Wl,-z,now)
 install(TARGETS zorvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+# strip keeps the compiler's .comment notes, which nothing reads at run time.
+install(CODE "execute_process(COMMAND ${CMAKE_OBJCOPY} --remove-section=.comment
+    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/zorvik\")"
+    COMPONENT program)
 install(FILES ${CMAKE_BINARY_DIR}/zorvik.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
     COMPONENT program)
 # Where bash-completion loads a command's completion on first use: under /usr/share for
