@@ -76,6 +76,14 @@ std::string pty_read_file(const std::string &path);
 // Sends bytes as typed. Returns 0, or -1 when they could not be written.
 int pty_send(Pty *p, const char *bytes);
 int pty_signal(Pty *p, int sig);
+// Fills the terminal's output queue from the program's side, with NUL bytes that the
+// screen ignores: until the test reads again (pty_pump and the waits), the program's
+// next write to the terminal blocks, as on a very slow terminal. Returns the bytes
+// queued, or -1.
+long pty_fill_output(Pty *p);
+// Waits, reading nothing, until the child is blocked in a write to a full queue; false
+// when timeout_ms passes first.
+bool pty_wait_blocked_write(Pty *p, int timeout_ms);
 // Resizes the terminal (the child gets SIGWINCH).
 void pty_resize(Pty *p, int rows, int cols);
 

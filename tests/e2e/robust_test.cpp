@@ -391,3 +391,26 @@ TEST(RobustE2e, LinkedRecordingNameIsNotFollowed)
     EXPECT_EQ(pty_file(p, "zorvik.dat"), "");
     pty_free(p);
 }
+
+// A terminating signal while the program ends: the reminders are on their way to a
+// terminal too slow to take them (its queue is full), the keyboard is no longer read, and
+// the signal still ends the program by itself, with the terminal restored.
+TEST(RobustE2e, SignalDuringTheExitRemindersEndsByIt)
+{
+    for (int sig : {SIGTERM, SIGHUP, SIGUSR1}) {
+        SCOPED_TRACE(testing::Message() << "signal " << sig);
+        Pty *p = pty_start_at_menu(nullptr);
+        ASSERT_NE(p, nullptr);
+        pty_pump(p, 100); // the menu is all out: the queue holds only what comes next
+        ASSERT_GT(pty_fill_output(p), 0);
+        ASSERT_EQ(pty_send(p, "x"), 0);
+        ASSERT_TRUE(pty_wait_blocked_write(p, PTY_WAIT));
+        pty_signal(p, sig);
+        int status = -1;
+        ASSERT_TRUE(pty_wait_exit(p, PTY_WAIT, &status));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+        EXPECT_TRUE(pty_wait_text(p, "REMINDER(S) :", 0));
+        expect_terminal_restored(p);
+        pty_free(p);
+    }
+}
