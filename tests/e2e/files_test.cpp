@@ -37,13 +37,8 @@ TEST(FilesE2e, AFileSizeLimitLeavesWholeLinesThatReplay)
     // 25 bytes: two recorded values fit, the third does not; nor does the report section.
     Pty *p = start_limited(dir, 25);
     ASSERT_NE(p, nullptr);
+    ASSERT_NO_FATAL_FAILURE(pty_walk(p, PTY_TO_OBSERVATIONS));
     static const PtyStep typed[] = {
-        {"choice -->", "a"},
-        {"key now -->", "k"},
-        {"Keyboard Input [<<none>>] :", "r\r"},
-        {"Detailed Output [r.out] :", "\r"},
-        {"The ZORVIK Output file is to be: r.out", " "},
-        {"[Y|n] ? :", "\r"},
         {"Observation 0 :", "12.5\r"},
         {"Observation 1 :", "3\r"},
         {"Observation 2 :", "1e3\r"},
@@ -136,13 +131,8 @@ TEST(FilesE2e, TheFailedWriteBoxDropsTheKeysTypedBeforeIt)
     // 45 bytes: four recorded values fit, the fifth is cut off.
     Pty *p = start_limited(dir, 45);
     ASSERT_NE(p, nullptr);
+    ASSERT_NO_FATAL_FAILURE(pty_walk(p, PTY_TO_OBSERVATIONS));
     static const PtyStep to_entry[] = {
-        {"choice -->", "a"},
-        {"key now -->", "k"},
-        {"Keyboard Input [<<none>>] :", "r\r"},
-        {"Detailed Output [r.out] :", "\r"},
-        {"The ZORVIK Output file is to be: r.out", " "},
-        {"[Y|n] ? :", "\r"},
         {"Observation 0 :", "5123456\r6234567\r7345678\r8456789\r9567891\r"
                             "4678912\r3789123\r2891234\rq\r"},
         {"Nothing more is written to it...Press a Key.", ""},

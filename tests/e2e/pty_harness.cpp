@@ -347,6 +347,16 @@ pty_wait(Pty *p, bool (*pred)(Pty *p, void *arg), void *arg, int timeout_ms)
     }
 }
 
+const PtyStep PTY_TO_OBSERVATIONS[] = {
+    {"choice -->", "a"},
+    {"key now -->", "k"},
+    {"Keyboard Input [<<none>>] :", "r\r"},
+    {"Detailed Output [r.out] :", "\r"},
+    {"The ZORVIK Output file is to be: r.out", " "},
+    {"[Y|n] ? :", "\r"},
+    {nullptr, nullptr},
+};
+
 void
 pty_at(Pty *p, const char *text, const char *keys)
 {

@@ -101,6 +101,9 @@ struct PtyStep {
     const char *shown;
     const char *keys;
 };
+// From the main menu to the first observation prompt: keyboard input recorded in r.dat,
+// the report in r.out, the limits shown.
+extern const PtyStep PTY_TO_OBSERVATIONS[];
 // Sends keys once text is on the screen; a fatal test failure when it does not come.
 void pty_at(Pty *p, const char *text, const char *keys);
 // pty_at for every step up to the one whose `shown` is nullptr, stopping at a failure.

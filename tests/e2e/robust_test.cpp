@@ -28,17 +28,6 @@ write_in(Pty *p, const char *name, const char *content)
     std::fclose(f);
 }
 
-// The way from the main menu to the first observation prompt, recording into r.dat.
-static const PtyStep to_observations[] = {
-    {"choice -->", "a"},
-    {"key now -->", "k"},
-    {"Keyboard Input [<<none>>] :", "r\r"},
-    {"Detailed Output [r.out] :", "\r"},
-    {"The ZORVIK Output file is to be: r.out", " "},
-    {"[Y|n] ? :", "\r"},
-    {nullptr, nullptr},
-};
-
 static void
 expect_terminal_restored(Pty *p)
 {
@@ -135,7 +124,7 @@ TEST(RobustE2e, SignalAtAnyWaitRestoresTheTerminalAndKeepsTypedValues)
          SIGTERM,
          nullptr},
         {"half-typed observation",
-         to_observations,
+         PTY_TO_OBSERVATIONS,
          {{"Observation 0 :", "1.5\r"},
           {"Observation 1 :", "2.25\r"},
           {"Observation 2 :", "7"},
@@ -184,7 +173,7 @@ TEST(RobustE2e, PastedObservationsAreAllRecorded)
 {
     Pty *p = pty_start_at_menu(nullptr);
     ASSERT_NE(p, nullptr);
-    ASSERT_NO_FATAL_FAILURE(pty_walk(p, to_observations));
+    ASSERT_NO_FATAL_FAILURE(pty_walk(p, PTY_TO_OBSERVATIONS));
     ASSERT_TRUE(pty_wait_text(p, "Observation 0 :", PTY_WAIT));
 
     std::string paste, want;
@@ -253,7 +242,7 @@ TEST(RobustE2e, TinyTerminalAndBackRestoresTheScreen)
          PTY_KEY_ENTER,
          "The ZORVIK Batch Input file is to be: RUN1 .DAT"},
         {"observation prompt",
-         to_observations,
+         PTY_TO_OBSERVATIONS,
          {{"Observation 0 :", "12"}, {"Observation 0 : 12", ""}, {nullptr, nullptr}},
          "5\r",
          "Input Value =       125"},
