@@ -61,9 +61,12 @@ static const std::string REPORT_12_5_AND_3 = "Sample Statistics..."
 
 // A key pressed once the program waits with none left: the boxes that report a failure
 // drop what was typed before they appeared and take this one.
+static int spaces_typed; // how often the program waited for it
+
 static void
 space_when_waiting()
 {
+    spaces_typed++;
     fake_type_text(" ");
 }
 
@@ -125,6 +128,7 @@ picker_pass(long n)
     const long live = mem_live_blocks();
     fake_type(KEY_CODE_DOWN);
     fake_type(KEY_CODE_ENTER);
+    spaces_typed = 0;
     fake_set_idle_hook(space_when_waiting);
     char buf[NAME_LEN] = "dat";
     refuse_nth(n);
@@ -133,6 +137,7 @@ picker_pass(long n)
     if (std::strcmp(buf, "notfound") == 0) {
         EXPECT_EQ(fake_row_text(10, 10, 40), "Not enough memory to return 20 files !!!");
         EXPECT_EQ(fake_keys_left(), 0);
+        EXPECT_EQ(spaces_typed, 1);
     } else if (std::strcmp(buf, "ESCKEY") == 0) {
         EXPECT_EQ(fake_keys_left(), 2);
     } else {
@@ -159,12 +164,14 @@ not_found_pass(long n)
     const std::vector<uint16_t> start(plat_screen, plat_screen + SCREEN_CELLS);
     const long live = mem_live_blocks();
     fake_type_text("x");
+    spaces_typed = 0;
     fake_set_idle_hook(space_when_waiting);
     char buf[NAME_LEN] = "dat";
     refuse_nth(n);
     pick_file(buf);
     refuse_none();
     EXPECT_EQ(fake_keys_left(), 0);
+    EXPECT_EQ(spaces_typed, 1);
     if (std::strcmp(buf, "notfound") != 0) ADD_FAILURE() << buf;
     if (fake_row_text(10, 10, 40) != "Not enough memory to return 20 files !!!") {
         EXPECT_EQ(std::vector<uint16_t>(plat_screen, plat_screen + SCREEN_CELLS), start);
@@ -191,6 +198,7 @@ write_box_pass(long n)
     if (f == nullptr) return false;
     std::fputs("     12.5\n", f);
     fake_type_text("3");
+    spaces_typed = 0;
     fake_set_idle_hook(space_when_waiting);
     refuse_nth(n);
     int rc = file_check_written(&f, "run1.dat");
@@ -199,6 +207,7 @@ write_box_pass(long n)
     EXPECT_EQ(f, nullptr);
     EXPECT_EQ(fake_beeps, 1);
     EXPECT_EQ(fake_keys_left(), 0);
+    EXPECT_EQ(spaces_typed, 1);
     EXPECT_EQ(mem_live_blocks(), live);
     return refusal_made;
 }
