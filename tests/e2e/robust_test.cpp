@@ -393,7 +393,8 @@ TEST(RobustE2e, SignalDuringTheExitRemindersEndsByIt)
         pty_pump(p, 100); // the menu is all out: the queue holds only what comes next
         ASSERT_GT(pty_fill_output(p), 0);
         ASSERT_EQ(pty_send(p, "x"), 0);
-        ASSERT_TRUE(pty_wait_blocked_write(p, PTY_WAIT));
+        ASSERT_TRUE(pty_wait_blocked_write(p, PTY_WAIT))
+            << "the last screen never waited for the terminal (is /proc/PID/syscall readable?)";
         pty_signal(p, sig);
         int status = -1;
         ASSERT_TRUE(pty_wait_exit(p, PTY_WAIT, &status));
