@@ -24,6 +24,7 @@ static constexpr int PART_RECOMPUTES = 2;
 static constexpr int PART_EXACT = 4;
 static constexpr int PART_REAL_KEYS = 8;
 static constexpr int PART_INT_KEYS = 16;
+static constexpr int PART_BOUND_KEYS = 32;
 
 namespace {
 struct HelpText {
@@ -61,6 +62,15 @@ static const char INT_KEYS[] =
     "calculator; Backspace or Del removes the last digit; \"-\" flips the\n"
     "sign; \".\" is refused. Enter keeps the value and stays here; an\n"
     "arrow keeps it and moves on; Esc keeps it and leaves the worksheet.";
+
+// The bound under test runs the simulation where the other fields stay or move on.
+static const char BOUND_KEYS[] =
+    "Keys: a digit enters at the right of the whole part and pushes the\n"
+    "others left, as on a calculator; Backspace or Del removes the last\n"
+    "digit; \"-\" flips the sign; \".\" goes to the decimals, which are\n"
+    "typed over from the first. Enter, Left, Down or the third decimal keep\n"
+    "the value and run the simulation here; Up and Right keep it and move\n"
+    "on; Esc keeps it and leaves the worksheet, except among the decimals.";
 
 static constexpr HelpText help_texts[] = {
     {HELP_KEY_WINDOW, -1, "Welcome",
@@ -244,7 +254,7 @@ static constexpr HelpText help_texts[] = {
      "estimate far above it. The fraction is the other tail, an estimate\n"
      "far below, and is smaller: with the defaults 0.0047 against 0.05;\n"
      "it comes nearer alpha as n grows (0.0297 at n = 100).",
-     nullptr, PART_EXACT | PART_REAL_KEYS},
+     nullptr, PART_EXACT | PART_BOUND_KEYS},
 };
 
 // ==== Putting a text together ====
@@ -311,9 +321,12 @@ help_text_now(const char **title_out)
         append(buf, sizeof buf, "\n");
         append_exact(buf, sizeof buf);
     }
-    if (h->parts & (PART_REAL_KEYS | PART_INT_KEYS)) {
+    if (h->parts & (PART_REAL_KEYS | PART_INT_KEYS | PART_BOUND_KEYS)) {
         append(buf, sizeof buf, "\n");
-        append(buf, sizeof buf, (h->parts & PART_INT_KEYS) ? INT_KEYS : REAL_KEYS);
+        append(buf, sizeof buf,
+               (h->parts & PART_INT_KEYS)     ? INT_KEYS
+               : (h->parts & PART_BOUND_KEYS) ? BOUND_KEYS
+                                              : REAL_KEYS);
     }
     return buf;
 }

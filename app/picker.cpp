@@ -99,7 +99,7 @@ show_not_found(const char *pattern)
         else
             scr_printf(0, CLR_LIGHT_GREY, CLR_RED, "%s...%s", LEAD, pattern + len - (ROOM - 3));
     }
-    kbd_read_key();
+    kbd_read_fresh_key();
     if (p != nullptr) popup_close(p);
 }
 
@@ -153,7 +153,7 @@ pick_file(char *buf)
     }
     if (store == nullptr) {
         scr_puts_at("Not enough memory to return 20 files !!!", CLR_LIGHT_GREY, CLR_RED, 10, 10);
-        kbd_read_key();
+        kbd_read_fresh_key();
         mem_free(dir);
         mem_free(prefix);
         mem_free(pattern);

@@ -929,6 +929,32 @@ plat_open()
     return 0;
 }
 
+// Once the terminal is restored the program only ends, and no normal code looks at
+// plat_quit_signal again: a terminating signal that came while it was ending (during the
+// reminders, or while a slow terminal took the last screen) ends it now by that signal,
+// and one still to come takes its default action.
+static void
+end_by_late_signal()
+{
+    sigset_t quit, old;
+    sigemptyset(&quit);
+    for (int sig : quit_signals)
+        sigaddset(&quit, sig);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
+        sigaddset(&quit, sig);
+    sigprocmask(SIG_BLOCK, &quit, &old);
+    for (int sig : quit_signals)
+        signal(sig, SIG_DFL);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++)
+        signal(sig, SIG_DFL);
+    int late = plat_quit_signal;
+    if (late > 0) {
+        sigdelset(&old, late);
+        raise(late); // pending while blocked, delivered when the mask goes back
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
 // The row under the last visible text (a character, or a blank on a background other
 // than black) or under the cursor when it follows text on its row.
 static int
@@ -980,6 +1006,7 @@ plat_close()
     }
     if (own_fd >= 0) close(own_fd);
     own_fd = -1;
+    end_by_late_signal();
 }
 
 void

@@ -111,7 +111,8 @@ file_check_written(FILE **f, const char *name)
         scr_printf(0, CLR_WHITE, CLR_RED, "Nothing more is written to it...Press a Key.");
     }
     beep();
-    kbd_read_key();
+    // A key typed ahead (the next value's first digit) would close it unseen, and be lost.
+    kbd_read_fresh_key();
     if (box != nullptr) popup_close(box);
     return -1;
 }

@@ -99,6 +99,15 @@ kbd_read_key()
     }
 }
 
+uint16_t
+kbd_read_fresh_key()
+{
+    plat_flush();
+    while (kbd_key_ready())
+        plat_read_key();
+    return kbd_read_key();
+}
+
 void
 kbd_set_break_hook(BreakHook hook)
 {

@@ -19,6 +19,9 @@ int scr_attr(int fg, int bg);
 uint16_t kbd_read_key();
 // 1 if a keystroke is waiting, else 0; does not remove it and never waits.
 int kbd_key_ready();
+// For a box that must be read before it goes: shows the screen, drops the keys typed
+// before it appeared, then waits for a new one as kbd_read_key does.
+uint16_t kbd_read_fresh_key();
 // Called in normal code when Ctrl-C was pressed, at the next key wait or poll.
 using BreakHook = void (*)();
 void kbd_set_break_hook(BreakHook hook);

@@ -233,10 +233,11 @@ TEST_F(Analysis, WrongKeyAtInputModeQuestionAsksAgain)
 
 TEST_F(Analysis, QuitPromptsEndTheProgramWithTheirStatuses)
 {
-    // No batch file: the red box takes a key, then Q at the first prompt.
+    // No batch file: the red box takes a key pressed once it shows, then Q at the first
+    // prompt.
     EXPECT_EXIT(
         {
-            type_keys("b q");
+            script("b", {{" q", nullptr}});
             analyse_sample_data();
         },
         testing::ExitedWithCode(1), "");

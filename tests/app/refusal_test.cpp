@@ -59,6 +59,17 @@ static const std::string REPORT_12_5_AND_3 = "Sample Statistics..."
                                              "\n" +
                                              std::string(70, '*') + "\n\n";
 
+// A key pressed once the program waits with none left: the boxes that report a failure
+// drop what was typed before they appeared and take this one.
+static int spaces_typed; // how often the program waited for it
+
+static void
+space_when_waiting()
+{
+    spaces_typed++;
+    fake_type_text(" ");
+}
+
 // F1 and then Up at an answer line: the help box takes Up to close, and without memory
 // for the box the answer line ignores both keys, so the keys after them mean the same.
 static void
@@ -105,8 +116,8 @@ TEST_F(Refusals, SampleDataAnalysis)
 }
 
 // Down and Enter in the picker over two batch files: the second is chosen, or the name
-// store is refused (its message and one key, then "notfound"), or the pick-list is
-// refused (as Escape: "ESCKEY", no key read).
+// store is refused (its message drops both keys and takes the next one, then
+// "notfound"), or the pick-list is refused (as Escape: "ESCKEY", no key read).
 static bool
 picker_pass(long n)
 {
@@ -117,13 +128,16 @@ picker_pass(long n)
     const long live = mem_live_blocks();
     fake_type(KEY_CODE_DOWN);
     fake_type(KEY_CODE_ENTER);
+    spaces_typed = 0;
+    fake_set_idle_hook(space_when_waiting);
     char buf[NAME_LEN] = "dat";
     refuse_nth(n);
     pick_file(buf);
     refuse_none();
     if (std::strcmp(buf, "notfound") == 0) {
         EXPECT_EQ(fake_row_text(10, 10, 40), "Not enough memory to return 20 files !!!");
-        EXPECT_EQ(fake_keys_left(), 1);
+        EXPECT_EQ(fake_keys_left(), 0);
+        EXPECT_EQ(spaces_typed, 1);
     } else if (std::strcmp(buf, "ESCKEY") == 0) {
         EXPECT_EQ(fake_keys_left(), 2);
     } else {
@@ -139,7 +153,8 @@ TEST_F(Refusals, BatchFilePicker)
     EXPECT_GE(refusal_walk(picker_pass), 5);
 }
 
-// No batch file at all: a refused red box still takes its key.
+// No batch file at all: a refused red box still drops the key typed ahead and takes the
+// next one.
 static bool
 not_found_pass(long n)
 {
@@ -148,12 +163,15 @@ not_found_pass(long n)
     fake_fill_pattern();
     const std::vector<uint16_t> start(plat_screen, plat_screen + SCREEN_CELLS);
     const long live = mem_live_blocks();
-    fake_type_text(" ");
+    fake_type_text("x");
+    spaces_typed = 0;
+    fake_set_idle_hook(space_when_waiting);
     char buf[NAME_LEN] = "dat";
     refuse_nth(n);
     pick_file(buf);
     refuse_none();
     EXPECT_EQ(fake_keys_left(), 0);
+    EXPECT_EQ(spaces_typed, 1);
     if (std::strcmp(buf, "notfound") != 0) ADD_FAILURE() << buf;
     if (fake_row_text(10, 10, 40) != "Not enough memory to return 20 files !!!") {
         EXPECT_EQ(std::vector<uint16_t>(plat_screen, plat_screen + SCREEN_CELLS), start);
@@ -167,8 +185,8 @@ TEST_F(Refusals, EmptyPicker)
     EXPECT_GE(refusal_walk(not_found_pass), 2);
 }
 
-// A write to a full disk: refused or not, the box's key is read, the beep sounds and
-// the stream is closed.
+// A write to a full disk: refused or not, the key typed ahead is dropped, the box's key
+// is read, the beep sounds and the stream is closed.
 static bool
 write_box_pass(long n)
 {
@@ -179,7 +197,9 @@ write_box_pass(long n)
     EXPECT_NE(f, nullptr);
     if (f == nullptr) return false;
     std::fputs("     12.5\n", f);
-    fake_type_text(" ");
+    fake_type_text("3");
+    spaces_typed = 0;
+    fake_set_idle_hook(space_when_waiting);
     refuse_nth(n);
     int rc = file_check_written(&f, "run1.dat");
     refuse_none();
@@ -187,6 +207,7 @@ write_box_pass(long n)
     EXPECT_EQ(f, nullptr);
     EXPECT_EQ(fake_beeps, 1);
     EXPECT_EQ(fake_keys_left(), 0);
+    EXPECT_EQ(spaces_typed, 1);
     EXPECT_EQ(mem_live_blocks(), live);
     return refusal_made;
 }
@@ -352,7 +373,7 @@ TEST_F(Refusals, StartUpAndMainMenu)
                 run = RunState{};
                 ws = WorksheetState{};
                 fake_reset();
-                fake_type_text(" ab \r\r\r \rq\r x");
+                script(" ab", {{" \r\r\r \rq\r x", nullptr}});
                 refuse_nth(n);
                 program_start();
                 main_menu_loop();

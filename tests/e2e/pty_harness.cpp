@@ -11,6 +11,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -234,6 +235,56 @@ pty_signal(Pty *p, int sig)
     return p->pid > 0 ? kill(p->pid, sig) : -1;
 }
 
+long
+pty_fill_output(Pty *p)
+{
+    const char *name = ptsname(p->master);
+    int fd = name != nullptr ? open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (fd < 0) return -1;
+    static const char zeros[512] = {};
+    long total = 0;
+    // The kernel moves queued bytes on in the background and a big write may not fit
+    // where a small one does: top up, byte by byte at the end, until a pause frees nothing.
+    for (long added = 1; added > 0;) {
+        added = 0;
+        for (size_t chunk : {sizeof zeros, size_t{1}}) {
+            ssize_t n;
+            while ((n = write(fd, zeros, chunk)) > 0 || (n < 0 && errno == EINTR))
+                added += n > 0 ? n : 0;
+        }
+        total += added;
+        poll(nullptr, 0, 20);
+    }
+    close(fd);
+    return total;
+}
+
+// The number of the system call the child waits in, or -1.
+static long
+child_syscall(const Pty *p)
+{
+    if (p->pid <= 0) return -1;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/syscall", static_cast<int>(p->pid));
+    FILE *f = std::fopen(path, "r");
+    if (f == nullptr) return -1;
+    long nr = -1;
+    if (std::fscanf(f, "%ld", &nr) != 1) nr = -1; // "running" when it waits in none
+    std::fclose(f);
+    return nr;
+}
+
+bool
+pty_wait_blocked_write(Pty *p, int timeout_ms)
+{
+    long long end = now_ms() + timeout_ms;
+    while (child_syscall(p) != SYS_write) {
+        if (now_ms() >= end) return false;
+        poll(nullptr, 0, 5);
+    }
+    return true;
+}
+
 void
 pty_resize(Pty *p, int rows, int cols)
 {
@@ -295,6 +346,16 @@ pty_wait(Pty *p, bool (*pred)(Pty *p, void *arg), void *arg, int timeout_ms)
         }
     }
 }
+
+const PtyStep PTY_TO_OBSERVATIONS[] = {
+    {"choice -->", "a"},
+    {"key now -->", "k"},
+    {"Keyboard Input [<<none>>] :", "r\r"},
+    {"Detailed Output [r.out] :", "\r"},
+    {"The ZORVIK Output file is to be: r.out", " "},
+    {"[Y|n] ? :", "\r"},
+    {nullptr, nullptr},
+};
 
 void
 pty_at(Pty *p, const char *text, const char *keys)

@@ -76,6 +76,14 @@ std::string pty_read_file(const std::string &path);
 // Sends bytes as typed. Returns 0, or -1 when they could not be written.
 int pty_send(Pty *p, const char *bytes);
 int pty_signal(Pty *p, int sig);
+// Fills the terminal's output queue from the program's side, with NUL bytes that the
+// screen ignores: until the test reads again (pty_pump and the waits), the program's
+// next write to the terminal blocks, as on a very slow terminal. Returns the bytes
+// queued, or -1.
+long pty_fill_output(Pty *p);
+// Waits, reading nothing, until the child is blocked in a write to a full queue; false
+// when timeout_ms passes first.
+bool pty_wait_blocked_write(Pty *p, int timeout_ms);
 // Resizes the terminal (the child gets SIGWINCH).
 void pty_resize(Pty *p, int rows, int cols);
 
@@ -93,6 +101,9 @@ struct PtyStep {
     const char *shown;
     const char *keys;
 };
+// From the main menu to the first observation prompt: keyboard input recorded in r.dat,
+// the report in r.out, the limits shown.
+extern const PtyStep PTY_TO_OBSERVATIONS[];
 // Sends keys once text is on the screen; a fatal test failure when it does not come.
 void pty_at(Pty *p, const char *text, const char *keys);
 // pty_at for every step up to the one whose `shown` is nullptr, stopping at a failure.

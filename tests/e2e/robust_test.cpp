@@ -28,17 +28,6 @@ write_in(Pty *p, const char *name, const char *content)
     std::fclose(f);
 }
 
-// The way from the main menu to the first observation prompt, recording into r.dat.
-static const PtyStep to_observations[] = {
-    {"choice -->", "a"},
-    {"key now -->", "k"},
-    {"Keyboard Input [<<none>>] :", "r\r"},
-    {"Detailed Output [r.out] :", "\r"},
-    {"The ZORVIK Output file is to be: r.out", " "},
-    {"[Y|n] ? :", "\r"},
-    {nullptr, nullptr},
-};
-
 static void
 expect_terminal_restored(Pty *p)
 {
@@ -135,7 +124,7 @@ TEST(RobustE2e, SignalAtAnyWaitRestoresTheTerminalAndKeepsTypedValues)
          SIGTERM,
          nullptr},
         {"half-typed observation",
-         to_observations,
+         PTY_TO_OBSERVATIONS,
          {{"Observation 0 :", "1.5\r"},
           {"Observation 1 :", "2.25\r"},
           {"Observation 2 :", "7"},
@@ -184,7 +173,7 @@ TEST(RobustE2e, PastedObservationsAreAllRecorded)
 {
     Pty *p = pty_start_at_menu(nullptr);
     ASSERT_NE(p, nullptr);
-    ASSERT_NO_FATAL_FAILURE(pty_walk(p, to_observations));
+    ASSERT_NO_FATAL_FAILURE(pty_walk(p, PTY_TO_OBSERVATIONS));
     ASSERT_TRUE(pty_wait_text(p, "Observation 0 :", PTY_WAIT));
 
     std::string paste, want;
@@ -253,7 +242,7 @@ TEST(RobustE2e, TinyTerminalAndBackRestoresTheScreen)
          PTY_KEY_ENTER,
          "The ZORVIK Batch Input file is to be: RUN1 .DAT"},
         {"observation prompt",
-         to_observations,
+         PTY_TO_OBSERVATIONS,
          {{"Observation 0 :", "12"}, {"Observation 0 : 12", ""}, {nullptr, nullptr}},
          "5\r",
          "Input Value =       125"},
@@ -390,4 +379,28 @@ TEST(RobustE2e, LinkedRecordingNameIsNotFollowed)
     EXPECT_EQ(pty_file(p, "precious.txt"), "keep me\n");
     EXPECT_EQ(pty_file(p, "zorvik.dat"), "");
     pty_free(p);
+}
+
+// A terminating signal while the program ends: the reminders are on their way to a
+// terminal too slow to take them (its queue is full), the keyboard is no longer read, and
+// the signal still ends the program by itself, with the terminal restored.
+TEST(RobustE2e, SignalDuringTheExitRemindersEndsByIt)
+{
+    for (int sig : {SIGTERM, SIGHUP, SIGUSR1}) {
+        SCOPED_TRACE(testing::Message() << "signal " << sig);
+        Pty *p = pty_start_at_menu(nullptr);
+        ASSERT_NE(p, nullptr);
+        pty_pump(p, 100); // the menu is all out: the queue holds only what comes next
+        ASSERT_GT(pty_fill_output(p), 0);
+        ASSERT_EQ(pty_send(p, "x"), 0);
+        ASSERT_TRUE(pty_wait_blocked_write(p, PTY_WAIT))
+            << "the last screen never waited for the terminal (is /proc/PID/syscall readable?)";
+        pty_signal(p, sig);
+        int status = -1;
+        ASSERT_TRUE(pty_wait_exit(p, PTY_WAIT, &status));
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+        EXPECT_TRUE(pty_wait_text(p, "REMINDER(S) :", 0));
+        expect_terminal_restored(p);
+        pty_free(p);
+    }
 }
