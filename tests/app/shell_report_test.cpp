@@ -126,11 +126,13 @@ struct Shell {
 };
 } // namespace
 
+// CASE.DAT through shell_report_file with these options.
 static Shell
-shell(const char *alpha, int histogram)
+shell_with(const char *alpha, int histogram, int details)
 {
     CliOptions opt{};
     opt.histogram = histogram;
+    opt.details = details;
     if (alpha != nullptr) {
         opt.with_alpha = 1;
         opt.alpha = std::strtod(alpha, nullptr);
@@ -143,6 +145,12 @@ shell(const char *alpha, int histogram)
     std::fclose(out);
     std::fclose(err);
     return s;
+}
+
+static Shell
+shell(const char *alpha, int histogram)
+{
+    return shell_with(alpha, histogram, 0);
 }
 
 static std::vector<std::string>
@@ -332,25 +340,6 @@ TEST_F(ShellReport, SeveralFilesIntoOneOutput)
 
 // ==== --details ====
 
-static Shell
-shell_details(const char *alpha)
-{
-    CliOptions opt{};
-    opt.details = 1;
-    if (alpha != nullptr) {
-        opt.with_alpha = 1;
-        opt.alpha = std::strtod(alpha, nullptr);
-    }
-    FILE *out = std::tmpfile(), *err = std::tmpfile();
-    Shell s;
-    s.status = shell_report_file("CASE.DAT", &opt, out, err);
-    s.out = fake_read_stream(out);
-    s.err = fake_read_stream(err);
-    std::fclose(out);
-    std::fclose(err);
-    return s;
-}
-
 // After the report as it was, "More figures..." and name = value lines, one empty line
 // at the end; the figures follow the file and the alpha level.
 TEST_F(ShellReport, DetailsFollowTheReportAsNameValueLines)
@@ -394,7 +383,7 @@ TEST_F(ShellReport, DetailsFollowTheReportAsNameValueLines)
         SCOPED_TRACE(c.name);
         write_file("CASE.DAT", c.content.c_str());
         Shell plain = shell(c.alpha, 0);
-        Shell details = shell_details(c.alpha);
+        Shell details = shell_with(c.alpha, 0, 1);
         EXPECT_EQ(details.status, 0);
         EXPECT_EQ(details.err, plain.err);
         ASSERT_EQ(details.out.compare(0, plain.out.size(), plain.out), 0);
