@@ -115,9 +115,9 @@ write_run1(const std::vector<double> &values)
 // The replay from the pick-list to the histogram's last key.
 static const std::vector<std::string> batch_flow = {"b", "\r", "c", "\r", "c", " ", " ", " "};
 
-// F2 at the statistics (step 6) and at the histogram (step 7): the box and the exact
-// restore, for SHIFT1 (A^2 0.07762 and median 50.015 by mpmath) and for two values (too
-// few for the test); the closing key goes nowhere, so the analysis ends as without F2.
+// F2 at the statistics and at the histogram (the replay's seventh and eighth keys): the box and the
+// exact restore, for SHIFT1 (A^2 0.07762 and median 50.015 by mpmath) and for two values (too few
+// for the test); the closing key goes nowhere, so the analysis ends as without F2.
 TEST_F(MoreFigures, StatisticsAndHistogramOpenTheBoxAndComeBackExactly)
 {
     const struct {
