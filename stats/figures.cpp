@@ -25,6 +25,8 @@ figures_why(int status)
         return "mean too far off target";
     case FIGURE_TOO_LARGE:
         return "values too large";
+    case FIGURE_NO_BOUND:
+        return "no bound under test yet";
     default:
         return "";
     }
@@ -117,9 +119,13 @@ figures_sheet(const Process *inputs, double alpha, double tested, SheetFigures *
                                  ? FIGURE_OK
                                  : FIGURE_OUT_OF_REACH;
     out->tested = tested;
-    out->tail_status = cpm_tail_below(p, ix->tolerance, tested, &out->tail_below) == 0
-                           ? FIGURE_OK
-                           : FIGURE_OUT_OF_REACH;
+    out->tail_below = 0.0;
+    if (std::isnan(tested))
+        out->tail_status = FIGURE_NO_BOUND;
+    else
+        out->tail_status = cpm_tail_below(p, ix->tolerance, tested, &out->tail_below) == 0
+                               ? FIGURE_OK
+                               : FIGURE_OUT_OF_REACH;
 }
 
 // Upper tail of the adjusted Anderson-Darling statistic when the mean and the deviation

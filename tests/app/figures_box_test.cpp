@@ -51,9 +51,21 @@ static const struct {
     {8, {"_", "_"}}, {12, {"_", "_", "_"}},
 };
 
+// The text with every run of blanks made one, so that a figure and its value are found
+// in whatever column the box aligns the values.
+static std::string
+squeezed(const std::string &text)
+{
+    std::string t;
+    for (char ch : text)
+        if (ch != ' ' || t.empty() || t.back() != ' ') t += ch;
+    return t;
+}
+
 // At every field the box shows the defaults' figures (mpmath, as in the figures' tests:
 // 0.2867 ppm each side; Cp's bound 0.9611, Cpk's 0.9976 for n = 10) and the screen comes
-// back cell for cell, the field then editing as if F2 had not come.
+// back cell for cell. The exact tail needs a bound under test: none above the alpha
+// field, which first computes it; F1's 0.004656 for 1.046 in the bound's field.
 TEST_F(MoreFigures, EveryWorksheetFieldOpensTheBoxAndComesBackExactly)
 {
     const char *const words[] = {"Expected below LSL, ppm:",
@@ -76,6 +88,28 @@ TEST_F(MoreFigures, EveryWorksheetFieldOpensTheBoxAndComesBackExactly)
         std::string box = shot_text(shots[f + 1]);
         for (const char *w : words)
             EXPECT_NE(box.find(w), std::string::npos) << w << " not in\n" << box;
+        const char *tail = c.field == 12 ? "P(Cpm estimate < 1.046), exact: 0.004656"
+                                         : "P(Cpm estimate < b), exact: no bound under test yet";
+        EXPECT_NE(squeezed(box).find(tail), std::string::npos) << tail << " not in\n" << box;
+    }
+}
+
+// F1's texts on the screens with figures tell of F2.
+TEST_F(MoreFigures, F1TellsOfF2WhereItShowsFigures)
+{
+    const char *title = nullptr;
+    for (int screen : {HELP_STATISTICS, HELP_HISTOGRAM}) {
+        help_at(screen);
+        const char *text = help_text_now(&title);
+        ASSERT_NE(text, nullptr);
+        EXPECT_NE(std::strstr(text, "F2 shows more figures"), nullptr) << text;
+    }
+    help_at(HELP_WORKSHEET);
+    for (const auto &c : field_paths) {
+        ws.field = static_cast<int16_t>(c.field);
+        const char *text = help_text_now(&title);
+        ASSERT_NE(text, nullptr);
+        EXPECT_NE(std::strstr(text, "F2 shows more figures"), nullptr) << text;
     }
 }
 
