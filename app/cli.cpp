@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 #include <getopt.h>
+#include <strings.h>
 
 #include "app/picker.h"
 #include "base/fmt.h"
@@ -16,6 +16,7 @@
 static const char usage_text[] =
     "Usage: zorvik [NAME]\n"
     "       zorvik --report FILE.dat... [--output FILE] [--histogram] [--alpha A]\n"
+    "                     [--details]\n"
     "Process-capability training tool: Cp, Cpk and Cpm, a lower confidence bound on Cpm\n"
     "and its Monte-Carlo check, and the analysis of a sample, on an 80x25 text screen.\n"
     "\n"
@@ -26,6 +27,7 @@ static const char usage_text[] =
     "  -o, --output FILE   write the reports to FILE instead (-: standard output)\n"
     "      --histogram     put the listing, figures and histogram before each report\n"
     "      --alpha A       add the lower bound section for alpha level A (such as 0.05)\n"
+    "      --details       add the further figures F2 shows, as name = value lines\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -34,6 +36,7 @@ static const char usage_text[] =
 
 static constexpr int OPT_HISTOGRAM = 256;
 static constexpr int OPT_ALPHA = 257;
+static constexpr int OPT_DETAILS = 258;
 
 static const struct option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -42,6 +45,7 @@ static const struct option long_options[] = {
     {"output", required_argument, nullptr, 'o'},
     {"histogram", no_argument, nullptr, OPT_HISTOGRAM},
     {"alpha", required_argument, nullptr, OPT_ALPHA},
+    {"details", no_argument, nullptr, OPT_DETAILS},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -145,6 +149,9 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
         case OPT_ALPHA:
             alpha_text = optarg;
             break;
+        case OPT_DETAILS:
+            opt->details = 1;
+            break;
         case ':':
         case '?':
         default: {
@@ -194,6 +201,8 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
         mem_free(items);
         if (output_given || opt->histogram || alpha_text != nullptr) {
             usage_error(opt, err, "%s", "--output, --histogram and --alpha go with --report");
+        } else if (opt->details) {
+            usage_error(opt, err, "%s", "--details goes with --report");
         } else if (n_operands > 1) {
             usage_error(opt, err, "unexpected argument '%s'", second_operand);
         } else if (first_operand != nullptr && cli_batch_base(first_operand, opt->batch_base)) {

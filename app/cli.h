@@ -11,15 +11,16 @@ constexpr int CLI_REPORT = 1; // --report: reports to a stream, no screen
 constexpr int CLI_DONE = 2;   // --help or --version answered, or a usage error told
 
 struct CliOptions {
-    int action;                // CLI_RUN, CLI_REPORT or CLI_DONE
-    int status;                // exit status when action is CLI_DONE: 0; 1 when out failed; 2 for usage
-    char batch_base[9];        // CLI_RUN: the base name NAME asks for, or "" for none
+    int action;         // CLI_RUN, CLI_REPORT or CLI_DONE
+    int status;         // exit status when action is CLI_DONE: 0; 1 when out failed; 2 for usage
+    char batch_base[9]; // CLI_RUN: the base name NAME asks for, or "" for none
     const char **report_files; // CLI_REPORT: the files in the order given (mem_calloc'ed)
     int report_count;          // number of them
     const char *output;        // --output FILE, or nullptr (also for "-"): standard output
     int histogram;             // 1 with --histogram
     int with_alpha;            // 1 with --alpha
     double alpha;              // its level, as the worksheet's alpha field holds it
+    int details;               // 1 with --details: the figures F2 shows, after each report
 };
 
 // Reads argv into *opt_out. --help and --version write to out; a usage error writes one

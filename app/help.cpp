@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "state/run_state.h"
 #include "base/fmt.h"
+#include "state/run_state.h"
 #include "stats/cpm_tail.h"
 #include "stats/indices.h"
 #include "tui/help_box.h"
@@ -18,7 +18,7 @@ static int help_screen = HELP_NONE; // the screen whose prompt reads keys now
 
 // Shared pieces a text is followed by, in this order: the three indices' formulas, the
 // entry's own tail, what leaving the field recomputes, the exact chance beside the
-// simulation, the editor's keys.
+// simulation, on the worksheet what F2 shows, the editor's keys.
 static constexpr int PART_INDICES = 1;
 static constexpr int PART_RECOMPUTES = 2;
 static constexpr int PART_EXACT = 4;
@@ -50,12 +50,17 @@ static const char RECOMPUTES[] =
     "Leaving the field (with any key) recomputes Cp, Cpk and Cpm and takes\n"
     "the lower bound away until the alpha field is left again.";
 
+static const char MORE_FIGURES[] =
+    "F2 shows more figures: the parts per million outside the limits, lower\n"
+    "bounds on Cp, Cpk and Cpm, and how often the bound really holds.";
+
 static const char REAL_KEYS[] =
     "Keys: a digit enters at the right of the whole part and pushes the\n"
     "others left, as on a calculator; Backspace or Del removes the last\n"
     "digit; \"-\" flips the sign; \".\" goes to the decimals, which are\n"
     "typed over from the first. Enter keeps the value and stays here; an\n"
-    "arrow keeps it and moves on; Esc keeps it and leaves the worksheet.";
+    "arrow keeps it and moves on; Esc keeps it and leaves the worksheet,\n"
+    "except among the decimals.";
 
 static const char INT_KEYS[] =
     "Keys: a digit enters at the right and pushes the others left, as on a\n"
@@ -177,14 +182,17 @@ static constexpr HelpText help_texts[] = {
      "The sample's n, mean and standard deviation are now the worksheet's\n"
      "process figures (choice C of the main menu).\n"
      "Any key goes on: to the histogram when the values are not all equal,\n"
-     "else back to the main menu.",
+     "else back to the main menu. F2 shows more figures: the median, skewness,\n"
+     "kurtosis, a test of normality and the parts outside the limits.",
      nullptr, 0},
     {HELP_HISTOGRAM, -1, "Histogram",
      "20 classes of equal width from the minimum to the maximum, the highest\n"
      "on top. LowLimit is the lower limit of a class and Freq the number of\n"
      "values in it; the maximum itself counts in the top class. The bars are\n"
      "scaled so that the fullest class has 50 stars.\n"
-     "The sample statistics are in the report file too.\n"
+     "The sample statistics are in the report file too. F2 shows more figures:\n"
+     "the median, skewness, kurtosis, a test of normality and the parts\n"
+     "outside the limits.\n"
      "Any key goes back to the main menu.",
      nullptr, 0},
     {HELP_NO_DATA, -1, "No data",
@@ -242,11 +250,9 @@ static constexpr HelpText help_texts[] = {
      nullptr, PART_REAL_KEYS},
     {HELP_WORKSHEET, WS_SIM_BOUND, "Bound under test",
      "b, the bound under test: the lower bound from alpha, or a value typed.\n"
-     "Leaving the field with Enter, Left or Down, or typing its third\n"
-     "decimal, runs the simulation (Up, Right and Esc leave without it):\n"
-     "up to 10000 samples of n from a normal process with the mean and\n"
-     "sigma above, Cpm estimated from each (divisor n). A key stops it\n"
-     "early. Replic= counts the samples drawn so far.\n"
+     "The simulation draws up to 10000 samples of n from a normal process\n"
+     "with the mean and sigma above, Cpm estimated from each (divisor n).\n"
+     "A key stops it early. Replic= counts the samples drawn so far.\n"
      "Observed Fraction < Bound: the share of estimates below b, that is\n"
      "the chance that a sample would show a Cpm below b. It is not the\n"
      "confidence level of the bound: alpha is the chance that a bound\n"
@@ -321,6 +327,10 @@ help_text_now(const char **title_out)
         append(buf, sizeof buf, "\n");
         append_exact(buf, sizeof buf);
     }
+    if (h->screen == HELP_WORKSHEET) {
+        append(buf, sizeof buf, "\n");
+        append(buf, sizeof buf, MORE_FIGURES);
+    }
     if (h->parts & (PART_REAL_KEYS | PART_INT_KEYS | PART_BOUND_KEYS)) {
         append(buf, sizeof buf, "\n");
         append(buf, sizeof buf,
@@ -354,4 +364,10 @@ void
 help_at(int screen)
 {
     help_screen = screen;
+}
+
+int
+help_current()
+{
+    return help_screen;
 }

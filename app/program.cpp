@@ -9,13 +9,14 @@
 #include <cstring>
 
 #include "app/analysis.h"
+#include "app/figures_box.h"
 #include "app/help.h"
-#include "state/run_state.h"
-#include "platform/platform.h"
-#include "stats/numerr.h"
 #include "base/colour.h"
 #include "base/keys.h"
 #include "base/name.h"
+#include "platform/platform.h"
+#include "state/run_state.h"
+#include "stats/numerr.h"
 #include "tui/kbd.h"
 #include "tui/popup.h"
 #include "tui/scr.h"
@@ -160,6 +161,7 @@ program_start()
     kbd_set_quit_hook(quit_on_signal);
     numerr_set_hook(fatal_error); // a numeric failure ends the program with its message
     help_install();
+    figures_box_install();
 
     win_lib_init();
     cursor_shape(1, 0, 0);

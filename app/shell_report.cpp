@@ -12,11 +12,13 @@
 
 #include "app/listing.h"
 #include "app/replay.h"
-#include "state/run_state.h"
 #include "base/fmt.h"
 #include "platform/platform.h"
+#include "report/more_figures.h"
 #include "report/report.h"
+#include "state/run_state.h"
 #include "stats/bound.h"
+#include "stats/figures.h"
 #include "stats/indices.h"
 #include "stats/sample.h"
 #include "worksheet/field.h"
@@ -91,20 +93,46 @@ dialogue_lines(const SampleSummary *s)
     return l.text.substr(l.text.find('\n') + 1);
 }
 
-// The bound section the worksheet writes when its alpha field is left after this
-// replay: a fresh run's limits and target, the sample's figures rounded on entry.
-static int
-write_bound(FILE *out, const SampleSummary *s, double alpha)
+// The worksheet's inputs after this replay: a fresh run's limits and target, the
+// sample's figures rounded on entry.
+static Process
+worksheet_inputs(const SampleSummary *s)
 {
     double mean = s->mean, sigma = s->sd;
     round3(&mean);
     round3(&sigma);
-    Process p = {0.0, 100.0, 50.0, mean, sigma, static_cast<int16_t>(s->n)};
+    return Process{0.0, 100.0, 50.0, mean, sigma, static_cast<int16_t>(s->n)};
+}
+
+// The bound section the worksheet writes when its alpha field is left after this
+// replay.
+static int
+write_bound(FILE *out, const SampleSummary *s, double alpha)
+{
+    Process p = worksheet_inputs(s);
     Indices ix;
     capability_indices(&p, &ix);
     Bound b;
     capability_bound(&p, ix.cpm, &alpha, &b);
     return report_bound(out, &p, &ix, alpha, &b);
+}
+
+// The figures F2 shows after this replay: the sample's against the limits in force, and
+// the worksheet's with its bound as the bound under test.
+static int
+write_details(FILE *out, const SampleSummary *s, const CliOptions *opt)
+{
+    Process p = worksheet_inputs(s);
+    SampleFigures sample;
+    if (figures_sample(std::span<const double>(obs, static_cast<size_t>(s->n)), p.lsl, p.usl,
+                       &sample) != 0)
+        return -1;
+    // The alpha field as a fresh run holds it, or as --alpha sets it.
+    double alpha = opt->with_alpha ? opt->alpha : 0.05;
+    SheetFigures first, sheet;
+    figures_sheet(&p, alpha, 0.0, &first);
+    figures_sheet(&p, alpha, first.cpm_lower, &sheet);
+    return report_more_figures(out, &sample, &sheet);
 }
 
 int
@@ -149,6 +177,7 @@ shell_report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err)
     // The analysis writes its section only where it shows the histogram.
     if (s.n > 1 && s.spread && report_sample(out, &s) != 0) rc = -1;
     if (opt->with_alpha && write_bound(out, &s, opt->alpha) != 0) rc = -1;
+    if (opt->details && write_details(out, &s, opt) != 0) rc = -1;
     return rc == 0 ? 0 : 1;
 }
 

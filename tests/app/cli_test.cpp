@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "app/analysis.h"
-#include "state/run_state.h"
 #include "base/mem.h"
+#include "state/run_state.h"
 #include "tests/app/sample_dir.h"
 #include "tests/fake_platform.h"
 
@@ -66,7 +66,12 @@ TEST(Cli, ArgumentVectors)
         {{"RUN1.DAT"}, CLI_RUN, 0, "", "", "RUN1"},
         {{"--", "-odd"}, CLI_RUN, 0, "", "", "-odd"},
         {{"verylongname.dat"}, CLI_RUN, 0, "", "", "verylong"},
-        {{"\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.dat"}, CLI_RUN, 0, "", "", "\xE3\x83\x87\xE3\x83\xBC"},
+        {{"\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.dat"},
+         CLI_RUN,
+         0,
+         "",
+         "",
+         "\xE3\x83\x87\xE3\x83\xBC"},
         {{"two words"}, CLI_RUN, 0, "", "", "two"},
         {{"../run1"}, CLI_DONE, 2, "", path.c_str(), ""},
         {{"data/run1.dat"}, CLI_DONE, 2, "", dir.c_str(), ""},
@@ -179,7 +184,16 @@ TEST(Cli, ReportArguments)
         EXPECT_EQ(opt.histogram, c.want_histogram);
         EXPECT_EQ(opt.with_alpha, c.want_with_alpha);
         EXPECT_DOUBLE_EQ(opt.alpha, c.want_alpha);
+        EXPECT_EQ(opt.details, 0);
     }
+    // --details anywhere among the report's arguments.
+    const char *args[] = {"zorvik", "a.dat", "--details", "--report", "b.dat", nullptr};
+    CliOptions opt;
+    cli_parse(5, const_cast<char **>(args), &opt, stdout, stderr);
+    ASSERT_EQ(opt.action, CLI_REPORT);
+    EXPECT_EQ(opt.details, 1);
+    EXPECT_EQ(opt.report_count, 2);
+    mem_free(opt.report_files);
 }
 
 TEST(Cli, ReportUsageErrors)
@@ -194,6 +208,9 @@ TEST(Cli, ReportUsageErrors)
         {{"-r"}, "option '-r' needs an argument"},
         {{"--report", "a.dat", "--output"}, "option '--output' needs an argument"},
         {{"--histogram"}, "--output, --histogram and --alpha go with --report"},
+        {{"--details"}, "--details goes with --report"},
+        {{"run1", "--details"}, "--details goes with --report"},
+        {{"--report", "a.dat", "--details=all"}, "option '--details' takes no argument"},
         {{"run1", "--alpha", "0.05"}, "--output, --histogram and --alpha go with --report"},
         {{"--report", "a.dat", "--alpha", "0.0125"}, std::string("alpha '0.0125' ") + alpha_msg},
         {{"--report", "a.dat", "--alpha", "5e-2"}, std::string("alpha '5e-2' ") + alpha_msg},
