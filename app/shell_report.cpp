@@ -4,28 +4,40 @@
 #include "app/shell_report.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "app/csv.h"
 #include "app/listing.h"
 #include "app/replay.h"
-#include "state/run_state.h"
+#include "app/shell_json.h"
 #include "base/fmt.h"
 #include "platform/platform.h"
 #include "report/report.h"
+#include "state/run_state.h"
 #include "stats/bound.h"
 #include "stats/indices.h"
 #include "stats/sample.h"
 #include "worksheet/field.h"
 
 namespace {
-// Where a replay's remarks go: the file they are about, on the error stream.
+// Where a file's remarks go: the error stream, and the file's JSON object when there is one.
 struct Teller {
-    const char *path;
+    const char *path; // as the messages name the file
     FILE *err;
+    int json; // 1: each remark is one of the object's warnings too
+};
+// What a file's report states besides its sample.
+struct Worksheet {
+    Process p;    // the limits in force and the rounded mean and sd, after the repairs
+    Indices ix;   // as the worksheet shows them
+    double alpha; // with --alpha: the level after the clamp
+    Bound b;      // with --alpha
 };
 // The dialogue's text turned into lines as the window shows them.
 struct Lines {
@@ -37,12 +49,45 @@ struct Lines {
 
 static double obs[OBS_MAX]; // the sample of the file being reported
 
+static constexpr double FRESH_LSL = 0.0, FRESH_USL = 100.0, FRESH_TARGET = 50.0; // a fresh run's
+
+static void tell(const Teller *t, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// One remark about the file: "zorvik: FILE: " and the text, as one line.
+static void
+tell(const Teller *t, const char *fmt, ...)
+{
+    char line[8192];
+    int len = fmt_snprintf(line, sizeof line, "zorvik: %s: ", t->path);
+    if (len < 0 || static_cast<size_t>(len) >= sizeof line) len = 0;
+    va_list ap;
+    va_start(ap, fmt);
+    fmt_vsnprintf(line + len, sizeof line - static_cast<size_t>(len), fmt, ap);
+    va_end(ap);
+    std::fputs(line, t->err);
+    std::fputc('\n', t->err);
+    if (t->json) shell_json_warning(line);
+}
+
 static void
 tell_too_large(long line, void *ctx)
 {
-    const Teller *t = static_cast<const Teller *>(ctx);
-    fmt_fprintf(t->err, "zorvik: %s: line %ld: a value too large to use is skipped\n", t->path,
-                line);
+    tell(static_cast<const Teller *>(ctx), "line %ld: a value too large to use is skipped", line);
+}
+
+// A cell is shown as far as a line can carry it: its first 40 bytes, controls as '?'.
+static void
+tell_bad_cell(long line, const char *text, void *ctx)
+{
+    char shown[48];
+    size_t n = 0;
+    for (; text[n] != '\0' && n < 40; n++) {
+        unsigned char c = static_cast<unsigned char>(text[n]);
+        shown[n] = c < 32 || c == 127 ? '?' : static_cast<char>(c);
+    }
+    shown[n] = '\0';
+    tell(static_cast<const Teller *>(ctx), "line %ld: '%s%s' is not a number: skipped", line, shown,
+         text[n] != '\0' ? "..." : "");
 }
 
 // Ends the line being built, without the blanks at its end (the window cannot show them).
@@ -91,74 +136,199 @@ dialogue_lines(const SampleSummary *s)
     return l.text.substr(l.text.find('\n') + 1);
 }
 
-// The bound section the worksheet writes when its alpha field is left after this
-// replay: a fresh run's limits and target, the sample's figures rounded on entry.
-static int
-write_bound(FILE *out, const SampleSummary *s, double alpha)
+// The figures the worksheet shows when it is entered after this replay with the limits
+// of the command line typed: the mean and deviation rounded on entry, its repairs made.
+static void
+worksheet_figures(const SampleSummary *s, const CliOptions *opt, Worksheet *w_out)
 {
     double mean = s->mean, sigma = s->sd;
     round3(&mean);
     round3(&sigma);
-    Process p = {0.0, 100.0, 50.0, mean, sigma, static_cast<int16_t>(s->n)};
-    Indices ix;
-    capability_indices(&p, &ix);
-    Bound b;
-    capability_bound(&p, ix.cpm, &alpha, &b);
-    return report_bound(out, &p, &ix, alpha, &b);
+    w_out->p = {opt->with_lsl ? opt->lsl : FRESH_LSL,
+                opt->with_usl ? opt->usl : FRESH_USL,
+                opt->with_target ? opt->target : FRESH_TARGET,
+                mean,
+                sigma,
+                static_cast<int16_t>(s->n)};
+    capability_indices(&w_out->p, &w_out->ix);
+    w_out->alpha = opt->alpha;
+    if (opt->with_alpha) capability_bound(&w_out->p, w_out->ix.cpm, &w_out->alpha, &w_out->b);
+}
+
+// Standard input copied into a temporary file, which the readers can rewind; or nullptr
+// with errno set.
+static FILE *
+open_stdin_copy()
+{
+    FILE *copy = std::tmpfile();
+    if (copy == nullptr) return nullptr;
+    char buf[8192];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) {
+        if (std::fwrite(buf, 1, n, copy) != n) break;
+    }
+    if (std::ferror(stdin) || std::ferror(copy) || std::fflush(copy) != 0) {
+        int e = errno != 0 ? errno : EIO;
+        std::fclose(copy);
+        errno = e;
+        return nullptr;
+    }
+    std::rewind(copy);
+    return copy;
+}
+
+// The observations of one column of a delimited file into obs. Returns 0, or 1 when the
+// column is not there (told).
+static int
+read_column(FILE *f, const CliOptions *opt, const Teller *t, int16_t *n_out)
+{
+    CsvColumn column = {opt->column, opt->column_name};
+    CsvHooks hooks = {tell_bad_cell, tell_too_large, const_cast<Teller *>(t)};
+    char delimiter;
+    int end = csv_read(f, &column, obs, n_out, OBS_MAX, &hooks, &delimiter);
+    if (end == CSV_FULL) tell(t, "the sample is full at %d values: no more can be kept", OBS_MAX);
+    if (end == CSV_ERROR) tell(t, "the file could not be read to its end");
+    if (end == CSV_NO_NAME) {
+        tell(t, "no column is headed '%s' in the first line", opt->column_name);
+        return 1;
+    }
+    if (end == CSV_NO_COLUMN) {
+        tell(t, "no line has a column %d", opt->column);
+        return 1;
+    }
+    return 0;
+}
+
+// The observations of a batch file into obs, by the replay's rules.
+static void
+read_batch(FILE *f, const Teller *t, int16_t *n_out)
+{
+    ReplayHooks hooks = {tell_too_large, nullptr, const_cast<Teller *>(t)};
+    char line[REPLAY_LINE_ROOM];
+    int end = replay_read(f, line, obs, n_out, OBS_MAX, &hooks);
+    if (end == REPLAY_FULL)
+        tell(t, "the sample is full at %d values: no more can be kept", OBS_MAX);
+    if (end == REPLAY_ERROR) tell(t, "the batch file could not be read to its end");
+    if (end == REPLAY_EOF) tell(t, "the batch file ended without a Q line");
+}
+
+// Reads the file (standard input for "-") into obs. Returns the number of values, or -1
+// when there is none to report (told).
+static int
+read_values(const char *path, const CliOptions *opt, const Teller *t)
+{
+    errno = 0;
+    bool from_stdin = std::strcmp(path, "-") == 0;
+    FILE *f = from_stdin ? open_stdin_copy() : plat_open_file(path, 0);
+    if (f == nullptr) {
+        // The platform takes regular files only: a directory or a FIFO is told as such.
+        struct stat st;
+        const char *why = !from_stdin && stat(path, &st) == 0 && !S_ISREG(st.st_mode)
+                              ? "not a regular file"
+                              : std::strerror(errno != 0 ? errno : EIO);
+        tell(t, "cannot read it: %s", why);
+        return -1;
+    }
+    int16_t n = 0;
+    int rc = 0;
+    if (opt->column > 0 || opt->column_name != nullptr)
+        rc = read_column(f, opt, t, &n);
+    else
+        read_batch(f, t, &n);
+    std::fclose(f);
+    if (rc != 0) return -1;
+    if (n < 1) {
+        tell(t, "no value");
+        return -1;
+    }
+    return n;
+}
+
+// The text output of one file: the dialogue's lines with --histogram, the report section,
+// the bound section with --alpha. Returns 0, or 1 when a write failed.
+static int
+write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const CliOptions *opt,
+           const Teller *t)
+{
+    int rc = 0;
+    if (opt->histogram) {
+        std::string text = dialogue_lines(s);
+        if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) rc = -1;
+    }
+    // The analysis writes its section only where it shows the histogram.
+    if (s->n > 1 && s->spread) {
+        if (report_sample(out, s) != 0) rc = -1;
+    } else {
+        tell(t, "%s: no report section", s->n == 1 ? "one value" : "values all equal");
+    }
+    if (opt->with_alpha && report_bound(out, &w->p, &w->ix, w->alpha, &w->b) != 0) rc = -1;
+    return rc == 0 ? 0 : 1;
+}
+
+// The worksheet's repairs of the sample's own figures, said where the JSON states them.
+static void
+tell_repairs(const SampleSummary *s, const Worksheet *w, const CliOptions *opt, const Teller *t)
+{
+    double sigma = s->sd;
+    round3(&sigma);
+    if (!(sigma > 0.0))
+        tell(t, "standard deviation %g taken as 10 for the indices, as the worksheet does", sigma);
+    if (opt->with_alpha && s->n < 2)
+        tell(t, "sample size %d taken as 2 for the bound, as the worksheet does", s->n);
+}
+
+// One file: its text written to out, or its object added to the JSON array.
+static int
+report_one(const char *path, const CliOptions *opt, FILE *out, FILE *err)
+{
+    bool json = opt->format == CLI_JSON;
+    Teller teller = {std::strcmp(path, "-") == 0 ? "standard input" : path, err, json};
+    if (json) shell_json_file(path, opt);
+    int n = read_values(path, opt, &teller);
+    if (n < 1) return 1;
+    SampleSummary s;
+    sample_summarise(std::span<const double>(obs, static_cast<size_t>(n)), &s);
+    Worksheet w;
+    worksheet_figures(&s, opt, &w);
+    if (!json) return write_text(out, &s, &w, opt, &teller);
+    tell_repairs(&s, &w, opt, &teller);
+    ShellFigures f = {&s, &w.p, &w.ix, opt->with_alpha ? &w.b : nullptr, w.alpha};
+    shell_json_figures(&f);
+    return 0;
 }
 
 int
 shell_report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err)
 {
-    errno = 0;
-    FILE *f = plat_open_file(path, 0);
-    if (f == nullptr) {
-        // The platform takes regular files only: a directory or a FIFO is told as such.
-        struct stat st;
-        const char *why = stat(path, &st) == 0 && !S_ISREG(st.st_mode)
-                              ? "not a regular file"
-                              : std::strerror(errno != 0 ? errno : EIO);
-        fmt_fprintf(err, "zorvik: %s: cannot read it: %s\n", path, why);
-        return 1;
-    }
-    Teller teller = {path, err};
-    ReplayHooks hooks = {tell_too_large, nullptr, &teller};
-    char line[REPLAY_LINE_ROOM];
-    int16_t n = 0;
-    int end = replay_read(f, line, obs, &n, OBS_MAX, &hooks);
-    std::fclose(f);
-    if (end == REPLAY_FULL)
-        fmt_fprintf(err, "zorvik: %s: the sample is full at %d values: no more can be kept\n", path,
-                    OBS_MAX);
-    if (end == REPLAY_ERROR)
-        fmt_fprintf(err, "zorvik: %s: the batch file could not be read to its end\n", path);
-    if (end == REPLAY_EOF)
-        fmt_fprintf(err, "zorvik: %s: the batch file ended without a Q line\n", path);
-    if (n < 1) {
-        fmt_fprintf(err, "zorvik: %s: no value\n", path);
-        return 1;
-    }
+    int rc = report_one(path, opt, out, err);
+    if (opt->format == CLI_JSON && shell_json_write(out) != 0) rc = 1;
+    return rc;
+}
 
-    SampleSummary s;
-    sample_summarise(std::span<const double>(obs, static_cast<size_t>(n)), &s);
-    int rc = 0;
-    if (opt->histogram) {
-        std::string text = dialogue_lines(&s);
-        if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) rc = -1;
-    }
-    // The analysis writes its section only where it shows the histogram.
-    if (s.n > 1 && s.spread && report_sample(out, &s) != 0) rc = -1;
-    if (opt->with_alpha && write_bound(out, &s, opt->alpha) != 0) rc = -1;
-    return rc == 0 ? 0 : 1;
+// What holds for every file, said once before them: a level the bound cannot take, and
+// limits the worksheet repairs.
+static void
+tell_options(const CliOptions *opt, FILE *err)
+{
+    if (opt->with_alpha && (opt->alpha < 0.01 || opt->alpha > 0.5))
+        fmt_fprintf(err, "zorvik: alpha %g is outside 0.01 to 0.5: %g is used\n", opt->alpha,
+                    opt->alpha < 0.01 ? 0.01 : 0.5);
+    double lsl = opt->with_lsl ? opt->lsl : FRESH_LSL;
+    double usl = opt->with_usl ? opt->usl : FRESH_USL;
+    if (usl < lsl)
+        fmt_fprintf(err, "zorvik: the upper limit %g is below the lower limit %g: raised to it\n",
+                    usl, lsl);
 }
 
 int
 shell_report_run(const CliOptions *opt, FILE *err)
 {
+    tell_options(opt, err);
     if (opt->output == nullptr) {
         int status = 0;
         for (int i = 0; i < opt->report_count; i++)
-            if (shell_report_file(opt->report_files[i], opt, stdout, err) != 0) status = 1;
+            if (report_one(opt->report_files[i], opt, stdout, err) != 0) status = 1;
+        if (opt->format == CLI_JSON) shell_json_write(stdout);
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             fmt_fprintf(err, "zorvik: standard output: cannot write: %s\n",
                         std::strerror(errno != 0 ? errno : EIO));
@@ -171,8 +341,9 @@ shell_report_run(const CliOptions *opt, FILE *err)
     struct stat o, in;
     if (stat(opt->output, &o) == 0) {
         for (int i = 0; i < opt->report_count; i++) {
-            if (stat(opt->report_files[i], &in) == 0 && in.st_dev == o.st_dev &&
-                in.st_ino == o.st_ino) {
+            const char *name = opt->report_files[i];
+            int found = std::strcmp(name, "-") == 0 ? fstat(STDIN_FILENO, &in) : stat(name, &in);
+            if (found == 0 && in.st_dev == o.st_dev && in.st_ino == o.st_ino) {
                 fmt_fprintf(err, "zorvik: %s: is a batch file to report, not overwritten\n",
                             opt->output);
                 return 1;
@@ -191,12 +362,13 @@ shell_report_run(const CliOptions *opt, FILE *err)
     int status = 0;
     int reported = 0;
     for (int i = 0; i < opt->report_count; i++) {
-        if (shell_report_file(opt->report_files[i], opt, mem, err) != 0)
+        if (report_one(opt->report_files[i], opt, mem, err) != 0)
             status = 1;
         else
             reported = 1;
     }
-    int failed = std::fclose(mem) != 0;
+    int failed = opt->format == CLI_JSON && shell_json_write(mem) != 0;
+    failed |= std::fclose(mem) != 0;
     if (!reported || failed) {
         if (failed)
             fmt_fprintf(err, "zorvik: %s: cannot write: %s\n", opt->output, std::strerror(ENOMEM));

@@ -41,8 +41,9 @@ many_values()
 }
 
 static const FileCase file_cases[] = {
-    {"one value", "42.5\nQ\n", false, "", 0},
-    {"all equal", "3\n3.0\n 3e0\nQ\n", false, "", 0},
+    {"one value", "42.5\nQ\n", false, "zorvik: CASE.DAT: one value: no report section\n", 0},
+    {"all equal", "3\n3.0\n 3e0\nQ\n", false,
+     "zorvik: CASE.DAT: values all equal: no report section\n", 0},
     {"1100 values", many_values(), true, "", 0},
     {"bad lines", "# morning run\n12.5 kg\n\n   7\nabc\n1e999\n-3.25\n Q not yet\nq end\n99\n",
      false, "zorvik: CASE.DAT: line 6: a value too large to use is skipped\n", 0},

@@ -1,0 +1,85 @@
+// The JSON objects of the command line's reports, built with nlohmann-json. Numbers go out
+// in the shortest form that reads back to the same double; a figure that does not exist
+// (NaN, an overflow) goes out as null. Invalid UTF-8 in a file name is replaced, not fatal.
+#define JSON_NOEXCEPTION
+#include "app/shell_json.h"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <string>
+
+using Json = nlohmann::ordered_json; // the keys in the order the manual lists them
+
+static Json files = Json::array(); // the objects of the files done
+static Json current;               // the object of the file being read, or null
+static bool has_current;           // current belongs to a file
+
+static void
+finish_current()
+{
+    if (has_current) files.push_back(std::move(current));
+    current = Json();
+    has_current = false;
+}
+
+void
+shell_json_file(const char *name, const CliOptions *opt)
+{
+    finish_current();
+    current = Json::object();
+    current["file"] = name;
+    current["n"] = 0;
+    for (const char *key : {"mean", "sd", "sd_n1", "min", "max", "limits", "indices"})
+        current[key] = nullptr;
+    if (opt->with_alpha) current["bound"] = nullptr;
+    if (opt->histogram) current["histogram"] = nullptr;
+    current["warnings"] = Json::array();
+    has_current = true;
+}
+
+void
+shell_json_warning(const char *line)
+{
+    if (has_current) current["warnings"].push_back(line);
+}
+
+void
+shell_json_figures(const ShellFigures *f)
+{
+    if (!has_current || f->sample == nullptr) return;
+    const SampleSummary *s = f->sample;
+    current["n"] = s->n;
+    current["mean"] = s->mean;
+    current["sd"] = s->sd;
+    // The divisor n - 1 deviation from the divisor n one; one value has none.
+    if (s->n > 1) current["sd_n1"] = s->sd * std::sqrt(s->n / (s->n - 1.0));
+    current["min"] = s->min;
+    current["max"] = s->max;
+    const Process *p = f->process;
+    current["limits"] = {{"lsl", p->lsl}, {"usl", p->usl}, {"target", p->target}};
+    const Indices *ix = f->indices;
+    current["indices"] = {{"cp", ix->cp}, {"cpk", ix->cpk}, {"cpm", ix->cpm}};
+    if (f->bound != nullptr) {
+        const Bound *b = f->bound;
+        current["bound"] = {{"alpha", f->alpha},
+                            {"nu", b->eff_dof},
+                            {"chi2", b->chi2_value},
+                            {"cpm_lower", b->bound}};
+    }
+    if (current.contains("histogram") && s->spread) {
+        Json classes = Json::array();
+        for (int k = 0; k < HIST_CLASSES; k++)
+            classes.push_back({{"low", s->hist_low[k]}, {"count", s->hist_counts[k]}});
+        current["histogram"] = std::move(classes);
+    }
+}
+
+int
+shell_json_write(FILE *out)
+{
+    finish_current();
+    std::string text = files.dump(2, ' ', false, Json::error_handler_t::replace);
+    text += '\n';
+    files = Json::array();
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size() ? 0 : -1;
+}
