@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "state/run_state.h"
 #include "base/fmt.h"
+#include "state/run_state.h"
 #include "stats/cpm_tail.h"
 #include "stats/indices.h"
 #include "tui/help_box.h"

@@ -4,7 +4,6 @@
 #define JSON_NOEXCEPTION
 #include "app/shell_json.h"
 
-#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -50,9 +49,10 @@ shell_json_figures(const ShellFigures *f)
     const SampleSummary *s = f->sample;
     current["n"] = s->n;
     current["mean"] = s->mean;
-    current["sd"] = s->sd;
-    // The divisor n - 1 deviation from the divisor n one; one value has none.
-    if (s->n > 1) current["sd_n1"] = s->sd * std::sqrt(s->n / (s->n - 1.0));
+    if (s->n > 1) { // one value has no deviation, as its listing shows none
+        current["sd"] = s->sd;
+        current["sd_n1"] = f->sd_n1;
+    }
     current["min"] = s->min;
     current["max"] = s->max;
     const Process *p = f->process;

@@ -10,6 +10,7 @@
 // The figures of one file; a pointer is nullptr for what the file or the options lack.
 struct ShellFigures {
     const SampleSummary *sample; // the file's values; nullptr when it gave none
+    double sd_n1;                // the deviation with divisor n - 1 (more than one value)
     const Process *process;      // the limits and target in force, after the repairs
     const Indices *indices;      // from the mean and sd rounded as the worksheet does
     const Bound *bound;          // with --alpha

@@ -4,6 +4,7 @@
 #include "app/shell_report.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -265,16 +266,31 @@ write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const CliOptio
     return rc == 0 ? 0 : 1;
 }
 
-// The worksheet's repairs of the sample's own figures, said where the JSON states them.
+// What the JSON of a file leaves null or repaired, said: the histogram of equal values,
+// the worksheet's repairs of the sample's own figures.
 static void
-tell_repairs(const SampleSummary *s, const Worksheet *w, const CliOptions *opt, const Teller *t)
+tell_json_notes(const SampleSummary *s, const CliOptions *opt, const Teller *t)
 {
+    if (opt->histogram && !s->spread)
+        tell(t, "%s: no histogram", s->n == 1 ? "one value" : "values all equal");
     double sigma = s->sd;
     round3(&sigma);
     if (!(sigma > 0.0))
         tell(t, "standard deviation %g taken as 10 for the indices, as the worksheet does", sigma);
     if (opt->with_alpha && s->n < 2)
         tell(t, "sample size %d taken as 2 for the bound, as the worksheet does", s->n);
+}
+
+// sqrt(sum (x - mean)^2 / (n - 1)) of the n > 1 values of obs; where the squares overflow
+// (deviations beyond 1e154), the divisor n deviation scaled, which cannot.
+static double
+sd_n1_of(const SampleSummary *s)
+{
+    double ss = 0.0;
+    for (int i = 0; i < s->n; i++)
+        ss += (obs[i] - s->mean) * (obs[i] - s->mean);
+    double sd = std::sqrt(ss / (s->n - 1));
+    return std::isfinite(sd) ? sd : s->sd * std::sqrt(s->n / (s->n - 1.0));
 }
 
 // One file: its text written to out, or its object added to the JSON array.
@@ -291,8 +307,9 @@ report_one(const char *path, const CliOptions *opt, FILE *out, FILE *err)
     Worksheet w;
     worksheet_figures(&s, opt, &w);
     if (!json) return write_text(out, &s, &w, opt, &teller);
-    tell_repairs(&s, &w, opt, &teller);
-    ShellFigures f = {&s, &w.p, &w.ix, opt->with_alpha ? &w.b : nullptr, w.alpha};
+    tell_json_notes(&s, opt, &teller);
+    ShellFigures f = {&s,    s.n > 1 ? sd_n1_of(&s) : 0.0,     &w.p,
+                      &w.ix, opt->with_alpha ? &w.b : nullptr, w.alpha};
     shell_json_figures(&f);
     return 0;
 }
