@@ -17,7 +17,8 @@
 static const char usage_text[] =
     "Usage: zorvik [NAME]\n"
     "       zorvik --report FILE.dat... [--output FILE] [--histogram] [--alpha A]\n"
-    "                [--lsl X] [--usl Y] [--target T] [--column N|NAME] [--format F]\n"
+    "                [--details] [--lsl X] [--usl Y] [--target T]\n"
+    "                [--column N|NAME] [--format F]\n"
     "Process-capability training tool: Cp, Cpk and Cpm, a lower confidence bound on Cpm\n"
     "and its Monte-Carlo check, and the analysis of a sample, on an 80x25 text screen.\n"
     "\n"
@@ -29,6 +30,7 @@ static const char usage_text[] =
     "  -o, --output FILE   write the reports to FILE instead (-: standard output)\n"
     "      --histogram     put the listing, figures and histogram before each report\n"
     "      --alpha A       add the lower bound section for alpha level A (such as 0.05)\n"
+    "      --details       add the further figures F2 shows, as name = value lines\n"
     "      --lsl X         lower specification limit X for the indices (default 0)\n"
     "      --usl Y         upper specification limit Y (default 100)\n"
     "      --target T      target value T (default 50)\n"
@@ -48,6 +50,7 @@ static constexpr int OPT_USL = 259;
 static constexpr int OPT_TARGET = 260;
 static constexpr int OPT_COLUMN = 261;
 static constexpr int OPT_FORMAT = 262;
+static constexpr int OPT_DETAILS = 263;
 
 static const struct option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -56,6 +59,7 @@ static const struct option long_options[] = {
     {"output", required_argument, nullptr, 'o'},
     {"histogram", no_argument, nullptr, OPT_HISTOGRAM},
     {"alpha", required_argument, nullptr, OPT_ALPHA},
+    {"details", no_argument, nullptr, OPT_DETAILS},
     {"lsl", required_argument, nullptr, OPT_LSL},
     {"usl", required_argument, nullptr, OPT_USL},
     {"target", required_argument, nullptr, OPT_TARGET},
@@ -218,6 +222,9 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
         case OPT_ALPHA:
             alpha_text = optarg;
             break;
+        case OPT_DETAILS:
+            opt->details = 1;
+            break;
         case OPT_LSL:
         case OPT_USL:
         case OPT_TARGET:
@@ -281,6 +288,8 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
         mem_free(items);
         if (output_given || opt->histogram || alpha_text != nullptr) {
             usage_error(opt, err, "%s", "--output, --histogram and --alpha go with --report");
+        } else if (opt->details) {
+            usage_error(opt, err, "%s", "--details goes with --report");
         } else if (report_only != nullptr) {
             usage_error(opt, err, "option '%s' goes with --report", report_only);
         } else if (n_operands > 1) {

@@ -23,6 +23,7 @@ struct CliOptions {
     int histogram;             // 1 with --histogram
     int with_alpha;            // 1 with --alpha
     double alpha;              // its level, as the worksheet's alpha field holds it
+    int details;               // 1 with --details: the figures F2 shows, after each report
     int with_lsl, with_usl, with_target; // 1 with --lsl, --usl, --target
     double lsl, usl, target; // their values; a fresh run's 0, 100 and 50 stand otherwise
     int column;              // --column N: N from 1; 0 for a NAME or no --column

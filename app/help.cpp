@@ -18,7 +18,7 @@ static int help_screen = HELP_NONE; // the screen whose prompt reads keys now
 
 // Shared pieces a text is followed by, in this order: the three indices' formulas, the
 // entry's own tail, what leaving the field recomputes, the exact chance beside the
-// simulation, the editor's keys.
+// simulation, on the worksheet what F2 shows, the editor's keys.
 static constexpr int PART_INDICES = 1;
 static constexpr int PART_RECOMPUTES = 2;
 static constexpr int PART_EXACT = 4;
@@ -48,6 +48,10 @@ static const char INDEX_FORMULAS[] =
 static const char RECOMPUTES[] =
     "Leaving the field (with any key) recomputes Cp, Cpk and Cpm and takes\n"
     "the lower bound away until the alpha field is left again.";
+
+static const char MORE_FIGURES[] =
+    "F2 shows more figures: the parts per million outside the limits, lower\n"
+    "bounds on Cp, Cpk and Cpm, and how often the bound really holds.";
 
 static const char REAL_KEYS[] =
     "Keys: a digit enters at the right of the whole part and pushes the\n"
@@ -167,14 +171,17 @@ static constexpr HelpText help_texts[] = {
      "The sample's n, mean and standard deviation are now the worksheet's\n"
      "process figures (choice C of the main menu).\n"
      "Any key goes on: to the histogram when the values are not all equal,\n"
-     "else back to the main menu.",
+     "else back to the main menu. F2 shows more figures: the median, skewness,\n"
+     "kurtosis, a test of normality and the parts outside the limits.",
      nullptr, 0},
     {HELP_HISTOGRAM, -1, "Histogram",
      "20 classes of equal width from the minimum to the maximum, the highest\n"
      "on top. LowLimit is the lower limit of a class and Freq the number of\n"
      "values in it; the maximum itself counts in the top class. The bars are\n"
      "scaled so that the fullest class has 50 stars.\n"
-     "The sample statistics are in the report file too.\n"
+     "The sample statistics are in the report file too. F2 shows more figures:\n"
+     "the median, skewness, kurtosis, a test of normality and the parts\n"
+     "outside the limits.\n"
      "Any key goes back to the main menu.",
      nullptr, 0},
     {HELP_NO_DATA, -1, "No data",
@@ -311,6 +318,10 @@ help_text_now(const char **title_out)
         append(buf, sizeof buf, "\n");
         append_exact(buf, sizeof buf);
     }
+    if (h->screen == HELP_WORKSHEET) {
+        append(buf, sizeof buf, "\n");
+        append(buf, sizeof buf, MORE_FIGURES);
+    }
     if (h->parts & (PART_REAL_KEYS | PART_INT_KEYS)) {
         append(buf, sizeof buf, "\n");
         append(buf, sizeof buf, (h->parts & PART_INT_KEYS) ? INT_KEYS : REAL_KEYS);
@@ -341,4 +352,10 @@ void
 help_at(int screen)
 {
     help_screen = screen;
+}
+
+int
+help_current()
+{
+    return help_screen;
 }

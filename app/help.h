@@ -25,6 +25,8 @@ constexpr int HELP_NO_DATA = 15;     // "Sorry No Data Entered", nothing to list
 void help_install();
 // The screen whose help F1 shows from now on.
 void help_at(int screen);
+// The screen help_at named last.
+int help_current();
 // The title and text F1 would show now, with the worksheet's figures for the current
 // inputs filled in; nullptr when the screen has none. The text stays valid until the
 // next call.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/analysis.h"
+#include "app/figures_box.h"
 #include "app/help.h"
 #include "base/colour.h"
 #include "base/keys.h"
@@ -160,6 +161,7 @@ program_start()
     kbd_set_quit_hook(quit_on_signal);
     numerr_set_hook(fatal_error); // a numeric failure ends the program with its message
     help_install();
+    figures_box_install();
 
     win_lib_init();
     cursor_shape(1, 0, 0);

@@ -19,9 +19,11 @@
 #include "app/shell_json.h"
 #include "base/fmt.h"
 #include "platform/platform.h"
+#include "report/more_figures.h"
 #include "report/report.h"
 #include "state/run_state.h"
 #include "stats/bound.h"
+#include "stats/figures.h"
 #include "stats/indices.h"
 #include "stats/sample.h"
 #include "worksheet/field.h"
@@ -245,6 +247,24 @@ read_values(const char *path, const CliOptions *opt, const Teller *t)
     return n;
 }
 
+// The figures F2 shows after this replay: the sample's against the limits in force, and
+// the worksheet's with its bound as the bound under test. Returns 0, or -1 without the
+// memory for them.
+static int
+sheet_details(const SampleSummary *s, const Worksheet *w, const CliOptions *opt,
+              SampleFigures *sample_out, SheetFigures *sheet_out)
+{
+    if (figures_sample(std::span<const double>(obs, static_cast<size_t>(s->n)), w->p.lsl, w->p.usl,
+                       sample_out) != 0)
+        return -1;
+    // The alpha field as a fresh run holds it, or as --alpha sets it.
+    double alpha = opt->with_alpha ? opt->alpha : 0.05;
+    SheetFigures first;
+    figures_sheet(&w->p, alpha, 0.0, &first);
+    figures_sheet(&w->p, alpha, first.cpm_lower, sheet_out);
+    return 0;
+}
+
 // The text output of one file: the dialogue's lines with --histogram, the report section,
 // the bound section with --alpha. Returns 0, or 1 when a write failed.
 static int
@@ -263,6 +283,13 @@ write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const CliOptio
         tell(t, "%s: no report section", s->n == 1 ? "one value" : "values all equal");
     }
     if (opt->with_alpha && report_bound(out, &w->p, &w->ix, w->alpha, &w->b) != 0) rc = -1;
+    if (opt->details) {
+        SampleFigures sample;
+        SheetFigures sheet;
+        if (sheet_details(s, w, opt, &sample, &sheet) != 0 ||
+            report_more_figures(out, &sample, &sheet) != 0)
+            rc = -1;
+    }
     return rc == 0 ? 0 : 1;
 }
 

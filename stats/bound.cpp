@@ -30,12 +30,18 @@ capability_bound(const Process *p, double cpm, double *alpha, Bound *out)
     // shape to the chi-square search.
     if (std::isnan(nu)) nu = HUGE_VAL;
     out->eff_dof = nu;
+    out->bound = capability_bound_factor(nu, a, &out->chi2_value) * cpm;
+}
+
+// sqrt(c / nu) up to nu = 100, 1 - z(1 - alpha) / sqrt(2 nu) above, with the accuracies
+// of capability_bound.
+double
+capability_bound_factor(double nu, double alpha, double *chi2_out)
+{
+    if (std::isnan(nu)) nu = HUGE_VAL;
     // Stored for every nu, also where the factor below does not use it.
-    out->chi2_value = 2.0 * inv_gammp(a, 0.5 * nu);
-    double factor;
-    if (nu > NORMAL_DOF)
-        factor = 1.0 - normal_quantile(1.0 - a) / std::sqrt(2.0 * nu);
-    else
-        factor = std::sqrt(out->chi2_value / nu);
-    out->bound = factor * cpm;
+    if (chi2_out != nullptr) *chi2_out = 2.0 * inv_gammp(alpha, 0.5 * nu);
+    if (nu > NORMAL_DOF) return 1.0 - normal_quantile(1.0 - alpha) / std::sqrt(2.0 * nu);
+    double chi2 = chi2_out != nullptr ? *chi2_out : 2.0 * inv_gammp(alpha, 0.5 * nu);
+    return std::sqrt(chi2 / nu);
 }

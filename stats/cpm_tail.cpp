@@ -5,18 +5,11 @@
 
 #include <boost/math/distributions/non_central_chi_squared.hpp>
 
+#include "stats/quiet_policy.h"
+
 namespace {
-namespace bmp = boost::math::policies;
-// Errors come back as NaN or a clamped value with errno set, never as a throw, so the
-// program (built without exceptions) needs no boost::throw_exception of its own; doubles
-// stay doubles (the answer is shown to four digits).
-using QuietPolicy =
-    bmp::policy<bmp::domain_error<bmp::errno_on_error>, bmp::pole_error<bmp::errno_on_error>,
-                bmp::overflow_error<bmp::errno_on_error>, bmp::underflow_error<bmp::ignore_error>,
-                bmp::denorm_error<bmp::ignore_error>, bmp::evaluation_error<bmp::errno_on_error>,
-                bmp::rounding_error<bmp::errno_on_error>,
-                bmp::indeterminate_result_error<bmp::errno_on_error>, bmp::promote_double<false>>;
-using NonCentralChi2 = boost::math::non_central_chi_squared_distribution<double, QuietPolicy>;
+using NonCentralChi2 =
+    boost::math::non_central_chi_squared_distribution<double, quiet_policy::Policy>;
 } // namespace
 
 // P(Cpm_hat < b) = P(chi'^2(n, n d^2) > n (tol / (6 b sigma))^2), d = (mean - T) / sigma:

@@ -184,7 +184,16 @@ TEST(Cli, ReportArguments)
         EXPECT_EQ(opt.histogram, c.want_histogram);
         EXPECT_EQ(opt.with_alpha, c.want_with_alpha);
         EXPECT_DOUBLE_EQ(opt.alpha, c.want_alpha);
+        EXPECT_EQ(opt.details, 0);
     }
+    // --details anywhere among the report's arguments.
+    const char *args[] = {"zorvik", "a.dat", "--details", "--report", "b.dat", nullptr};
+    CliOptions opt;
+    cli_parse(5, const_cast<char **>(args), &opt, stdout, stderr);
+    ASSERT_EQ(opt.action, CLI_REPORT);
+    EXPECT_EQ(opt.details, 1);
+    EXPECT_EQ(opt.report_count, 2);
+    mem_free(opt.report_files);
 }
 
 // The limits, the column and the format, with their defaults when not given.
@@ -254,6 +263,9 @@ TEST(Cli, ReportUsageErrors)
         {{"-r"}, "option '-r' needs an argument"},
         {{"--report", "a.dat", "--output"}, "option '--output' needs an argument"},
         {{"--histogram"}, "--output, --histogram and --alpha go with --report"},
+        {{"--details"}, "--details goes with --report"},
+        {{"run1", "--details"}, "--details goes with --report"},
+        {{"--report", "a.dat", "--details=all"}, "option '--details' takes no argument"},
         {{"run1", "--alpha", "0.05"}, "--output, --histogram and --alpha go with --report"},
         {{"--report", "a.dat", "--alpha", "0.0125"}, std::string("alpha '0.0125' ") + alpha_msg},
         {{"--report", "a.dat", "--alpha", "5e-2"}, std::string("alpha '5e-2' ") + alpha_msg},

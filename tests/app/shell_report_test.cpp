@@ -382,7 +382,7 @@ TEST_F(ShellReport, SeveralFilesIntoOneOutput)
     std::fclose(err);
 }
 
-// ==== The user's limits and the JSON ====
+// ==== Options ====
 
 static Shell
 shell_opt(const CliOptions &opt)
@@ -396,6 +396,82 @@ shell_opt(const CliOptions &opt)
     std::fclose(err);
     return s;
 }
+
+// ==== --details ====
+
+static Shell
+shell_details(const char *alpha)
+{
+    CliOptions opt{};
+    opt.details = 1;
+    if (alpha != nullptr) {
+        opt.with_alpha = 1;
+        opt.alpha = std::strtod(alpha, nullptr);
+    }
+    return shell_opt(opt);
+}
+
+// After the report as it was, "More figures..." and name = value lines, one empty line
+// at the end; the figures follow the file and the alpha level.
+TEST_F(ShellReport, DetailsFollowTheReportAsNameValueLines)
+{
+    std::string shift1 = read_file(ZORVIK_SOURCE_DIR "/docs/examples/SHIFT1.DAT");
+    ASSERT_NE(shift1, "<missing>");
+    const struct {
+        const char *name;
+        std::string content;
+        const char *alpha;
+        std::vector<std::string> want; // lines among the figures
+    } cases[] = {
+        // A^2, median, moments: mpmath as in the figures' tests; Cp and Cpk bounds for
+        // mean 50.027 and deviation 0.241 (the worksheet's rounding), n = 60.
+        {"SHIFT1",
+         shift1,
+         nullptr,
+         {"Number of values n = 60", "Median = 50.015", "Skewness g1 = 0.1898",
+          "Excess kurtosis g2 = -0.3905", "Anderson-Darling A^2 = 0.07762",
+          "Adjusted A*^2 = 0.07864", "Verdict = no evidence against a normal process (p = 1.00)",
+          "Below LSL = observed 0 (0 ppm), normal 0 ppm", "Process mean = 50.027",
+          "Process std.deviation = 0.241", "Alpha = 0.050", "Lower 0.95 bound on Cp = 58.09",
+          "Lower 0.95 bound on Cpk (Bissell) = 58.65"}},
+        {"SHIFT1, alpha 0.10", shift1, "0.10", {"Alpha = 0.100", "Lower 0.9 bound on Cp = 60.27"}},
+        {"skewed",
+         "1\n1\n1\n1\n1\n2\n2\n3\n5\n30\nQ\n",
+         nullptr,
+         {"Normality p-value = 1.141e-006",
+          "Verdict = a normal process is doubtful (p = 1e-006): the indices and the bound "
+          "assume one"}},
+        {"one value",
+         "42.5\nQ\n",
+         nullptr,
+         {"Std.deviation, divisor n - 1 = too few values", "Skewness g1 = too few values",
+          "Anderson-Darling A^2 = too few values",
+          "Below LSL = observed 0 (0 ppm), normal none: sigma is 0",
+          // The worksheet repairs a deviation of 0 to 10.
+          "Process std.deviation = 10"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("CASE.DAT", c.content.c_str());
+        Shell plain = shell(c.alpha, 0);
+        Shell details = shell_details(c.alpha);
+        EXPECT_EQ(details.status, 0);
+        EXPECT_EQ(details.err, plain.err);
+        ASSERT_EQ(details.out.compare(0, plain.out.size(), plain.out), 0);
+        std::vector<std::string> lines = split_lines(details.out.substr(plain.out.size()));
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines.front(), "More figures...");
+        EXPECT_EQ(lines.back(), "");
+        for (size_t i = 1; i + 1 < lines.size(); i++) {
+            size_t eq = lines[i].find(" = ");
+            EXPECT_TRUE(eq != std::string::npos && eq > 0 && eq + 3 < lines[i].size()) << lines[i];
+        }
+        for (const std::string &w : c.want)
+            EXPECT_NE(std::find(lines.begin(), lines.end(), w), lines.end()) << w;
+    }
+}
+
+// ==== The user's limits and the JSON ====
 
 static Json
 parse_one(const Shell &s)

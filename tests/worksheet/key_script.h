@@ -1,7 +1,7 @@
 #pragma once
 // Key scripts for the worksheet tests: characters as typed, '\b' Backspace, '\r' Enter,
-// '\x1b' Escape, '<' '>' '^' '_' Left Right Up Down, '~' Delete, '!' F1; bytes from 0x80 are
-// code page 437 characters.
+// '\x1b' Escape, '<' '>' '^' '_' Left Right Up Down, '~' Delete, '!' F1, '@' F2; bytes from 0x80
+// are code page 437 characters.
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +30,9 @@ script_keys(const char *keys)
             break;
         case '!':
             codes.push_back(key_code_fn(1));
+            break;
+        case '@':
+            codes.push_back(key_code_fn(2));
             break;
         default: {
             unsigned char ch = static_cast<unsigned char>(*p);

@@ -1,0 +1,137 @@
+#include "report/more_figures.h"
+
+#include "base/fmt.h"
+
+// Longest value text: a reason, or "12345 (123456.7 ppm)" and the like.
+static constexpr int VALUE_ROOM = 64;
+
+static void
+put(MoreFigureSink sink, void *ctx, const char *name, const char *fmt, double v)
+{
+    char value[VALUE_ROOM];
+    fmt_snprintf(value, sizeof value, fmt, v);
+    sink(name, value, ctx);
+}
+
+// A figure, or the reason it is missing.
+static void
+put_or_why(MoreFigureSink sink, void *ctx, const char *name, int status, const char *fmt, double v)
+{
+    if (status != FIGURE_OK)
+        sink(name, figures_why(status), ctx);
+    else
+        put(sink, ctx, name, fmt, v);
+}
+
+static void
+put_ppm(const PpmFigures *p, MoreFigureSink sink, void *ctx)
+{
+    put_or_why(sink, ctx, "Expected below LSL, ppm", p->status, "%.4g", p->below);
+    put_or_why(sink, ctx, "Expected above USL, ppm", p->status, "%.4g", p->above);
+    put_or_why(sink, ctx, "Expected outside, ppm", p->status, "%.4g", p->total);
+}
+
+void
+more_figures_inputs(const SheetFigures *f, MoreFigureSink sink, void *ctx)
+{
+    const Process *p = &f->process;
+    put(sink, ctx, "LSL", "%.7g", p->lsl);
+    put(sink, ctx, "USL", "%.7g", p->usl);
+    put(sink, ctx, "Target", "%.7g", p->target);
+    put(sink, ctx, "Process mean", "%.7g", p->mean);
+    put(sink, ctx, "Process std.deviation", "%.7g", p->sigma);
+    put(sink, ctx, "Sample size n", "%.0f", p->n);
+    put(sink, ctx, "Alpha", "%.3f", f->alpha);
+}
+
+void
+more_figures_sheet(const SheetFigures *f, MoreFigureSink sink, void *ctx)
+{
+    put_ppm(&f->ppm, sink, ctx);
+    char name[64];
+    const char *which[3] = {"Cp", "Cpk (Bissell)", "Cpm (the worksheet's)"};
+    const double bound[3] = {f->cp_lower, f->cpk_lower, f->cpm_lower};
+    for (int k = 0; k < 3; k++) {
+        fmt_snprintf(name, sizeof name, "Lower %.3g bound on %s", 1.0 - f->alpha, which[k]);
+        put(sink, ctx, name, "%.4g", bound[k]);
+    }
+    if (f->confidence_status == FIGURE_OK) {
+        char value[VALUE_ROOM];
+        fmt_snprintf(value, sizeof value, "%.4f (asked %.3f)", f->confidence, 1.0 - f->alpha);
+        sink("Confidence of the bound, exact", value, ctx);
+    } else {
+        sink("Confidence of the bound, exact", figures_why(f->confidence_status), ctx);
+    }
+    fmt_snprintf(name, sizeof name, "P(Cpm estimate < %.4g), exact", f->tested);
+    put_or_why(sink, ctx, name, f->tail_status, "%.4g", f->tail_below);
+}
+
+void
+more_figures_sample(const SampleFigures *f, MoreFigureSink sink, void *ctx)
+{
+    put(sink, ctx, "Number of values n", "%.0f", f->n);
+    put(sink, ctx, "Mean", "%.7g", f->mean);
+    put(sink, ctx, "Std.deviation, divisor n", "%.7g", f->sd_n);
+    put_or_why(sink, ctx, "Std.deviation, divisor n - 1", f->sd_n1_status, "%.7g", f->sd_n1);
+    put(sink, ctx, "Median", "%.7g", f->median);
+    put_or_why(sink, ctx, "Skewness g1", f->shape_status, "%.4g", f->skewness);
+    put_or_why(sink, ctx, "Excess kurtosis g2", f->shape_status, "%.4g", f->kurtosis);
+    put_or_why(sink, ctx, "Anderson-Darling A^2", f->ad_status, "%.4g", f->ad_a2);
+    put_or_why(sink, ctx, "Adjusted A*^2", f->ad_status, "%.4g", f->ad_a2_star);
+    put_or_why(sink, ctx, "Normality p-value", f->ad_status, "%.4g", f->ad_p);
+    if (f->ad_status == FIGURE_OK) {
+        // Two decimals while they say something, one significant digit below 0.01.
+        char p[24], verdict[VALUE_ROOM * 2];
+        fmt_snprintf(p, sizeof p, f->ad_p >= 0.01 ? "%.2f" : "%.1g", f->ad_p);
+        if (f->ad_p >= FIGURES_NORMAL_DOUBT)
+            fmt_snprintf(verdict, sizeof verdict, "no evidence against a normal process (p = %s)",
+                         p);
+        else
+            fmt_snprintf(verdict, sizeof verdict,
+                         "a normal process is doubtful (p = %s): the indices and the bound "
+                         "assume one",
+                         p);
+        sink("Verdict", verdict, ctx);
+    }
+    // Observed beside expected for a normal process with the sample's figures.
+    const char *side[2] = {"Below LSL", "Above USL"};
+    const int count[2] = {f->below_count, f->above_count};
+    const double observed[2] = {f->below_ppm, f->above_ppm};
+    const double expected[2] = {f->ppm.below, f->ppm.above};
+    for (int k = 0; k < 2; k++) {
+        char value[VALUE_ROOM];
+        int len = fmt_snprintf(value, sizeof value, "observed %d (%.0f ppm), normal ", count[k],
+                               observed[k]);
+        if (f->ppm.status == FIGURE_OK)
+            fmt_snprintf(value + len, sizeof value - len, "%.4g ppm", expected[k]);
+        else
+            fmt_snprintf(value + len, sizeof value - len, "none: %s", figures_why(f->ppm.status));
+        sink(side[k], value, ctx);
+    }
+}
+
+namespace {
+struct Writer {
+    FILE *out;
+    int failed;
+};
+} // namespace
+
+static void
+write_line(const char *name, const char *value, void *ctx)
+{
+    Writer *w = static_cast<Writer *>(ctx);
+    if (fmt_fprintf(w->out, "%s = %s\n", name, value) < 0) w->failed = 1;
+}
+
+int
+report_more_figures(FILE *out, const SampleFigures *sample, const SheetFigures *sheet)
+{
+    Writer w = {out, 0};
+    if (fmt_fprintf(out, "More figures...\n") < 0) w.failed = 1;
+    more_figures_sample(sample, write_line, &w);
+    more_figures_inputs(sheet, write_line, &w);
+    more_figures_sheet(sheet, write_line, &w);
+    if (fmt_fprintf(out, "\n") < 0) w.failed = 1;
+    return w.failed ? -1 : 0;
+}

@@ -1,0 +1,231 @@
+#include "stats/figures.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+
+#include <boost/math/special_functions/erf.hpp>
+#include <boost/math/special_functions/gamma.hpp>
+
+#include "base/mem.h"
+#include "stats/bound.h"
+#include "stats/confidence.h"
+#include "stats/cpm_tail.h"
+#include "stats/quiet_policy.h"
+
+const char *
+figures_why(int status)
+{
+    switch (status) {
+    case FIGURE_TOO_FEW:
+        return "too few values";
+    case FIGURE_SIGMA_ZERO:
+        return "sigma is 0";
+    case FIGURE_OUT_OF_REACH:
+        return "mean too far off target";
+    case FIGURE_TOO_LARGE:
+        return "values too large";
+    default:
+        return "";
+    }
+}
+
+// Phi(z), the standard normal distribution function, as erfc(-z / sqrt 2) / 2: full
+// relative accuracy in both tails, down to Phi(-37) ~ 1e-300.
+static double
+normal_cdf(double z)
+{
+    return 0.5 * std::erfc(-z * M_SQRT1_2);
+}
+
+// ln Phi(z); below z = -37, where Phi underflows, the first terms of its asymptotic
+// series -z^2/2 - ln(-z sqrt(2 pi)) + ln(1 - 1/z^2 + 3/z^4), good to 1e-9 there.
+static double
+log_normal_cdf(double z)
+{
+    if (z > -37.0) return std::log(normal_cdf(z));
+    double r = 1.0 / (z * z);
+    return -0.5 * z * z - std::log(-z) - 0.5 * std::log(2.0 * M_PI) + std::log1p(-r + 3.0 * r * r);
+}
+
+// z(p), the standard normal quantile, as -sqrt 2 erfc^-1(2p) (Boost.Math, full double
+// accuracy) for 0 < p < 1.
+static double
+normal_quantile_exact(double p)
+{
+    int saved = errno;
+    double z = -M_SQRT2 * boost::math::erfc_inv(2.0 * p, quiet_policy::Policy());
+    errno = saved;
+    return z;
+}
+
+// 1e6 Phi((lsl - m) / s) and 1e6 Phi((m - usl) / s), the second written so that a limit
+// far above the mean keeps its relative accuracy. s = 0 has no normal process.
+void
+figures_ppm(double lsl, double usl, double m, double s, PpmFigures *out)
+{
+    if (!(s > 0.0)) {
+        *out = PpmFigures{FIGURE_SIGMA_ZERO, 0.0, 0.0, 0.0};
+        return;
+    }
+    out->status = FIGURE_OK;
+    out->below = 1e6 * normal_cdf((lsl - m) / s);
+    out->above = 1e6 * normal_cdf((m - usl) / s);
+    out->total = out->below + out->above;
+}
+
+// Lower alpha point of chi-square with k degrees of freedom, 2 P^-1(k/2, alpha) by
+// Boost.Math's inverse incomplete gamma function (full double accuracy), k >= 1.
+static double
+chi2_lower_exact(double k, double alpha)
+{
+    int saved = errno;
+    double x = 2.0 * boost::math::gamma_p_inv(0.5 * k, alpha, quiet_policy::Policy());
+    errno = saved;
+    return x;
+}
+
+void
+figures_sheet(const Process *inputs, double alpha, double tested, SheetFigures *out)
+{
+    out->process = *inputs;
+    capability_indices(&out->process, &out->indices);
+    const Process *p = &out->process;
+    const Indices *ix = &out->indices;
+    Bound b;
+    out->alpha = alpha;
+    capability_bound(p, ix->cpm, &out->alpha, &b);
+    const double a = out->alpha, n = p->n;
+
+    figures_ppm(p->lsl, p->usl, p->mean, p->sigma, &out->ppm);
+    // n s^2 / sigma^2 is chi-square with n - 1 degrees of freedom, s with divisor n, and
+    // Cp is inversely proportional to s: the exact lower bound.
+    out->cp_lower = ix->cp * std::sqrt(chi2_lower_exact(n - 1.0, a) / n);
+    // Bissell (1990): the normal approximation of Cpk's sampling distribution.
+    double z = normal_quantile_exact(1.0 - a);
+    double cpk = ix->cpk - z * std::sqrt(1.0 / (9.0 * n) + ix->cpk * ix->cpk / (2.0 * (n - 1.0)));
+    out->cpk_lower = cpk > 0.0 ? cpk : 0.0;
+    out->cpm_lower = b.bound;
+
+    out->confidence_status = confidence_of_bound(p, ix->tolerance, a, &out->confidence) == 0
+                                 ? FIGURE_OK
+                                 : FIGURE_OUT_OF_REACH;
+    out->tested = tested;
+    out->tail_status = cpm_tail_below(p, ix->tolerance, tested, &out->tail_below) == 0
+                           ? FIGURE_OK
+                           : FIGURE_OUT_OF_REACH;
+}
+
+// Upper tail of the adjusted Anderson-Darling statistic when the mean and the deviation
+// are estimated: D'Agostino and Stephens' (1986, table 4.9) four pieces, exponentials of
+// quadratics in A*^2 fitted to the simulated distribution, each good to about 1e-3 in p
+// (a plain fit, continuous to 2 or 3 digits at the joins). Past A*^2 = 153.47 the last
+// piece would turn up again; the p-value stays at its least, about 1e-190. Kept in [0, 1].
+double
+figures_ad_p(double a2_star)
+{
+    double a = a2_star, p;
+    if (a < 0.2)
+        p = 1.0 - std::exp(-13.436 + 101.14 * a - 223.73 * a * a);
+    else if (a < 0.34)
+        p = 1.0 - std::exp(-8.318 + 42.796 * a - 59.938 * a * a);
+    else if (a < 0.6)
+        p = std::exp(0.9177 - 4.279 * a - 1.38 * a * a);
+    else {
+        const double turn = 5.709 / (2.0 * 0.0186);
+        if (a > turn) a = turn;
+        p = std::exp(1.2937 - 5.709 * a + 0.0186 * a * a);
+    }
+    return p < 0.0 ? 0.0 : p > 1.0 ? 1.0 : p;
+}
+
+// A^2 = -n - (1/n) sum (2i - 1) (ln Phi(z_i) + ln Phi(-z_(n+1-i))), z_i the ordered
+// values standardised by the mean and the divisor-(n - 1) deviation.
+static double
+anderson_darling(const double *sorted, int n, double mean, double sd)
+{
+    double sum = 0.0;
+    for (int i = 0; i < n; i++) {
+        double lo = (sorted[i] - mean) / sd, hi = (sorted[n - 1 - i] - mean) / sd;
+        sum += (2.0 * i + 1.0) * (log_normal_cdf(lo) + log_normal_cdf(-hi));
+    }
+    return -n - sum / n;
+}
+
+static int
+compare_doubles(const void *a, const void *b)
+{
+    double x = *static_cast<const double *>(a), y = *static_cast<const double *>(b);
+    return (x > y) - (x < y);
+}
+
+// Two passes: the mean, then the central moments about it (divisor n), so that a sample
+// far from 0 keeps its digits. The ordered copy gives the median and the normality test.
+int
+figures_sample(std::span<const double> values, double lsl, double usl, SampleFigures *out)
+{
+    const int n = static_cast<int>(values.size());
+    if (n < 1) return -1;
+    double *sorted = static_cast<double *>(mem_malloc(sizeof(double) * values.size()));
+    if (sorted == nullptr) return -1;
+    std::copy(values.begin(), values.end(), sorted);
+    std::qsort(sorted, values.size(), sizeof(double), compare_doubles);
+    if (usl < lsl) usl = lsl;
+
+    SampleFigures f;
+    f.n = n;
+    double sum = 0.0;
+    for (double v : values)
+        sum += v;
+    f.mean = sum / n;
+    double m2 = 0.0, m3 = 0.0, m4 = 0.0;
+    f.below_count = f.above_count = 0;
+    for (double v : values) {
+        double e = v - f.mean, e2 = e * e;
+        m2 += e2;
+        m3 += e2 * e;
+        m4 += e2 * e2;
+        if (v < lsl) f.below_count++;
+        if (v > usl) f.above_count++;
+    }
+    double ss = m2;
+    m2 /= n;
+    m3 /= n;
+    m4 /= n;
+    f.sd_n = std::sqrt(m2);
+    f.sd_n1_status = n < 2 ? FIGURE_TOO_FEW : FIGURE_OK;
+    f.sd_n1 = n < 2 ? 0.0 : std::sqrt(ss / (n - 1));
+    f.median = n % 2 == 1 ? sorted[n / 2] : 0.5 * sorted[n / 2 - 1] + 0.5 * sorted[n / 2];
+    f.below_ppm = 1e6 * f.below_count / n;
+    f.above_ppm = 1e6 * f.above_count / n;
+
+    bool finite = std::isfinite(f.mean) && std::isfinite(m4);
+    f.shape_status = n < 2         ? FIGURE_TOO_FEW
+                     : !finite     ? FIGURE_TOO_LARGE
+                     : !(m2 > 0.0) ? FIGURE_SIGMA_ZERO
+                                   : FIGURE_OK;
+    f.skewness = f.kurtosis = 0.0;
+    if (f.shape_status == FIGURE_OK) {
+        f.skewness = m3 / (m2 * std::sqrt(m2));
+        f.kurtosis = m4 / (m2 * m2) - 3.0;
+    }
+
+    f.ad_status = n < 8                     ? FIGURE_TOO_FEW
+                  : !std::isfinite(f.sd_n1) ? FIGURE_TOO_LARGE
+                  : !(f.sd_n1 > 0.0)        ? FIGURE_SIGMA_ZERO
+                                            : FIGURE_OK;
+    f.ad_a2 = f.ad_a2_star = f.ad_p = 0.0;
+    if (f.ad_status == FIGURE_OK) {
+        f.ad_a2 = anderson_darling(sorted, n, f.mean, f.sd_n1);
+        f.ad_a2_star = f.ad_a2 * (1.0 + 0.75 / n + 2.25 / (static_cast<double>(n) * n));
+        f.ad_p = figures_ad_p(f.ad_a2_star);
+    }
+
+    if (std::isfinite(f.sd_n))
+        figures_ppm(lsl, usl, f.mean, f.sd_n, &f.ppm);
+    else
+        f.ppm = PpmFigures{FIGURE_TOO_LARGE, 0.0, 0.0, 0.0};
+    mem_free(sorted);
+    *out = f;
+    return 0;
+}

@@ -1,0 +1,310 @@
+#include "app/figures_box.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/help.h"
+#include "tests/app/screen_steps.h"
+#include "tests/refusal.h"
+#include "tui/help_box.h"
+
+// F2 over the help's fixture: the same screens, with the figures' hook installed too.
+namespace {
+class MoreFigures : public Help {
+  protected:
+    void SetUp() override
+    {
+        Help::SetUp();
+        figures_box_install();
+    }
+    void TearDown() override
+    {
+        kbd_set_fkey_hook(2, nullptr);
+        Help::TearDown();
+    }
+};
+} // namespace
+
+// The worksheet from the start-up defaults, over a screen of its own, until Escape.
+static void
+run_sheet(std::vector<std::string> script)
+{
+    simulate_set_seed_source(seed_minus_one);
+    help_at(HELP_WORKSHEET);
+    start_script(std::move(script));
+    worksheet_run();
+    expect_script_done();
+}
+
+// The arrow keys from the lower limit to each input field.
+static const struct {
+    int field;
+    std::vector<std::string> path;
+} field_paths[] = {
+    {1, {}},         {2, {">"}},
+    {3, {">", ">"}}, {4, {">", ">", "_"}},
+    {5, {"_"}},      {6, {">", ">", "_", "_"}},
+    {8, {"_", "_"}}, {12, {"_", "_", "_"}},
+};
+
+// At every field the box shows the defaults' figures (mpmath, as in the figures' tests:
+// 0.2867 ppm each side; Cp's bound 0.9611, Cpk's 0.9976 for n = 10) and the screen comes
+// back cell for cell, the field then editing as if F2 had not come.
+TEST_F(MoreFigures, EveryWorksheetFieldOpensTheBoxAndComesBackExactly)
+{
+    const char *const words[] = {"Expected below LSL, ppm:",
+                                 "0.2867",
+                                 "Lower 0.95 bound on Cp:",
+                                 "0.9611",
+                                 "0.9976",
+                                 "Confidence of the bound, exact:",
+                                 "(asked 0.950)"};
+    for (const auto &c : field_paths) {
+        SCOPED_TRACE(testing::Message() << "field " << c.field);
+        TearDown();
+        SetUp();
+        std::vector<std::string> script = c.path;
+        size_t f = script.size();
+        script.insert(script.end(), {"@", "x", "\x1b"});
+        run_sheet(script);
+        EXPECT_EQ(help_problems(f, "More figures", "n = 10 with them"), "");
+        ASSERT_GE(shots.size(), f + 2);
+        std::string box = shot_text(shots[f + 1]);
+        for (const char *w : words)
+            EXPECT_NE(box.find(w), std::string::npos) << w << " not in\n" << box;
+    }
+}
+
+// Changing a field changes the figures: n 10 to 30, F2 again (Cp's bound 1.280, Cpk's
+// 1.293 by mpmath); the bound under test as typed, before the field stores it.
+TEST_F(MoreFigures, TheFiguresFollowTheInputs)
+{
+    run_sheet({">", ">", "@", "x", "\b\b30", "_", "@", "x", "\x1b"});
+    ASSERT_GE(shots.size(), 8u);
+    std::string before = shot_text(shots[3]), after = shot_text(shots[7]);
+    EXPECT_NE(before.find("n = 10 with them"), std::string::npos) << before;
+    EXPECT_NE(after.find("n = 30 with them"), std::string::npos) << after;
+    EXPECT_NE(after.find("1.28"), std::string::npos) << after;
+    EXPECT_NE(after.find("1.293"), std::string::npos) << after;
+    EXPECT_EQ(difference(shots[6], shots[8]), "");
+
+    TearDown();
+    SetUp();
+    run_sheet({"_", "_", "_", "\b2", "@", "x", "\x1b"});
+    ASSERT_GE(shots.size(), 6u);
+    std::string typed = shot_text(shots[5]);
+    EXPECT_NE(typed.find("P(Cpm estimate < 2.046), exact:"), std::string::npos) << typed;
+}
+
+// The sample of the statistics and histogram screens: the replayed RUN1.DAT.
+static void
+write_run1(const std::vector<double> &values)
+{
+    FILE *f = std::fopen("RUN1.DAT", "w");
+    ASSERT_NE(f, nullptr);
+    for (double v : values)
+        std::fprintf(f, "%.17g\n", v);
+    std::fputs("Q\n", f);
+    std::fclose(f);
+}
+
+// docs/examples/SHIFT1.DAT.
+static const std::vector<double> shift1 = {
+    49.82, 50.11, 50.34, 49.67, 50.02, 49.95, 50.48, 49.73, 50.19, 49.88, 50.07, 50.26,
+    49.58, 50.13, 49.91, 50.39, 49.79, 50.04, 50.22, 49.85, 50.61, 49.97, 50.15, 49.69,
+    50.31, 50.00, 49.76, 50.09, 49.93, 50.44, 49.62, 50.17, 50.05, 49.84, 50.28, 49.99,
+    50.12, 49.71, 50.36, 49.90, 50.01, 49.81, 50.24, 49.96, 50.53, 49.77, 50.08, 49.87,
+    50.19, 49.94, 49.51, 50.14, 50.03, 49.86, 50.32, 49.98, 50.10, 49.74, 50.21, 49.92};
+
+// The replay from the pick-list to the histogram's last key.
+static const std::vector<std::string> batch_flow = {"b", "\r", "c", "\r", "c", " ", " ", " "};
+
+// F2 at the statistics (step 6) and at the histogram (step 7): the box and the exact
+// restore, for SHIFT1 (A^2 0.07762 and median 50.015 by mpmath) and for two values (too
+// few for the test); the closing key goes nowhere, so the analysis ends as without F2.
+TEST_F(MoreFigures, StatisticsAndHistogramOpenTheBoxAndComeBackExactly)
+{
+    const struct {
+        const char *name;
+        std::vector<double> values;
+        const char *words;
+    } samples[] = {
+        {"SHIFT1", shift1, "Anderson-Darling A^2:"},
+        {"two values", {12.5, 3}, "too few values"},
+    };
+    for (const auto &s : samples)
+        for (size_t f : {6, 7}) {
+            SCOPED_TRACE(testing::Message() << s.name << ", before step " << f);
+            TearDown();
+            SetUp();
+            write_run1(s.values);
+            open_dialogue();
+            std::vector<std::string> flow = batch_flow;
+            flow.insert(flow.begin() + static_cast<long>(f), {"@", "q"});
+            start_script(flow);
+            analyse_sample_data();
+            expect_script_done();
+            EXPECT_EQ(help_problems(f, "More figures", s.words), "");
+            EXPECT_STREQ(run.report_name, "RUN1.out");
+            if (s.values.size() == shift1.size()) {
+                std::string box = shot_text(shots[f + 1]);
+                EXPECT_NE(box.find("0.07762"), std::string::npos) << box;
+                EXPECT_NE(box.find("50.015"), std::string::npos) << box;
+                EXPECT_NE(box.find("no evidence against a normal process"), std::string::npos);
+            }
+        }
+}
+
+// Where F2 had nothing to do it still has nothing: the screens are those of the same
+// keys typed with no F2 hook at all.
+TEST_F(MoreFigures, ElsewhereF2KeepsItsOldBehaviour)
+{
+    const std::vector<std::string> keyboard_flow = {"k", "\r", "\r", "c", "n", "q\r", " "};
+    for (size_t f : {0, 1, 3, 4, 5, 6}) {
+        SCOPED_TRACE(testing::Message() << "F2 before step " << f);
+        std::vector<std::string> flow = keyboard_flow;
+        flow.insert(flow.begin() + static_cast<long>(f), "@");
+        std::vector<Shot> with[2];
+        for (int hook = 0; hook < 2; hook++) {
+            TearDown();
+            SetUp();
+            if (hook == 0) kbd_set_fkey_hook(2, nullptr);
+            open_dialogue();
+            start_script(flow);
+            analyse_sample_data();
+            with[hook] = shots;
+        }
+        ASSERT_EQ(with[0].size(), with[1].size());
+        for (size_t k = 0; k < with[0].size(); k++)
+            EXPECT_EQ(difference(with[0][k], with[1][k]), "") << "at step " << k;
+    }
+}
+
+// Lines of a text and the widest of them.
+static void
+measure(const char *text, int *lines_out, int *widest_out)
+{
+    int lines = 0, widest = 0;
+    for (const char *s = text; s != nullptr;) {
+        const char *nl = std::strchr(s, '\n');
+        int len = nl != nullptr ? static_cast<int>(nl - s) : static_cast<int>(std::strlen(s));
+        if (len > widest) widest = len;
+        lines++;
+        s = nl != nullptr ? nl + 1 : nullptr;
+    }
+    *lines_out = lines;
+    *widest_out = widest;
+}
+
+static void
+expect_box_fits()
+{
+    const char *title = nullptr;
+    const char *text = figures_box_text_now(&title);
+    ASSERT_NE(text, nullptr);
+    int lines, widest;
+    measure(text, &lines, &widest);
+    EXPECT_LE(lines, HELP_BOX_MAX_LINES) << text;
+    EXPECT_LE(widest, HELP_BOX_MAX_WIDTH) << text;
+}
+
+// Every text fits its box whole, with the longest figures and the reasons in words.
+TEST_F(MoreFigures, EveryTextFitsItsBox)
+{
+    help_at(HELP_WORKSHEET);
+    const struct {
+        double lsl, usl, target, mean, sigma, bound;
+        int16_t n;
+    } sheets[] = {
+        {0, 100, 50, 50, 10, 1.046, 10},
+        {-1.23456e300, 1.23456e300, 0, -9.87654e-300, 1e-300, -123.456, 999},
+        {0, 100, 50, 1e13, 10, 1.23456789e-300, 2}, // out of reach
+        {20, 10, 15, 15, -1, 0, 0},                 // repaired
+    };
+    for (const auto &c : sheets) {
+        SCOPED_TRACE(testing::Message() << "mean " << c.mean);
+        run.spec_lower = c.lsl;
+        run.spec_upper = c.usl;
+        run.target = c.target;
+        run.proc_mean = c.mean;
+        run.proc_sigma = c.sigma;
+        run.sample_size = c.n;
+        run.sim_bound = c.bound;
+        ASSERT_NO_FATAL_FAILURE(expect_box_fits());
+    }
+    std::vector<double> full;
+    for (int i = 0; i < OBS_MAX; i++)
+        full.push_back(i % 3 == 0 ? -1.23456789e300 : 9.87654321e299);
+    const std::vector<double> samples[] = {
+        shift1, {42.5}, {4, 4, 4, 4, 4, 4, 4, 4, 4}, {1, 1, 1, 1, 1, 2, 2, 3, 5, 30}, full,
+    };
+    for (int screen : {HELP_STATISTICS, HELP_HISTOGRAM})
+        for (const std::vector<double> &v : samples) {
+            SCOPED_TRACE(testing::Message() << "screen " << screen << ", n = " << v.size());
+            help_at(screen);
+            std::copy(v.begin(), v.end(), run.obs_values);
+            run.sample_size = static_cast<int16_t>(v.size());
+            run.spec_lower = -123456.7;
+            run.spec_upper = 1234567.8;
+            ASSERT_NO_FATAL_FAILURE(expect_box_fits());
+        }
+}
+
+// ==== No memory for the box ====
+
+static std::vector<uint16_t> pattern_cells; // the screen F2 is pressed over
+static std::string refusal_fault;           // what a pass found wrong, or ""
+
+// F2 over a patterned screen with the nth allocation refused: either the box shows and
+// the key after it is swallowed, or F2 goes to the reader as if there were no figures.
+// Either way the screen comes back and nothing is left allocated.
+static bool
+f2_with_refusal(long n)
+{
+    fake_reset();
+    cursor_shape(0, 6, 7);
+    fake_fill_pattern();
+    pattern_cells.assign(plat_screen, plat_screen + PLAT_ROWS * PLAT_COLS);
+    long live = mem_live_blocks();
+    fake_type(key_code_fn(2));
+    fake_type(key_code_for_char('x'));
+    fake_type(key_code_for_char('y'));
+    refuse_nth(n);
+    int16_t key = kbd_get(0);
+    bool refused = refusal_made;
+    refuse_none();
+    if (key == 'y' && fake_keys_left() == 0) {
+        // The box showed: only a refused shadow may have been missing.
+    } else if (key != KB_F1 - 1 || fake_keys_left() != 2) { // F2: the scan code after F1's
+        refusal_fault = "pass " + std::to_string(n) + ": wrong keys after F2";
+    }
+    if (std::vector<uint16_t>(plat_screen, plat_screen + PLAT_ROWS * PLAT_COLS) != pattern_cells)
+        refusal_fault = "pass " + std::to_string(n) + ": screen not restored";
+    if (mem_live_blocks() != live) refusal_fault = "pass " + std::to_string(n) + ": a block leaked";
+    return refused;
+}
+
+TEST_F(MoreFigures, NoMemoryForTheBoxLeavesF2ToThePrompt)
+{
+    win_set_shadow(1, 8, 0, 0); // the shadow is an allocation of its own
+    std::copy(shift1.begin(), shift1.end(), run.obs_values);
+    run.sample_size = static_cast<int16_t>(shift1.size());
+    // The worksheet's box: record, saved cells, shadow; the sample's also its sorted copy.
+    const struct {
+        int screen;
+        long least_passes;
+    } cases[] = {{HELP_WORKSHEET, 3}, {HELP_STATISTICS, 4}, {HELP_HISTOGRAM, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "screen " << c.screen);
+        help_at(c.screen);
+        refusal_fault.clear();
+        long passes = refusal_walk(f2_with_refusal);
+        EXPECT_GE(passes, c.least_passes);
+        EXPECT_EQ(refusal_fault, "");
+        EXPECT_FALSE(f2_with_refusal(0));
+        EXPECT_EQ(refusal_fault, "");
+    }
+}
