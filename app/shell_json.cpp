@@ -32,6 +32,7 @@ shell_json_file(const char *name, const CliOptions *opt)
         current[key] = nullptr;
     if (opt->with_alpha) current["bound"] = nullptr;
     if (opt->histogram) current["histogram"] = nullptr;
+    if (opt->details) current["details"] = nullptr;
     current["warnings"] = Json::array();
     has_current = true;
 }
@@ -40,6 +41,57 @@ void
 shell_json_warning(const char *line)
 {
     if (has_current) current["warnings"].push_back(line);
+}
+
+// A figure, or null where its status says it is missing.
+static Json
+figure(int status, double v)
+{
+    return status == FIGURE_OK ? Json(v) : Json(nullptr);
+}
+
+static Json
+ppm(const PpmFigures *p)
+{
+    return {{"below", figure(p->status, p->below)},
+            {"above", figure(p->status, p->above)},
+            {"total", figure(p->status, p->total)}};
+}
+
+// The further figures under names of their own: the sample's, then the worksheet's for
+// its inputs (the limits in force, the mean and deviation rounded and repaired).
+static Json
+details(const SampleFigures *s, const SheetFigures *w)
+{
+    Json sample = {
+        {"median", s->median},
+        {"skewness", figure(s->shape_status, s->skewness)},
+        {"kurtosis", figure(s->shape_status, s->kurtosis)},
+        {"anderson_darling",
+         {{"a2", figure(s->ad_status, s->ad_a2)},
+          {"a2_star", figure(s->ad_status, s->ad_a2_star)},
+          {"p", figure(s->ad_status, s->ad_p)}}},
+        {"observed",
+         {{"below", s->below_count},
+          {"above", s->above_count},
+          {"below_ppm", s->below_ppm},
+          {"above_ppm", s->above_ppm}}},
+        {"normal_ppm", ppm(&s->ppm)},
+    };
+    Json sheet = {
+        {"mean", w->process.mean},
+        {"sd", w->process.sigma},
+        {"n", w->process.n},
+        {"alpha", w->alpha},
+        {"normal_ppm", ppm(&w->ppm)},
+        {"cp_lower", w->cp_lower},
+        {"cpk_lower", w->cpk_lower},
+        {"cpm_lower", w->cpm_lower},
+        {"confidence", figure(w->confidence_status, w->confidence)},
+        {"tested", w->tested},
+        {"below_tested", figure(w->tail_status, w->tail_below)},
+    };
+    return {{"sample", std::move(sample)}, {"worksheet", std::move(sheet)}};
 }
 
 void
@@ -66,6 +118,8 @@ shell_json_figures(const ShellFigures *f)
                             {"chi2", b->chi2_value},
                             {"cpm_lower", b->bound}};
     }
+    if (f->more_sample != nullptr && f->more_sheet != nullptr)
+        current["details"] = details(f->more_sample, f->more_sheet);
     if (current.contains("histogram") && s->spread) {
         Json classes = Json::array();
         for (int k = 0; k < HIST_CLASSES; k++)

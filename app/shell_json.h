@@ -5,16 +5,19 @@
 
 #include "app/cli.h"
 #include "stats/bound.h"
+#include "stats/figures.h"
 #include "stats/sample.h"
 
 // The figures of one file; a pointer is nullptr for what the file or the options lack.
 struct ShellFigures {
-    const SampleSummary *sample; // the file's values; nullptr when it gave none
-    double sd_n1;                // the deviation with divisor n - 1 (more than one value)
-    const Process *process;      // the limits and target in force, after the repairs
-    const Indices *indices;      // from the mean and sd rounded as the worksheet does
-    const Bound *bound;          // with --alpha
-    double alpha;                // the level the bound used, after its clamp
+    const SampleSummary *sample;      // the file's values; nullptr when it gave none
+    double sd_n1;                     // the deviation with divisor n - 1 (more than one value)
+    const Process *process;           // the limits and target in force, after the repairs
+    const Indices *indices;           // from the mean and sd rounded as the worksheet does
+    const Bound *bound;               // with --alpha
+    double alpha;                     // the level the bound used, after its clamp
+    const SampleFigures *more_sample; // with --details: the sample's further figures
+    const SheetFigures *more_sheet;   // with --details: the worksheet's
 };
 
 // Starts the object of the next file, every figure null until shell_json_figures.

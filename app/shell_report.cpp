@@ -335,10 +335,23 @@ report_one(const char *path, const CliOptions *opt, FILE *out, FILE *err)
     worksheet_figures(&s, opt, &w);
     if (!json) return write_text(out, &s, &w, opt, &teller);
     tell_json_notes(&s, opt, &teller);
-    ShellFigures f = {&s,    s.n > 1 ? sd_n1_of(&s) : 0.0,     &w.p,
-                      &w.ix, opt->with_alpha ? &w.b : nullptr, w.alpha};
+    ShellFigures f = {&s,     s.n > 1 ? sd_n1_of(&s) : 0.0, &w.p, &w.ix, nullptr, w.alpha, nullptr,
+                      nullptr};
+    if (opt->with_alpha) f.bound = &w.b;
+    SampleFigures more_sample;
+    SheetFigures more_sheet;
+    int rc = 0;
+    if (opt->details) {
+        if (sheet_details(&s, &w, opt, &more_sample, &more_sheet) == 0) {
+            f.more_sample = &more_sample;
+            f.more_sheet = &more_sheet;
+        } else {
+            tell(&teller, "no memory for the further figures");
+            rc = 1;
+        }
+    }
     shell_json_figures(&f);
-    return 0;
+    return rc;
 }
 
 int

@@ -699,3 +699,65 @@ TEST_F(ShellReport, JsonOfFilesWithoutValues)
         EXPECT_EQ(j[i]["warnings"], Json::array({said[i - 1]}));
     }
 }
+
+// --details with the user's limits: the text's figures follow the limits given, and the
+// JSON's details print as the text prints them. Cp's bound by hand: Cp 1.383126 times
+// sqrt(chi2(0.05; 59) / 60) = sqrt(42.3393 / 60) = 0.840034 gives 1.16187.
+TEST_F(ShellReport, DetailsWithTheUserLimitsInTextAndJson)
+{
+    write_file("CASE.DAT", read_file(ZORVIK_SOURCE_DIR "/docs/examples/SHIFT1.DAT"));
+    CliOptions opt = with_limits({49, 51, 50}, "0.05");
+    opt.details = 1;
+    Shell text = shell_opt(opt);
+    ASSERT_EQ(text.status, 0);
+    opt.format = CLI_JSON;
+    Json j = parse_one(shell_opt(opt));
+    const Json &d = j["details"];
+    ASSERT_TRUE(d.is_object()) << j.dump();
+    EXPECT_NEAR(d["worksheet"]["cp_lower"].get<double>(), 1.16187, 2e-5);
+    EXPECT_EQ(d["worksheet"]["cpm_lower"], j["bound"]["cpm_lower"]);
+    const struct {
+        const char *fmt;
+        Json v;
+    } lines[] = {
+        {"LSL = %.7g\n", j["limits"]["lsl"]},
+        {"USL = %.7g\n", j["limits"]["usl"]},
+        {"Target = %.7g\n", j["limits"]["target"]},
+        {"Std.deviation, divisor n - 1 = %.7g\n", j["sd_n1"]},
+        {"Median = %.7g\n", d["sample"]["median"]},
+        {"Skewness g1 = %.4g\n", d["sample"]["skewness"]},
+        {"Excess kurtosis g2 = %.4g\n", d["sample"]["kurtosis"]},
+        {"Anderson-Darling A^2 = %.4g\n", d["sample"]["anderson_darling"]["a2"]},
+        {"Normality p-value = %.4g\n", d["sample"]["anderson_darling"]["p"]},
+        {"Process mean = %.7g\n", d["worksheet"]["mean"]},
+        {"Process std.deviation = %.7g\n", d["worksheet"]["sd"]},
+        {"Expected below LSL, ppm = %.4g\n", d["worksheet"]["normal_ppm"]["below"]},
+        {"Expected outside, ppm = %.4g\n", d["worksheet"]["normal_ppm"]["total"]},
+        {"Lower 0.95 bound on Cp = %.4g\n", d["worksheet"]["cp_lower"]},
+        {"Lower 0.95 bound on Cpk (Bissell) = %.4g\n", d["worksheet"]["cpk_lower"]},
+        {"Confidence of the bound, exact = %.4f", d["worksheet"]["confidence"]},
+        {"), exact = %.4g\n", d["worksheet"]["below_tested"]},
+    };
+    char want[128];
+    for (const auto &l : lines) {
+        ASSERT_TRUE(l.v.is_number()) << l.fmt;
+        fmt_snprintf(want, sizeof want, l.fmt, l.v.get<double>());
+        EXPECT_NE(text.out.find(want), std::string::npos) << want << " not in\n" << text.out;
+    }
+    fmt_snprintf(want, sizeof want, "Below LSL = observed %d (",
+                 d["sample"]["observed"]["below"].get<int>());
+    EXPECT_NE(text.out.find(want), std::string::npos) << want;
+
+    // One value: what cannot be had is null, and the worksheet's repairs are told.
+    write_file("CASE.DAT", "42.5\nQ\n");
+    Shell one = shell_opt(opt);
+    Json o = parse_one(one);
+    EXPECT_TRUE(o["details"]["sample"]["skewness"].is_null());
+    EXPECT_TRUE(o["details"]["sample"]["anderson_darling"]["p"].is_null());
+    EXPECT_TRUE(o["details"]["sample"]["normal_ppm"]["total"].is_null());
+    EXPECT_EQ(o["details"]["worksheet"]["sd"].get<double>(), 10.0);
+    EXPECT_EQ(one.err,
+              "zorvik: CASE.DAT: standard deviation 0 taken as 10 for the indices, as the "
+              "worksheet does\n"
+              "zorvik: CASE.DAT: sample size 1 taken as 2 for the bound, as the worksheet does\n");
+}
