@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,20 @@ struct Shell {
 };
 } // namespace
 
+// CASE.DAT reported with opt.
+static Shell
+shell_opt(const CliOptions &opt)
+{
+    FILE *out = std::tmpfile(), *err = std::tmpfile();
+    Shell s;
+    s.status = shell_report_file("CASE.DAT", &opt, out, err);
+    s.out = fake_read_stream(out);
+    s.err = fake_read_stream(err);
+    std::fclose(out);
+    std::fclose(err);
+    return s;
+}
+
 static Shell
 shell(const char *alpha, int histogram)
 {
@@ -187,14 +202,7 @@ shell(const char *alpha, int histogram)
         opt.with_alpha = 1;
         opt.alpha = std::strtod(alpha, nullptr);
     }
-    FILE *out = std::tmpfile(), *err = std::tmpfile();
-    Shell s;
-    s.status = shell_report_file("CASE.DAT", &opt, out, err);
-    s.out = fake_read_stream(out);
-    s.err = fake_read_stream(err);
-    std::fclose(out);
-    std::fclose(err);
-    return s;
+    return shell_opt(opt);
 }
 
 static std::vector<std::string>
@@ -320,6 +328,22 @@ TEST_F(ShellReport, FilesWithoutAReport)
     }
 }
 
+// shell_report_run over files into output; *err_out gets what it told.
+static int
+run_files(const char **files, int count, const char *output, int format, std::string *err_out)
+{
+    CliOptions opt{};
+    opt.report_files = files;
+    opt.report_count = count;
+    opt.output = output;
+    opt.format = format;
+    FILE *err = std::tmpfile();
+    int status = shell_report_run(&opt, err);
+    *err_out = fake_read_stream(err);
+    std::fclose(err);
+    return status;
+}
+
 // Several files: each output follows the previous one, a file that cannot be read is
 // told and skipped, and the status says so.
 TEST_F(ShellReport, SeveralFilesIntoOneOutput)
@@ -380,21 +404,6 @@ TEST_F(ShellReport, SeveralFilesIntoOneOutput)
     EXPECT_EQ(fake_read_stream(err),
               "zorvik: no-such-dir/x.out: cannot write: No such file or directory\n");
     std::fclose(err);
-}
-
-// ==== Options ====
-
-static Shell
-shell_opt(const CliOptions &opt)
-{
-    FILE *out = std::tmpfile(), *err = std::tmpfile();
-    Shell s;
-    s.status = shell_report_file("CASE.DAT", &opt, out, err);
-    s.out = fake_read_stream(out);
-    s.err = fake_read_stream(err);
-    std::fclose(out);
-    std::fclose(err);
-    return s;
 }
 
 // ==== --details ====
@@ -571,6 +580,29 @@ TEST_F(ShellReport, ShiftOneWithItsLimitsByHand)
     EXPECT_NEAR(parse_one(shell_opt(opt))["indices"]["cp"].get<double>(), 100 / (6 * 0.241), 1e-9);
 }
 
+namespace {
+// A figure of the JSON and the format the text prints it with.
+struct Printed {
+    const char *fmt;
+    Json v;
+};
+} // namespace
+
+// Each figure, printed as the text prints it, stands in the text.
+static void
+expect_printed(const std::string &text, std::initializer_list<Printed> lines)
+{
+    char want[160];
+    for (const Printed &l : lines) {
+        ASSERT_TRUE(l.v.is_number()) << l.fmt;
+        if (l.v.is_number_integer())
+            fmt_snprintf(want, sizeof want, l.fmt, l.v.get<int>());
+        else
+            fmt_snprintf(want, sizeof want, l.fmt, l.v.get<double>());
+        EXPECT_NE(text.find(want), std::string::npos) << want << " not in\n" << text;
+    }
+}
+
 // The JSON read back: the keys in their order, every figure the double of the sample's
 // summary (the text form loses nothing), each as the text report prints it, and the
 // remarks of standard error as its warnings.
@@ -628,39 +660,17 @@ TEST_F(ShellReport, JsonReadsBackToTheTextReportsFigures)
             EXPECT_TRUE(j["histogram"].is_null());
         }
 
-        char want[128];
-        std::vector<std::string> printed;
-        if (s.n > 1 && s.spread) {
-            fmt_snprintf(want, sizeof want, "\nNumber Data Values  = %4d.", j["n"].get<int>());
-            printed.push_back(want);
-            fmt_snprintf(want, sizeof want, "\nSample Mean Value   = %9.7g.",
-                         j["mean"].get<double>());
-            printed.push_back(want);
-            fmt_snprintf(want, sizeof want, "\nSample Std.Deviation= %9.7g.",
-                         j["sd"].get<double>());
-            printed.push_back(want);
-            fmt_snprintf(want, sizeof want, "\nMaximum Data Value  = %9.7g\n",
-                         j["max"].get<double>());
-            printed.push_back(want);
-            fmt_snprintf(want, sizeof want, "\nMinimum Data Value  = %9.7g\n",
-                         j["min"].get<double>());
-            printed.push_back(want);
-        }
-        fmt_snprintf(want, sizeof want, "\nAlpha Signific.Level = %4.2lf\n",
-                     j["bound"]["alpha"].get<double>());
-        printed.push_back(want);
-        const char *const index_lines[][2] = {{"cp", "\nAmerican   Cp Index  = %5.2lf."},
-                                              {"cpk", "\nAmerican   Cpk Index = %5.2lf."},
-                                              {"cpm", "\nTaguchi's  Cpm Index = %5.2lf."}};
-        for (const auto &l : index_lines) {
-            fmt_snprintf(want, sizeof want, l[1], j["indices"][l[0]].get<double>());
-            printed.push_back(want);
-        }
-        fmt_snprintf(want, sizeof want, "\nLow.Confidence Bound = %5.2lf.",
-                     j["bound"]["cpm_lower"].get<double>());
-        printed.push_back(want);
-        for (const std::string &p : printed)
-            EXPECT_NE(text.out.find(p), std::string::npos) << p << " not in\n" << text.out;
+        if (s.n > 1 && s.spread)
+            expect_printed(text.out, {{"\nNumber Data Values  = %4d.", j["n"]},
+                                      {"\nSample Mean Value   = %9.7g.", j["mean"]},
+                                      {"\nSample Std.Deviation= %9.7g.", j["sd"]},
+                                      {"\nMaximum Data Value  = %9.7g\n", j["max"]},
+                                      {"\nMinimum Data Value  = %9.7g\n", j["min"]}});
+        expect_printed(text.out, {{"\nAlpha Signific.Level = %4.2lf\n", j["bound"]["alpha"]},
+                                  {"\nAmerican   Cp Index  = %5.2lf.", j["indices"]["cp"]},
+                                  {"\nAmerican   Cpk Index = %5.2lf.", j["indices"]["cpk"]},
+                                  {"\nTaguchi's  Cpm Index = %5.2lf.", j["indices"]["cpm"]},
+                                  {"\nLow.Confidence Bound = %5.2lf.", j["bound"]["cpm_lower"]}});
 
         std::string told;
         for (const Json &w : j["warnings"])
@@ -676,14 +686,10 @@ TEST_F(ShellReport, JsonOfFilesWithoutValues)
     write_file("A.DAT", "1\n2\n4\nQ\n");
     write_file("B.DAT", "# nothing\nQ\n");
     const char *files[] = {"A.DAT", "B.DAT", "missing.dat"};
-    CliOptions opt{};
-    opt.report_files = files;
-    opt.report_count = 3;
-    opt.output = "all.json";
-    opt.format = CLI_JSON;
-    FILE *err = std::tmpfile();
-    EXPECT_EQ(shell_report_run(&opt, err), 1);
-    std::fclose(err);
+    std::string told;
+    EXPECT_EQ(run_files(files, 3, "all.json", CLI_JSON, &told), 1);
+    EXPECT_EQ(told, "zorvik: B.DAT: no value\n"
+                    "zorvik: missing.dat: cannot read it: No such file or directory\n");
     Json j = Json::parse(read_file("all.json"), nullptr, false);
     ASSERT_TRUE(j.is_array());
     ASSERT_EQ(j.size(), 3u);
@@ -716,37 +722,27 @@ TEST_F(ShellReport, DetailsWithTheUserLimitsInTextAndJson)
     ASSERT_TRUE(d.is_object()) << j.dump();
     EXPECT_NEAR(d["worksheet"]["cp_lower"].get<double>(), 1.16187, 2e-5);
     EXPECT_EQ(d["worksheet"]["cpm_lower"], j["bound"]["cpm_lower"]);
-    const struct {
-        const char *fmt;
-        Json v;
-    } lines[] = {
-        {"LSL = %.7g\n", j["limits"]["lsl"]},
-        {"USL = %.7g\n", j["limits"]["usl"]},
-        {"Target = %.7g\n", j["limits"]["target"]},
-        {"Std.deviation, divisor n - 1 = %.7g\n", j["sd_n1"]},
-        {"Median = %.7g\n", d["sample"]["median"]},
-        {"Skewness g1 = %.4g\n", d["sample"]["skewness"]},
-        {"Excess kurtosis g2 = %.4g\n", d["sample"]["kurtosis"]},
-        {"Anderson-Darling A^2 = %.4g\n", d["sample"]["anderson_darling"]["a2"]},
-        {"Normality p-value = %.4g\n", d["sample"]["anderson_darling"]["p"]},
-        {"Process mean = %.7g\n", d["worksheet"]["mean"]},
-        {"Process std.deviation = %.7g\n", d["worksheet"]["sd"]},
-        {"Expected below LSL, ppm = %.4g\n", d["worksheet"]["normal_ppm"]["below"]},
-        {"Expected outside, ppm = %.4g\n", d["worksheet"]["normal_ppm"]["total"]},
-        {"Lower 0.95 bound on Cp = %.4g\n", d["worksheet"]["cp_lower"]},
-        {"Lower 0.95 bound on Cpk (Bissell) = %.4g\n", d["worksheet"]["cpk_lower"]},
-        {"Confidence of the bound, exact = %.4f", d["worksheet"]["confidence"]},
-        {"), exact = %.4g\n", d["worksheet"]["below_tested"]},
-    };
-    char want[128];
-    for (const auto &l : lines) {
-        ASSERT_TRUE(l.v.is_number()) << l.fmt;
-        fmt_snprintf(want, sizeof want, l.fmt, l.v.get<double>());
-        EXPECT_NE(text.out.find(want), std::string::npos) << want << " not in\n" << text.out;
-    }
-    fmt_snprintf(want, sizeof want, "Below LSL = observed %d (",
-                 d["sample"]["observed"]["below"].get<int>());
-    EXPECT_NE(text.out.find(want), std::string::npos) << want;
+    expect_printed(text.out,
+                   {
+                       {"LSL = %.7g\n", j["limits"]["lsl"]},
+                       {"USL = %.7g\n", j["limits"]["usl"]},
+                       {"Target = %.7g\n", j["limits"]["target"]},
+                       {"Std.deviation, divisor n - 1 = %.7g\n", j["sd_n1"]},
+                       {"Median = %.7g\n", d["sample"]["median"]},
+                       {"Skewness g1 = %.4g\n", d["sample"]["skewness"]},
+                       {"Excess kurtosis g2 = %.4g\n", d["sample"]["kurtosis"]},
+                       {"Anderson-Darling A^2 = %.4g\n", d["sample"]["anderson_darling"]["a2"]},
+                       {"Normality p-value = %.4g\n", d["sample"]["anderson_darling"]["p"]},
+                       {"Process mean = %.7g\n", d["worksheet"]["mean"]},
+                       {"Process std.deviation = %.7g\n", d["worksheet"]["sd"]},
+                       {"Expected below LSL, ppm = %.4g\n", d["worksheet"]["normal_ppm"]["below"]},
+                       {"Expected outside, ppm = %.4g\n", d["worksheet"]["normal_ppm"]["total"]},
+                       {"Lower 0.95 bound on Cp = %.4g\n", d["worksheet"]["cp_lower"]},
+                       {"Lower 0.95 bound on Cpk (Bissell) = %.4g\n", d["worksheet"]["cpk_lower"]},
+                       {"Confidence of the bound, exact = %.4f", d["worksheet"]["confidence"]},
+                       {"), exact = %.4g\n", d["worksheet"]["below_tested"]},
+                       {"Below LSL = observed %d (", d["sample"]["observed"]["below"]},
+                   });
 
     // One value: what cannot be had is null, and the worksheet's repairs are told.
     write_file("CASE.DAT", "42.5\nQ\n");
