@@ -25,13 +25,20 @@ struct Told {
 static void
 on_bad_cell(long line, const char *text, void *ctx)
 {
-    static_cast<Told *>(ctx)->text += "B" + std::to_string(line) + ":" + text + " ";
+    char head[32];
+    std::snprintf(head, sizeof head, "B%ld:", line);
+    std::string &told = static_cast<Told *>(ctx)->text;
+    told += head;
+    told += text;
+    told += ' ';
 }
 
 static void
 on_too_large(long line, void *ctx)
 {
-    static_cast<Told *>(ctx)->text += "L" + std::to_string(line) + " ";
+    char said[32];
+    std::snprintf(said, sizeof said, "L%ld ", line);
+    static_cast<Told *>(ctx)->text += said;
 }
 
 static std::string
