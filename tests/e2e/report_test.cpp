@@ -150,6 +150,8 @@ TEST_F(ReportE2e, CommandLines)
         {"--report three.dat --target 1e999", nullptr, 2, nullptr, "",
          "zorvik: --target '1e999' is not a finite number\n"
          "Try 'zorvik --help' for more information.\n"},
+        {"--report - -o in", &three, 1, nullptr, "",
+         "zorvik: in: is a batch file to report, not overwritten\n"},
         {"--report - -", &three, 2, nullptr, "",
          "zorvik: standard input (-) can be reported once only\n"
          "Try 'zorvik --help' for more information.\n"},
