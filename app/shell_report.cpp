@@ -1,6 +1,8 @@
 // The command line's reports. The figures go through the same code as the screens: the
 // replay's reader, the sample summary, the listing's text, and the report writers; the
-// bound section takes the worksheet's way to it (its rounding on entry, its repairs).
+// bound section takes the worksheet's way to it (its rounding on entry, its repairs) with
+// the limits given. A file may also be standard input or one column of a delimited file,
+// and the output the figures as JSON (shell_json).
 #include "app/shell_report.h"
 
 #include <cerrno>
@@ -183,10 +185,10 @@ open_stdin_copy()
 // The observations of one column of a delimited file into obs. Returns 0, or 1 when the
 // column is not there (told).
 static int
-read_column(FILE *f, const CliOptions *opt, const Teller *t, int16_t *n_out)
+read_column(FILE *f, const CliOptions *opt, Teller *t, int16_t *n_out)
 {
     CsvColumn column = {opt->column, opt->column_name};
-    CsvHooks hooks = {tell_bad_cell, tell_too_large, const_cast<Teller *>(t)};
+    CsvHooks hooks = {tell_bad_cell, tell_too_large, t};
     char delimiter;
     int end = csv_read(f, &column, obs, n_out, OBS_MAX, &hooks, &delimiter);
     if (end == CSV_FULL) tell(t, "the sample is full at %d values: no more can be kept", OBS_MAX);
@@ -204,9 +206,9 @@ read_column(FILE *f, const CliOptions *opt, const Teller *t, int16_t *n_out)
 
 // The observations of a batch file into obs, by the replay's rules.
 static void
-read_batch(FILE *f, const Teller *t, int16_t *n_out)
+read_batch(FILE *f, Teller *t, int16_t *n_out)
 {
-    ReplayHooks hooks = {tell_too_large, nullptr, const_cast<Teller *>(t)};
+    ReplayHooks hooks = {tell_too_large, nullptr, t};
     char line[REPLAY_LINE_ROOM];
     int end = replay_read(f, line, obs, n_out, OBS_MAX, &hooks);
     if (end == REPLAY_FULL)
@@ -218,7 +220,7 @@ read_batch(FILE *f, const Teller *t, int16_t *n_out)
 // Reads the file (standard input for "-") into obs. Returns the number of values, or -1
 // when there is none to report (told).
 static int
-read_values(const char *path, const CliOptions *opt, const Teller *t)
+read_values(const char *path, const CliOptions *opt, Teller *t)
 {
     errno = 0;
     bool from_stdin = std::strcmp(path, "-") == 0;
