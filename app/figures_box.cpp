@@ -1,5 +1,6 @@
 #include "app/figures_box.h"
 
+#include <cmath>
 #include <cstring>
 #include <span>
 
@@ -11,6 +12,7 @@
 #include "tui/help_box.h"
 #include "tui/kbd.h"
 #include "worksheet/field.h"
+#include "worksheet/sheet.h"
 
 static constexpr int MAX_FIGURES = 24; // figures of one box
 static constexpr int NAME_ROOM = 64, VALUE_ROOM = 128;
@@ -95,9 +97,13 @@ sheet_text(char *buf, size_t size)
 {
     Process in = {run.spec_lower, run.spec_upper, run.target,
                   run.proc_mean,  run.proc_sigma, run.sample_size};
-    // The bound under test as its field shows it now, typed but perhaps not yet stored.
-    double tested = run.sim_bound;
-    edit_real_shown(&tested);
+    // The bound under test as its field shows it: typed but perhaps not yet stored while
+    // the cursor is in it, none while the field is blank.
+    double tested = run.bound_valid > 0 ? run.sim_bound : NAN;
+    if (ws.field == WS_SIM_BOUND) {
+        tested = run.sim_bound;
+        edit_real_shown(&tested);
+    }
     SheetFigures f;
     figures_sheet(&in, run.alpha, tested, &f);
     static Gathered g;

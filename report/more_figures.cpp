@@ -62,7 +62,10 @@ more_figures_sheet(const SheetFigures *f, MoreFigureSink sink, void *ctx)
     } else {
         sink("Confidence of the bound, exact", figures_why(f->confidence_status), ctx);
     }
-    fmt_snprintf(name, sizeof name, "P(Cpm estimate < %.4g), exact", f->tested);
+    if (f->tail_status == FIGURE_NO_BOUND)
+        fmt_snprintf(name, sizeof name, "P(Cpm estimate < b), exact");
+    else
+        fmt_snprintf(name, sizeof name, "P(Cpm estimate < %.4g), exact", f->tested);
     put_or_why(sink, ctx, name, f->tail_status, "%.4g", f->tail_below);
 }
 

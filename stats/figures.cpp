@@ -25,6 +25,8 @@ figures_why(int status)
         return "mean too far off target";
     case FIGURE_TOO_LARGE:
         return "values too large";
+    case FIGURE_NO_BOUND:
+        return "no bound under test yet";
     default:
         return "";
     }
@@ -39,7 +41,7 @@ normal_cdf(double z)
 }
 
 // ln Phi(z); below z = -37, where Phi underflows, the first terms of its asymptotic
-// series -z^2/2 - ln(-z sqrt(2 pi)) + ln(1 - 1/z^2 + 3/z^4), good to 1e-9 there.
+// series -z^2/2 - ln(-z sqrt(2 pi)) + ln(1 - 1/z^2 + 3/z^4), good to 1e-8 there.
 static double
 log_normal_cdf(double z)
 {
@@ -85,6 +87,12 @@ chi2_lower_exact(double k, double alpha)
     return x;
 }
 
+// Method: the indices and the bound of the worksheet's own routines on a repaired copy;
+// ppm by erfc; Cp's bound from Boost.Math's chi-square point; Cpk's by Bissell's normal
+// approximation with the exact z; the confidence by confidence_of_bound and the tail by
+// cpm_tail_below. Domain: any inputs, repaired first; the last two say out of reach
+// beyond n d^2 = 1e9. Accuracy: ppm and Cp's and Cpk's bounds to about 1e-14 relative,
+// the confidence to 1e-6, the tail as cpm_tail_below.
 void
 figures_sheet(const Process *inputs, double alpha, double tested, SheetFigures *out)
 {
@@ -111,16 +119,20 @@ figures_sheet(const Process *inputs, double alpha, double tested, SheetFigures *
                                  ? FIGURE_OK
                                  : FIGURE_OUT_OF_REACH;
     out->tested = tested;
-    out->tail_status = cpm_tail_below(p, ix->tolerance, tested, &out->tail_below) == 0
-                           ? FIGURE_OK
-                           : FIGURE_OUT_OF_REACH;
+    out->tail_below = 0.0;
+    if (std::isnan(tested))
+        out->tail_status = FIGURE_NO_BOUND;
+    else
+        out->tail_status = cpm_tail_below(p, ix->tolerance, tested, &out->tail_below) == 0
+                               ? FIGURE_OK
+                               : FIGURE_OUT_OF_REACH;
 }
 
 // Upper tail of the adjusted Anderson-Darling statistic when the mean and the deviation
-// are estimated: D'Agostino and Stephens' (1986, table 4.9) four pieces, exponentials of
-// quadratics in A*^2 fitted to the simulated distribution, each good to about 1e-3 in p
-// (a plain fit, continuous to 2 or 3 digits at the joins). Past A*^2 = 153.47 the last
-// piece would turn up again; the p-value stays at its least, about 1e-190. Kept in [0, 1].
+// are estimated: D'Agostino and Stephens' four pieces, exponentials of quadratics in
+// A*^2 fitted to the simulated distribution; a fit, whose pieces meet only within 0.004
+// (at A*^2 = 0.34). Domain: A*^2 >= 0. Past A*^2 = 153.47 the last piece would turn up
+// again; the p-value stays at its least there, about 1e-190. Kept in [0, 1].
 double
 figures_ad_p(double a2_star)
 {
@@ -160,7 +172,9 @@ compare_doubles(const void *a, const void *b)
 }
 
 // Two passes: the mean, then the central moments about it (divisor n), so that a sample
-// far from 0 keeps its digits. The ordered copy gives the median and the normality test.
+// far from 0 keeps its digits; the ordered copy (qsort) gives the median and the
+// normality test. Domain: one value or more; sums that overflow give FIGURE_TOO_LARGE
+// rather than a NaN. Accuracy: that of the sums, about n x 1e-16 relative.
 int
 figures_sample(std::span<const double> values, double lsl, double usl, SampleFigures *out)
 {

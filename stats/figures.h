@@ -13,6 +13,7 @@ constexpr int FIGURE_TOO_FEW = 1;      // too few values
 constexpr int FIGURE_SIGMA_ZERO = 2;   // sigma is 0
 constexpr int FIGURE_OUT_OF_REACH = 3; // the mean is too far off target to evaluate
 constexpr int FIGURE_TOO_LARGE = 4;    // the values overflow the arithmetic
+constexpr int FIGURE_NO_BOUND = 5;     // no bound under test yet
 
 // The words for a status, "too few values" and the like; "" for FIGURE_OK.
 const char *figures_why(int status);
@@ -34,13 +35,13 @@ struct SheetFigures {
     double cpm_lower;      // the worksheet's own approximate bound ("Approx. Lower Bound")
     int confidence_status; // FIGURE_OK or FIGURE_OUT_OF_REACH
     double confidence;     // P(cpm bound of a sample of n <= the true Cpm)
-    double tested;         // the bound under test b
-    int tail_status;       // FIGURE_OK or FIGURE_OUT_OF_REACH
+    double tested;         // the bound under test b, NaN for none
+    int tail_status;       // FIGURE_OK, FIGURE_OUT_OF_REACH or FIGURE_NO_BOUND
     double tail_below;     // P(Cpm estimate of a sample of n < b)
 };
 
 // The figures of the worksheet's inputs (repaired on a copy, as the worksheet repairs
-// them), its alpha (clamped on a copy) and the bound under test.
+// them), its alpha (clamped on a copy) and the bound under test (NaN: none yet).
 void figures_sheet(const Process *inputs, double alpha, double tested, SheetFigures *out);
 
 // The p-value below which the normality verdict says "doubtful".

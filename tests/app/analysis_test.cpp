@@ -6,10 +6,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "base/keys.h"
 #include "state/run_state.h"
 #include "tests/app/sample_dir.h"
 #include "tests/fake_platform.h"
-#include "base/keys.h"
 #include "tui/win.h"
 
 namespace {
@@ -388,10 +388,16 @@ TEST_F(Analysis, ReplayWithstandsBadFiles)
         {"not numbers", "inf\nnan\n0x10\n-\n.\ne5\n+\n1e\nQ\n", "  ", 1, 1.0, nullptr},
         {"too large", "1e999\n-1e999\n5\n6\nQ\n", "   ", 2, 5.0,
          "Line 1: a value too large to use is skipped."},
-        {"byte-order mark", "\xEF\xBB\xBF" "12.5\n3\nQ\n", "   ", 2, 12.5, nullptr},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "12.5\n3\nQ\n",
+         "   ", 2, 12.5, nullptr},
         {"byte-order mark before Q", "\xEF\xBB\xBFQ\n7\n", " ", 0, 0.0,
          "Sorry No Data Entered...Press a Key."},
-        {"only part of a mark", "\xEF\xBB" "7\n8\n9\nQ\n", "   ", 2, 8.0, nullptr},
+        {"only part of a mark",
+         "\xEF\xBB"
+         "7\n8\n9\nQ\n",
+         "   ", 2, 8.0, nullptr},
     };
     for (const BadFileCase &c : cases) {
         SCOPED_TRACE(c.name);

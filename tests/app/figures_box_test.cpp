@@ -9,6 +9,7 @@
 #include "app/help.h"
 #include "tests/app/screen_steps.h"
 #include "tests/refusal.h"
+#include "tests/stats/example_sample.h"
 #include "tui/help_box.h"
 
 // F2 over the help's fixture: the same screens, with the figures' hook installed too.
@@ -50,9 +51,21 @@ static const struct {
     {8, {"_", "_"}}, {12, {"_", "_", "_"}},
 };
 
+// The text with every run of blanks made one, so that a figure and its value are found
+// in whatever column the box aligns the values.
+static std::string
+squeezed(const std::string &text)
+{
+    std::string t;
+    for (char ch : text)
+        if (ch != ' ' || t.empty() || t.back() != ' ') t += ch;
+    return t;
+}
+
 // At every field the box shows the defaults' figures (mpmath, as in the figures' tests:
 // 0.2867 ppm each side; Cp's bound 0.9611, Cpk's 0.9976 for n = 10) and the screen comes
-// back cell for cell, the field then editing as if F2 had not come.
+// back cell for cell. The exact tail needs a bound under test: none above the alpha
+// field, which first computes it; F1's 0.004656 for 1.046 in the bound's field.
 TEST_F(MoreFigures, EveryWorksheetFieldOpensTheBoxAndComesBackExactly)
 {
     const char *const words[] = {"Expected below LSL, ppm:",
@@ -75,6 +88,28 @@ TEST_F(MoreFigures, EveryWorksheetFieldOpensTheBoxAndComesBackExactly)
         std::string box = shot_text(shots[f + 1]);
         for (const char *w : words)
             EXPECT_NE(box.find(w), std::string::npos) << w << " not in\n" << box;
+        const char *tail = c.field == 12 ? "P(Cpm estimate < 1.046), exact: 0.004656"
+                                         : "P(Cpm estimate < b), exact: no bound under test yet";
+        EXPECT_NE(squeezed(box).find(tail), std::string::npos) << tail << " not in\n" << box;
+    }
+}
+
+// F1's texts on the screens with figures tell of F2.
+TEST_F(MoreFigures, F1TellsOfF2WhereItShowsFigures)
+{
+    const char *title = nullptr;
+    for (int screen : {HELP_STATISTICS, HELP_HISTOGRAM}) {
+        help_at(screen);
+        const char *text = help_text_now(&title);
+        ASSERT_NE(text, nullptr);
+        EXPECT_NE(std::strstr(text, "F2 shows more figures"), nullptr) << text;
+    }
+    help_at(HELP_WORKSHEET);
+    for (const auto &c : field_paths) {
+        ws.field = static_cast<int16_t>(c.field);
+        const char *text = help_text_now(&title);
+        ASSERT_NE(text, nullptr);
+        EXPECT_NE(std::strstr(text, "F2 shows more figures"), nullptr) << text;
     }
 }
 
@@ -111,20 +146,12 @@ write_run1(const std::vector<double> &values)
     std::fclose(f);
 }
 
-// docs/examples/SHIFT1.DAT.
-static const std::vector<double> shift1 = {
-    49.82, 50.11, 50.34, 49.67, 50.02, 49.95, 50.48, 49.73, 50.19, 49.88, 50.07, 50.26,
-    49.58, 50.13, 49.91, 50.39, 49.79, 50.04, 50.22, 49.85, 50.61, 49.97, 50.15, 49.69,
-    50.31, 50.00, 49.76, 50.09, 49.93, 50.44, 49.62, 50.17, 50.05, 49.84, 50.28, 49.99,
-    50.12, 49.71, 50.36, 49.90, 50.01, 49.81, 50.24, 49.96, 50.53, 49.77, 50.08, 49.87,
-    50.19, 49.94, 49.51, 50.14, 50.03, 49.86, 50.32, 49.98, 50.10, 49.74, 50.21, 49.92};
-
 // The replay from the pick-list to the histogram's last key.
 static const std::vector<std::string> batch_flow = {"b", "\r", "c", "\r", "c", " ", " ", " "};
 
-// F2 at the statistics (step 6) and at the histogram (step 7): the box and the exact
-// restore, for SHIFT1 (A^2 0.07762 and median 50.015 by mpmath) and for two values (too
-// few for the test); the closing key goes nowhere, so the analysis ends as without F2.
+// F2 at the statistics and at the histogram (the replay's seventh and eighth keys): the box and the
+// exact restore, for SHIFT1 (A^2 0.07762 and median 50.015 by mpmath) and for two values (too few
+// for the test); the closing key goes nowhere, so the analysis ends as without F2.
 TEST_F(MoreFigures, StatisticsAndHistogramOpenTheBoxAndComeBackExactly)
 {
     const struct {
@@ -183,22 +210,6 @@ TEST_F(MoreFigures, ElsewhereF2KeepsItsOldBehaviour)
     }
 }
 
-// Lines of a text and the widest of them.
-static void
-measure(const char *text, int *lines_out, int *widest_out)
-{
-    int lines = 0, widest = 0;
-    for (const char *s = text; s != nullptr;) {
-        const char *nl = std::strchr(s, '\n');
-        int len = nl != nullptr ? static_cast<int>(nl - s) : static_cast<int>(std::strlen(s));
-        if (len > widest) widest = len;
-        lines++;
-        s = nl != nullptr ? nl + 1 : nullptr;
-    }
-    *lines_out = lines;
-    *widest_out = widest;
-}
-
 static void
 expect_box_fits()
 {
@@ -206,7 +217,7 @@ expect_box_fits()
     const char *text = figures_box_text_now(&title);
     ASSERT_NE(text, nullptr);
     int lines, widest;
-    measure(text, &lines, &widest);
+    text_measure(text, &lines, &widest);
     EXPECT_LE(lines, HELP_BOX_MAX_LINES) << text;
     EXPECT_LE(widest, HELP_BOX_MAX_WIDTH) << text;
 }
@@ -255,36 +266,10 @@ TEST_F(MoreFigures, EveryTextFitsItsBox)
 
 // ==== No memory for the box ====
 
-static std::vector<uint16_t> pattern_cells; // the screen F2 is pressed over
-static std::string refusal_fault;           // what a pass found wrong, or ""
-
-// F2 over a patterned screen with the nth allocation refused: either the box shows and
-// the key after it is swallowed, or F2 goes to the reader as if there were no figures.
-// Either way the screen comes back and nothing is left allocated.
 static bool
 f2_with_refusal(long n)
 {
-    fake_reset();
-    cursor_shape(0, 6, 7);
-    fake_fill_pattern();
-    pattern_cells.assign(plat_screen, plat_screen + PLAT_ROWS * PLAT_COLS);
-    long live = mem_live_blocks();
-    fake_type(key_code_fn(2));
-    fake_type(key_code_for_char('x'));
-    fake_type(key_code_for_char('y'));
-    refuse_nth(n);
-    int16_t key = kbd_get(0);
-    bool refused = refusal_made;
-    refuse_none();
-    if (key == 'y' && fake_keys_left() == 0) {
-        // The box showed: only a refused shadow may have been missing.
-    } else if (key != KB_F1 - 1 || fake_keys_left() != 2) { // F2: the scan code after F1's
-        refusal_fault = "pass " + std::to_string(n) + ": wrong keys after F2";
-    }
-    if (std::vector<uint16_t>(plat_screen, plat_screen + PLAT_ROWS * PLAT_COLS) != pattern_cells)
-        refusal_fault = "pass " + std::to_string(n) + ": screen not restored";
-    if (mem_live_blocks() != live) refusal_fault = "pass " + std::to_string(n) + ": a block leaked";
-    return refused;
+    return fkey_with_refusal(n, 2);
 }
 
 TEST_F(MoreFigures, NoMemoryForTheBoxLeavesF2ToThePrompt)

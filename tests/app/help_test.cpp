@@ -207,22 +207,6 @@ TEST_F(Help, AfterTheBoxTheFieldEditsAsIfNoF1HadComeAtAll)
 
 // ==== The texts ====
 
-// Lines of a text and the widest of them.
-static void
-measure(const char *text, int *lines_out, int *widest_out)
-{
-    int lines = 0, widest = 0;
-    for (const char *s = text; s != nullptr;) {
-        const char *nl = std::strchr(s, '\n');
-        int len = nl != nullptr ? static_cast<int>(nl - s) : static_cast<int>(std::strlen(s));
-        if (len > widest) widest = len;
-        lines++;
-        s = nl != nullptr ? nl + 1 : nullptr;
-    }
-    *lines_out = lines;
-    *widest_out = widest;
-}
-
 // The text F1 would show now has one, and it fits the box: no more lines than the box
 // holds, none wider.
 static void
@@ -232,7 +216,7 @@ expect_text_fits()
     const char *text = help_text_now(&title);
     ASSERT_NE(text, nullptr);
     int lines, widest;
-    measure(text, &lines, &widest);
+    text_measure(text, &lines, &widest);
     EXPECT_LE(lines, HELP_BOX_MAX_LINES);
     EXPECT_LE(widest, HELP_BOX_MAX_WIDTH);
 }
@@ -270,36 +254,10 @@ TEST_F(Help, EveryTextFitsItsBox)
 
 // ==== No memory for the box ====
 
-static std::vector<uint16_t> pattern_cells; // the screen F1 is pressed over
-static std::string refusal_fault;           // what a pass found wrong, or ""
-
-// F1 over a patterned screen with the nth allocation refused: either the box shows and
-// the key after it is swallowed, or F1 goes to the reader as if there were no help.
-// Either way the screen comes back and nothing is left allocated.
 static bool
 f1_with_refusal(long n)
 {
-    fake_reset();
-    cursor_shape(0, 6, 7);
-    fake_fill_pattern();
-    pattern_cells.assign(plat_screen, plat_screen + PLAT_ROWS * PLAT_COLS);
-    long live = mem_live_blocks();
-    fake_type(key_code_fn(1));
-    fake_type(key_code_for_char('x'));
-    fake_type(key_code_for_char('y'));
-    refuse_nth(n);
-    int16_t key = kbd_get(0);
-    bool refused = refusal_made;
-    refuse_none();
-    if (key == 'y' && fake_keys_left() == 0) {
-        // The box showed: only a refused shadow may have been missing.
-    } else if (key != KB_F1 || fake_keys_left() != 2) {
-        refusal_fault = "pass " + std::to_string(n) + ": wrong keys after F1";
-    }
-    if (std::vector<uint16_t>(plat_screen, plat_screen + PLAT_ROWS * PLAT_COLS) != pattern_cells)
-        refusal_fault = "pass " + std::to_string(n) + ": screen not restored";
-    if (mem_live_blocks() != live) refusal_fault = "pass " + std::to_string(n) + ": a block leaked";
-    return refused;
+    return fkey_with_refusal(n, 1);
 }
 
 TEST_F(Help, NoMemoryForTheBoxLeavesF1ToThePrompt)

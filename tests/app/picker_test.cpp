@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include "base/name.h"
 #include "tests/app/sample_dir.h"
 #include "tui/shadow.h"
-#include "base/name.h"
 
 namespace {
 class Picker : public SampleDirTest {};
@@ -298,11 +298,11 @@ TEST(BaseName, CutsBeforeTheFirstDotOrBlankAndNeverInsideACharacter)
         {"RUN1.DAT", 4},
         {"ab cd.dat", 2},
         {"abcdefghij.dat", 8},
-        {"abcdefgh\xC3\xA9.dat", 8},                  // the cut falls between characters
-        {"abcdefg\xC3\xA9.dat", 7},                   // two-byte character across the cut
+        {"abcdefgh\xC3\xA9.dat", 8},                     // the cut falls between characters
+        {"abcdefg\xC3\xA9.dat", 7},                      // two-byte character across the cut
         {"\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF.dat", 6}, // three-byte one
-        {"abcde\xF0\x9F\x98\x80.dat", 5},            // four-byte one, its last byte at 8
-        {"abcdef\xF0\x9F\x98\x80.dat", 6},           // its third byte at 8
+        {"abcde\xF0\x9F\x98\x80.dat", 5},                // four-byte one, its last byte at 8
+        {"abcdef\xF0\x9F\x98\x80.dat", 6},               // its third byte at 8
         {"\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0\xB0", 8}, // no UTF-8: cut where it stands
     };
     for (const Case &c : cases) {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
 
+#include "base/keys.h"
 #include "state/run_state.h"
 #include "stats/gamma.h"
 #include "tests/fake_platform.h"
-#include "base/keys.h"
 #include "tui/shadow.h"
 #include "tui/win.h"
 #include "worksheet/compute.h"

@@ -16,6 +16,7 @@
 #include "base/keys.h"
 #include "state/run_state.h"
 #include "tests/fake_platform.h"
+#include "tests/refusal.h"
 #include "tests/worksheet/key_script.h"
 #include "tests/worksheet/sim_start.h"
 #include "tui/kbd.h"
@@ -188,3 +189,54 @@ class Help : public testing::Test {
     char old_dir[4096];
     char dir[64];
 };
+
+// ==== Texts and refusals ====
+
+// Lines of a text and the widest of them.
+inline void
+text_measure(const char *text, int *lines_out, int *widest_out)
+{
+    int lines = 0, widest = 0;
+    for (const char *s = text; s != nullptr;) {
+        const char *nl = std::strchr(s, '\n');
+        int len = nl != nullptr ? static_cast<int>(nl - s) : static_cast<int>(std::strlen(s));
+        if (len > widest) widest = len;
+        lines++;
+        s = nl != nullptr ? nl + 1 : nullptr;
+    }
+    *lines_out = lines;
+    *widest_out = widest;
+}
+
+inline std::string refusal_fault; // what a pass of fkey_with_refusal found wrong, or ""
+
+// F<fkey> over a patterned screen with the nth allocation refused: either the box shows
+// and the key after it is swallowed, or the key goes to the reader as if there were no
+// box. Either way the screen comes back and nothing is left allocated. Returns whether
+// an allocation was refused.
+inline bool
+fkey_with_refusal(long n, int fkey)
+{
+    fake_reset();
+    cursor_shape(0, 6, 7);
+    fake_fill_pattern();
+    std::vector<uint16_t> pattern(plat_screen, plat_screen + PLAT_ROWS * PLAT_COLS);
+    long live = mem_live_blocks();
+    fake_type(key_code_fn(fkey));
+    fake_type(key_code_for_char('x'));
+    fake_type(key_code_for_char('y'));
+    refuse_nth(n);
+    int16_t key = kbd_get(0);
+    bool refused = refusal_made;
+    refuse_none();
+    std::string pass = "pass " + std::to_string(n) + ": ";
+    if (key == 'y' && fake_keys_left() == 0) {
+        // The box showed: only a refused shadow may have been missing.
+    } else if (key != KB_F1 - (fkey - 1) || fake_keys_left() != 2) { // scan codes in a row
+        refusal_fault = pass + "wrong keys after F" + std::to_string(fkey);
+    }
+    if (std::vector<uint16_t>(plat_screen, plat_screen + PLAT_ROWS * PLAT_COLS) != pattern)
+        refusal_fault = pass + "screen not restored";
+    if (mem_live_blocks() != live) refusal_fault = pass + "a block leaked";
+    return refused;
+}

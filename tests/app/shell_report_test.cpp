@@ -193,16 +193,24 @@ shell_opt(const CliOptions &opt)
     return s;
 }
 
+// The same with the options these tests vary.
 static Shell
-shell(const char *alpha, int histogram)
+shell_with(const char *alpha, int histogram, int details)
 {
     CliOptions opt{};
     opt.histogram = histogram;
+    opt.details = details;
     if (alpha != nullptr) {
         opt.with_alpha = 1;
         opt.alpha = std::strtod(alpha, nullptr);
     }
     return shell_opt(opt);
+}
+
+static Shell
+shell(const char *alpha, int histogram)
+{
+    return shell_with(alpha, histogram, 0);
 }
 
 static std::vector<std::string>
@@ -408,18 +416,6 @@ TEST_F(ShellReport, SeveralFilesIntoOneOutput)
 
 // ==== --details ====
 
-static Shell
-shell_details(const char *alpha)
-{
-    CliOptions opt{};
-    opt.details = 1;
-    if (alpha != nullptr) {
-        opt.with_alpha = 1;
-        opt.alpha = std::strtod(alpha, nullptr);
-    }
-    return shell_opt(opt);
-}
-
 // After the report as it was, "More figures..." and name = value lines, one empty line
 // at the end; the figures follow the file and the alpha level.
 TEST_F(ShellReport, DetailsFollowTheReportAsNameValueLines)
@@ -463,7 +459,7 @@ TEST_F(ShellReport, DetailsFollowTheReportAsNameValueLines)
         SCOPED_TRACE(c.name);
         write_file("CASE.DAT", c.content.c_str());
         Shell plain = shell(c.alpha, 0);
-        Shell details = shell_details(c.alpha);
+        Shell details = shell_with(c.alpha, 0, 1);
         EXPECT_EQ(details.status, 0);
         EXPECT_EQ(details.err, plain.err);
         ASSERT_EQ(details.out.compare(0, plain.out.size(), plain.out), 0);

@@ -1,5 +1,6 @@
-// F1 in the real program: the help box over the main menu and over the worksheet, and
-// the screen as it was once a key closes it.
+// F1 in the real program: the help box over the main menu and over the worksheet, F2's
+// figures in the same box over the worksheet, and the screen as it was once a key closes
+// it.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -23,12 +24,15 @@ struct E2eHelpCase {
     const char *ready;     // text on the screen once it waits
     const char *title;     // on the box's top edge
     bool cursor_shown;     // the screen shows its cursor
+    const char *key;       // the function key's bytes
 };
 } // namespace
 
 static const E2eHelpCase e2e_help_cases[] = {
-    {"main menu", "", "choice -->", " Main menu ", false},
-    {"worksheet, lower limit", "c", "Zorvik Spreadsheet", " Lower specification limit ", true},
+    {"main menu", "", "choice -->", " Main menu ", false, PTY_KEY_F1},
+    {"worksheet, lower limit", "c", "Zorvik Spreadsheet", " Lower specification limit ", true,
+     PTY_KEY_F1},
+    {"worksheet, F2", "c", "Zorvik Spreadsheet", " More figures ", true, "\033OQ"},
 };
 
 TEST(HelpE2e, F1ShowsTheBoxAndAnyKeyGivesTheScreenBack)
@@ -47,7 +51,7 @@ TEST(HelpE2e, F1ShowsTheBoxAndAnyKeyGivesTheScreenBack)
         bool visible = pty_cursor_visible(p);
         EXPECT_EQ(visible, c.cursor_shown);
 
-        pty_send(p, PTY_KEY_F1);
+        pty_send(p, c.key);
         ASSERT_TRUE(pty_wait_text(p, " Any key goes back ", PTY_WAIT));
         EXPECT_TRUE(pty_find(p, c.title, &row, &col)) << c.title;
         pty_send(p, "z");

@@ -9,6 +9,7 @@
 
 #include "base/mem.h"
 #include "stats/bound.h"
+#include "tests/stats/example_sample.h"
 
 // Every expected value below was computed with mpmath 1.3.0 at 30 digits, from the
 // definitions and not from this code: ppm as 1e6 ncdf((LSL - m) / s) and 1e6 (1 -
@@ -164,14 +165,6 @@ struct SampleCase {
     double exp_below, exp_above; // ppm
 };
 } // namespace
-
-// docs/examples/SHIFT1.DAT, the 60 diameters.
-static const std::vector<double> shift1 = {
-    49.82, 50.11, 50.34, 49.67, 50.02, 49.95, 50.48, 49.73, 50.19, 49.88, 50.07, 50.26,
-    49.58, 50.13, 49.91, 50.39, 49.79, 50.04, 50.22, 49.85, 50.61, 49.97, 50.15, 49.69,
-    50.31, 50.00, 49.76, 50.09, 49.93, 50.44, 49.62, 50.17, 50.05, 49.84, 50.28, 49.99,
-    50.12, 49.71, 50.36, 49.90, 50.01, 49.81, 50.24, 49.96, 50.53, 49.77, 50.08, 49.87,
-    50.19, 49.94, 49.51, 50.14, 50.03, 49.86, 50.32, 49.98, 50.10, 49.74, 50.21, 49.92};
 
 static const SampleCase sample_cases[] = {
     {"SHIFT1, tight limits (A*^2 below 0.2)", shift1, 49.6, 50.4, 50.0271666667, 0.241426950074,
