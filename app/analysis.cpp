@@ -10,19 +10,19 @@
 #include <strings.h>
 
 #include "app/help.h"
+#include "app/listing.h"
 #include "app/numparse.h"
 #include "app/picker.h"
-#include "app/listing.h"
 #include "app/program.h"
 #include "app/replay.h"
-#include "state/run_state.h"
-#include "platform/platform.h"
-#include "report/report.h"
-#include "stats/sample.h"
 #include "base/colour.h"
 #include "base/fmt.h"
 #include "base/keys.h"
 #include "base/name.h"
+#include "platform/platform.h"
+#include "report/report.h"
+#include "state/run_state.h"
+#include "stats/sample.h"
 #include "tui/kbd.h"
 #include "tui/scr.h"
 #include "tui/win.h"
@@ -196,8 +196,8 @@ win_get_line(Window *win, char *buf, int char_class, const char *accepted, int m
 static void
 ask_input_mode()
 {
-    run.data_win = win_open(14, 3, 4, 72, CLR_BLACK, CLR_CYAN, 3, CLR_BLACK, CLR_CYAN, "", CLR_BLACK,
-                            CLR_CYAN, "", CLR_BLACK, CLR_CYAN);
+    run.data_win = win_open(14, 3, 4, 72, CLR_BLACK, CLR_CYAN, 3, CLR_BLACK, CLR_CYAN, "",
+                            CLR_BLACK, CLR_CYAN, "", CLR_BLACK, CLR_CYAN);
     win_printf(run.data_win, 1, "\n\tWill Data be Input via K = Keyboard ? ...or");
     win_printf(run.data_win, 1, "\n\t                       B = Batch File ?");
     win_printf(run.data_win, 1, "\n\n\tPress the   K   or   B   key now --> ");
@@ -303,9 +303,9 @@ report_setup()
     run.report_made = run.report_file != nullptr ? 1 : 0;
     // This exit leaves the screen as it is; the end of the process closes the streams.
     quit_prompt(false, 0);
-    run.data_win = win_open(0, 0, 23, 78, CLR_BLACK, CLR_GREEN, 2, CLR_BLACK, CLR_GREEN,
-                            " Process Data Analyses ", CLR_BLACK, CLR_GREEN, "", CLR_BLACK,
-                            CLR_GREEN);
+    run.data_win =
+        win_open(0, 0, 23, 78, CLR_BLACK, CLR_GREEN, 2, CLR_BLACK, CLR_GREEN,
+                 " Process Data Analyses ", CLR_BLACK, CLR_GREEN, "", CLR_BLACK, CLR_GREEN);
 }
 
 // ==== Observation entry ====
@@ -313,8 +313,8 @@ report_setup()
 static void
 tell_sample_full()
 {
-    win_printf(run.data_win, 1, "\n\tThe sample is full at %d values: no more can be kept, entry ends.\n",
-               OBS_MAX);
+    win_printf(run.data_win, 1,
+               "\n\tThe sample is full at %d values: no more can be kept, entry ends.\n", OBS_MAX);
 }
 
 // Stores v as the next observation. Returns -1, after telling the user, when the sample
@@ -383,8 +383,8 @@ keyboard_entry()
 static void
 tell_too_large(long line, void *ctx)
 {
-    win_printf(static_cast<Window *>(ctx), 1, "\n\tLine %ld: a value too large to use is skipped.\n",
-               line);
+    win_printf(static_cast<Window *>(ctx), 1,
+               "\n\tLine %ld: a value too large to use is skipped.\n", line);
 }
 
 // A huge file takes a while: Ctrl-C, SIGTERM and SIGHUP are still answered.
@@ -402,7 +402,8 @@ replay_entry()
     int end = replay_read(run.replay_file, run.answer_buf, run.obs_values, &run.sample_size,
                           OBS_MAX, &hooks);
     if (end == REPLAY_FULL) tell_sample_full();
-    if (end == REPLAY_ERROR) win_printf(dw, 1, "\n\tThe batch file could not be read to its end.\n");
+    if (end == REPLAY_ERROR)
+        win_printf(dw, 1, "\n\tThe batch file could not be read to its end.\n");
     if (end == REPLAY_EOF) win_printf(dw, 1, "\n\tThe batch file ended without a Q line.\n");
 }
 

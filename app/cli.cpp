@@ -8,6 +8,7 @@
 #include <getopt.h>
 #include <strings.h>
 
+#include "app/numparse.h"
 #include "app/picker.h"
 #include "base/fmt.h"
 #include "base/mem.h"
@@ -16,18 +17,26 @@
 static const char usage_text[] =
     "Usage: zorvik [NAME]\n"
     "       zorvik --report FILE.dat... [--output FILE] [--histogram] [--alpha A]\n"
-    "                     [--details]\n"
+    "                [--details] [--lsl X] [--usl Y] [--target T]\n"
+    "                [--column N|NAME] [--format F]\n"
     "Process-capability training tool: Cp, Cpk and Cpm, a lower confidence bound on Cpm\n"
     "and its Monte-Carlo check, and the analysis of a sample, on an 80x25 text screen.\n"
     "\n"
     "  NAME                after the title, replay the batch file NAME.dat of the\n"
     "                      current directory, then go on to the main menu\n"
     "  -r, --report FILE   write the sample statistics report of batch file FILE\n"
-    "                      without the screen; more files may follow\n"
+    "                      without the screen; more files may follow; - is\n"
+    "                      standard input\n"
     "  -o, --output FILE   write the reports to FILE instead (-: standard output)\n"
     "      --histogram     put the listing, figures and histogram before each report\n"
     "      --alpha A       add the lower bound section for alpha level A (such as 0.05)\n"
     "      --details       add the further figures F2 shows, as name = value lines\n"
+    "      --lsl X         lower specification limit X for the indices (default 0)\n"
+    "      --usl Y         upper specification limit Y (default 100)\n"
+    "      --target T      target value T (default 50)\n"
+    "      --column N|NAME read column N (from 1), or the column headed NAME, of\n"
+    "                      files of cells separated by commas, semicolons or tabs\n"
+    "      --format F      text (the default: the report) or json (the figures)\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -36,7 +45,12 @@ static const char usage_text[] =
 
 static constexpr int OPT_HISTOGRAM = 256;
 static constexpr int OPT_ALPHA = 257;
-static constexpr int OPT_DETAILS = 258;
+static constexpr int OPT_LSL = 258;
+static constexpr int OPT_USL = 259;
+static constexpr int OPT_TARGET = 260;
+static constexpr int OPT_COLUMN = 261;
+static constexpr int OPT_FORMAT = 262;
+static constexpr int OPT_DETAILS = 263;
 
 static const struct option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -46,6 +60,11 @@ static const struct option long_options[] = {
     {"histogram", no_argument, nullptr, OPT_HISTOGRAM},
     {"alpha", required_argument, nullptr, OPT_ALPHA},
     {"details", no_argument, nullptr, OPT_DETAILS},
+    {"lsl", required_argument, nullptr, OPT_LSL},
+    {"usl", required_argument, nullptr, OPT_USL},
+    {"target", required_argument, nullptr, OPT_TARGET},
+    {"column", required_argument, nullptr, OPT_COLUMN},
+    {"format", required_argument, nullptr, OPT_FORMAT},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -82,6 +101,57 @@ alpha_parse(const char *text, double *alpha_out)
     return 0;
 }
 
+static const char *const limit_names[3] = {"--lsl", "--usl", "--target"};
+
+// The values of --lsl, --usl, --target, --column and --format into *opt. Returns -1 after
+// the usage error of the first that is wrong.
+static int
+report_values(CliOptions *opt, FILE *err, const char *const limit_text[3], const char *column_text,
+              const char *format_text)
+{
+    char why[160];
+    double *limits[3] = {&opt->lsl, &opt->usl, &opt->target};
+    int *given[3] = {&opt->with_lsl, &opt->with_usl, &opt->with_target};
+    for (int k = 0; k < 3; k++) {
+        if (limit_text[k] == nullptr) continue;
+        if (num_parse_whole(limit_text[k], std::strlen(limit_text[k]), limits[k]) != NUM_OK) {
+            fmt_snprintf(why, sizeof why, "%s '%.60s' is not a finite number", limit_names[k],
+                         limit_text[k]);
+            usage_error(opt, err, "%s", why);
+            return -1;
+        }
+        *given[k] = 1;
+    }
+    if (column_text != nullptr) {
+        size_t digits = std::strspn(column_text, "0123456789");
+        if (column_text[0] != '\0' && column_text[digits] == '\0') {
+            long n = digits <= 9 ? std::strtol(column_text, nullptr, 10) : 0;
+            if (n < 1) {
+                fmt_snprintf(why, sizeof why, "--column '%.60s' is no column: columns count from 1",
+                             column_text);
+                usage_error(opt, err, "%s", why);
+                return -1;
+            }
+            opt->column = static_cast<int>(n);
+        } else if (column_text[0] == '\0') {
+            usage_error(opt, err, "%s", "--column needs a number or a heading");
+            return -1;
+        } else {
+            opt->column_name = column_text;
+        }
+    }
+    if (format_text != nullptr) {
+        if (std::strcmp(format_text, "json") == 0) {
+            opt->format = CLI_JSON;
+        } else if (std::strcmp(format_text, "text") != 0) {
+            fmt_snprintf(why, sizeof why, "--format '%.60s' is not text or json", format_text);
+            usage_error(opt, err, "%s", why);
+            return -1;
+        }
+    }
+    return 0;
+}
+
 int
 cli_batch_base(const char *name, char *base_out)
 {
@@ -115,6 +185,9 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
     int n_items = 0, n_operands = 0;
     bool report = false, output_given = false, help = false, version = false;
     const char *alpha_text = nullptr;
+    const char *limit_text[3] = {nullptr, nullptr, nullptr}; // --lsl, --usl, --target
+    const char *column_text = nullptr, *format_text = nullptr;
+    const char *report_only = nullptr; // the first of the options above, for its message
     const char *first_operand = nullptr, *second_operand = nullptr;
     char shortopt[3] = "-?";
 
@@ -151,6 +224,20 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
             break;
         case OPT_DETAILS:
             opt->details = 1;
+            break;
+        case OPT_LSL:
+        case OPT_USL:
+        case OPT_TARGET:
+            limit_text[c - OPT_LSL] = optarg;
+            if (report_only == nullptr) report_only = limit_names[c - OPT_LSL];
+            break;
+        case OPT_COLUMN:
+            column_text = optarg;
+            if (report_only == nullptr) report_only = "--column";
+            break;
+        case OPT_FORMAT:
+            format_text = optarg;
+            if (report_only == nullptr) report_only = "--format";
             break;
         case ':':
         case '?':
@@ -203,6 +290,8 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
             usage_error(opt, err, "%s", "--output, --histogram and --alpha go with --report");
         } else if (opt->details) {
             usage_error(opt, err, "%s", "--details goes with --report");
+        } else if (report_only != nullptr) {
+            usage_error(opt, err, "option '%s' goes with --report", report_only);
         } else if (n_operands > 1) {
             usage_error(opt, err, "unexpected argument '%s'", second_operand);
         } else if (first_operand != nullptr && cli_batch_base(first_operand, opt->batch_base)) {
@@ -221,6 +310,18 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
             return;
         }
         opt->with_alpha = 1;
+    }
+    if (report_values(opt, err, limit_text, column_text, format_text) != 0) {
+        mem_free(items);
+        return;
+    }
+    int from_stdin = 0;
+    for (int i = 0; i < n_items; i++)
+        from_stdin += std::strcmp(items[i], "-") == 0;
+    if (from_stdin > 1) {
+        mem_free(items);
+        usage_error(opt, err, "%s", "standard input (-) can be reported once only");
+        return;
     }
     opt->action = CLI_REPORT;
     opt->report_files = items;

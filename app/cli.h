@@ -10,6 +10,9 @@ constexpr int CLI_RUN = 0;    // the full-screen program, perhaps with a batch f
 constexpr int CLI_REPORT = 1; // --report: reports to a stream, no screen
 constexpr int CLI_DONE = 2;   // --help or --version answered, or a usage error told
 
+constexpr int CLI_TEXT = 0; // --format text: the report as the ".out" has it
+constexpr int CLI_JSON = 1; // --format json: the figures as one JSON array
+
 struct CliOptions {
     int action;         // CLI_RUN, CLI_REPORT or CLI_DONE
     int status;         // exit status when action is CLI_DONE: 0; 1 when out failed; 2 for usage
@@ -21,6 +24,11 @@ struct CliOptions {
     int with_alpha;            // 1 with --alpha
     double alpha;              // its level, as the worksheet's alpha field holds it
     int details;               // 1 with --details: the figures F2 shows, after each report
+    int with_lsl, with_usl, with_target; // 1 with --lsl, --usl, --target
+    double lsl, usl, target; // their values; a fresh run's 0, 100 and 50 stand otherwise
+    int column;              // --column N: N from 1; 0 for a NAME or no --column
+    const char *column_name; // --column NAME, or nullptr
+    int format;              // CLI_TEXT or CLI_JSON
 };
 
 // Reads argv into *opt_out. --help and --version write to out; a usage error writes one

@@ -10,7 +10,6 @@
 
 #include "base/mem.h"
 
-
 static bool
 is_digit(int c)
 {
@@ -24,8 +23,9 @@ is_white(int c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-int
-num_parse(const char *text, size_t len, double *value_out)
+// Parses as num_parse does; *end_out is where the number's text stopped.
+static int
+parse_at(const char *text, size_t len, double *value_out, size_t *end_out)
 {
     // A NUL inside ends the text, as it ends a string; one more NUL stands past the end.
     size_t end = 0;
@@ -71,7 +71,28 @@ num_parse(const char *text, size_t len, double *value_out)
     }
     double v = std::strtod(buf, nullptr);
     if (buf != local) mem_free(buf);
+    *end_out = i;
     if (std::isinf(v)) return NUM_TOO_LARGE;
     *value_out = v;
     return NUM_OK;
+}
+
+int
+num_parse(const char *text, size_t len, double *value_out)
+{
+    size_t stop;
+    return parse_at(text, len, value_out, &stop);
+}
+
+int
+num_parse_whole(const char *text, size_t len, double *value_out)
+{
+    size_t stop = 0;
+    double v;
+    int rc = parse_at(text, len, &v, &stop);
+    if (rc == NUM_NONE) return NUM_NONE;
+    for (size_t i = stop; i < len && text[i] != '\0'; i++)
+        if (!is_white(text[i])) return NUM_NONE;
+    if (rc == NUM_OK) *value_out = v;
+    return rc;
 }

@@ -11,3 +11,6 @@ constexpr int NUM_TOO_LARGE = -2; // a number, but beyond the range of a double
 // Parses text[0..len-1] (a NUL ends it earlier). Values too small for a double come back
 // as the nearest one (possibly 0); *value_out is written only with NUM_OK.
 int num_parse(const char *text, size_t len, double *value_out);
+// The same grammar for a text that must be a number and nothing else (a spreadsheet
+// cell, an option's value): white space may stand around it, anything else makes NUM_NONE.
+int num_parse_whole(const char *text, size_t len, double *value_out);

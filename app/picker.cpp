@@ -175,8 +175,8 @@ pick_file(char *buf)
         }
         int rows = count < 10 ? count : 10;
         help_at(HELP_PICKER);
-        int pick = menu_pick(7, 8, items, count, rows, CLR_BLACK, CLR_LIGHT_GREY, -2, "FileNames", 0,
-                             nullptr);
+        int pick = menu_pick(7, 8, items, count, rows, CLR_BLACK, CLR_LIGHT_GREY, -2, "FileNames",
+                             0, nullptr);
         if (pick >= 0 && pick < count) {
             std::strcpy(buf, bases[pick]);
             std::strcpy(pick_listed_name, names[pick] + prefix_len);

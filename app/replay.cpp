@@ -30,9 +30,9 @@ read_piece(FILE *f, char *buf, int *line_ends_out)
 }
 
 // An editor that marks its UTF-8 files starts them with the byte-order mark EF BB BF,
-// which belongs to no line. The batch file is a regular file, so it can be rewound.
-static void
-skip_byte_order_mark(FILE *f)
+// which belongs to no line.
+void
+replay_skip_byte_order_mark(FILE *f)
 {
     unsigned char head[3];
     if (std::fread(head, 1, 3, f) == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
@@ -45,7 +45,7 @@ replay_read(FILE *f, char *line, double *values, int16_t *count_out, int max,
             const ReplayHooks *hooks)
 {
     long line_no = 1;
-    skip_byte_order_mark(f);
+    replay_skip_byte_order_mark(f);
     for (long piece = 1;; piece++) {
         if (piece % POLL_EVERY == 0 && hooks->poll != nullptr) hooks->poll();
         int line_ends;

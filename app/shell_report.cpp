@@ -1,17 +1,24 @@
 // The command line's reports. The figures go through the same code as the screens: the
 // replay's reader, the sample summary, the listing's text, and the report writers; the
-// bound section takes the worksheet's way to it (its rounding on entry, its repairs).
+// bound section takes the worksheet's way to it (its rounding on entry, its repairs) with
+// the limits given. A file may also be standard input or one column of a delimited file,
+// and the output the figures as JSON (shell_json).
 #include "app/shell_report.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "app/csv.h"
 #include "app/listing.h"
 #include "app/replay.h"
+#include "app/shell_json.h"
 #include "base/fmt.h"
 #include "platform/platform.h"
 #include "report/more_figures.h"
@@ -24,10 +31,18 @@
 #include "worksheet/field.h"
 
 namespace {
-// Where a replay's remarks go: the file they are about, on the error stream.
+// Where a file's remarks go: the error stream, and the file's JSON object when there is one.
 struct Teller {
-    const char *path;
+    const char *path; // as the messages name the file
     FILE *err;
+    int json; // 1: each remark is one of the object's warnings too
+};
+// What a file's report states besides its sample.
+struct Worksheet {
+    Process p;    // the limits in force and the rounded mean and sd, after the repairs
+    Indices ix;   // as the worksheet shows them
+    double alpha; // with --alpha: the level after the clamp
+    Bound b;      // with --alpha
 };
 // The dialogue's text turned into lines as the window shows them.
 struct Lines {
@@ -39,12 +54,45 @@ struct Lines {
 
 static double obs[OBS_MAX]; // the sample of the file being reported
 
+static constexpr double FRESH_LSL = 0.0, FRESH_USL = 100.0, FRESH_TARGET = 50.0; // a fresh run's
+
+static void tell(const Teller *t, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// One remark about the file: "zorvik: FILE: " and the text, as one line.
+static void
+tell(const Teller *t, const char *fmt, ...)
+{
+    char line[8192];
+    int len = fmt_snprintf(line, sizeof line, "zorvik: %s: ", t->path);
+    if (len < 0 || static_cast<size_t>(len) >= sizeof line) len = 0;
+    va_list ap;
+    va_start(ap, fmt);
+    fmt_vsnprintf(line + len, sizeof line - static_cast<size_t>(len), fmt, ap);
+    va_end(ap);
+    std::fputs(line, t->err);
+    std::fputc('\n', t->err);
+    if (t->json) shell_json_warning(line);
+}
+
 static void
 tell_too_large(long line, void *ctx)
 {
-    const Teller *t = static_cast<const Teller *>(ctx);
-    fmt_fprintf(t->err, "zorvik: %s: line %ld: a value too large to use is skipped\n", t->path,
-                line);
+    tell(static_cast<const Teller *>(ctx), "line %ld: a value too large to use is skipped", line);
+}
+
+// A cell is shown as far as a line can carry it: its first 40 bytes, controls as '?'.
+static void
+tell_bad_cell(long line, const char *text, void *ctx)
+{
+    char shown[48];
+    size_t n = 0;
+    for (; text[n] != '\0' && n < 40; n++) {
+        unsigned char c = static_cast<unsigned char>(text[n]);
+        shown[n] = c < 32 || c == 127 ? '?' : static_cast<char>(c);
+    }
+    shown[n] = '\0';
+    tell(static_cast<const Teller *>(ctx), "line %ld: '%s%s' is not a number: skipped", line, shown,
+         text[n] != '\0' ? "..." : "");
 }
 
 // Ends the line being built, without the blanks at its end (the window cannot show them).
@@ -93,101 +141,253 @@ dialogue_lines(const SampleSummary *s)
     return l.text.substr(l.text.find('\n') + 1);
 }
 
-// The worksheet's inputs after this replay: a fresh run's limits and target, the
-// sample's figures rounded on entry.
-static Process
-worksheet_inputs(const SampleSummary *s)
+// The figures the worksheet shows when it is entered after this replay with the limits
+// of the command line typed: the mean and deviation rounded on entry, its repairs made.
+static void
+worksheet_figures(const SampleSummary *s, const CliOptions *opt, Worksheet *w_out)
 {
     double mean = s->mean, sigma = s->sd;
     round3(&mean);
     round3(&sigma);
-    return Process{0.0, 100.0, 50.0, mean, sigma, static_cast<int16_t>(s->n)};
+    w_out->p = {opt->with_lsl ? opt->lsl : FRESH_LSL,
+                opt->with_usl ? opt->usl : FRESH_USL,
+                opt->with_target ? opt->target : FRESH_TARGET,
+                mean,
+                sigma,
+                static_cast<int16_t>(s->n)};
+    capability_indices(&w_out->p, &w_out->ix);
+    w_out->alpha = opt->alpha;
+    if (opt->with_alpha) capability_bound(&w_out->p, w_out->ix.cpm, &w_out->alpha, &w_out->b);
 }
 
-// The bound section the worksheet writes when its alpha field is left after this
-// replay.
-static int
-write_bound(FILE *out, const SampleSummary *s, double alpha)
+// Standard input copied into a temporary file, which the readers can rewind; or nullptr
+// with errno set.
+static FILE *
+open_stdin_copy()
 {
-    Process p = worksheet_inputs(s);
-    Indices ix;
-    capability_indices(&p, &ix);
-    Bound b;
-    capability_bound(&p, ix.cpm, &alpha, &b);
-    return report_bound(out, &p, &ix, alpha, &b);
+    FILE *copy = std::tmpfile();
+    if (copy == nullptr) return nullptr;
+    char buf[8192];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) {
+        if (std::fwrite(buf, 1, n, copy) != n) break;
+    }
+    if (std::ferror(stdin) || std::ferror(copy) || std::fflush(copy) != 0) {
+        int e = errno != 0 ? errno : EIO;
+        std::fclose(copy);
+        errno = e;
+        return nullptr;
+    }
+    std::rewind(copy);
+    return copy;
+}
+
+// The observations of one column of a delimited file into obs. Returns 0, or 1 when the
+// column is not there (told).
+static int
+read_column(FILE *f, const CliOptions *opt, Teller *t, int16_t *n_out)
+{
+    CsvColumn column = {opt->column, opt->column_name};
+    CsvHooks hooks = {tell_bad_cell, tell_too_large, t};
+    char delimiter;
+    int end = csv_read(f, &column, obs, n_out, OBS_MAX, &hooks, &delimiter);
+    if (end == CSV_FULL) tell(t, "the sample is full at %d values: no more can be kept", OBS_MAX);
+    if (end == CSV_ERROR) tell(t, "the file could not be read to its end");
+    if (end == CSV_NO_NAME) {
+        tell(t, "no column is headed '%s' in the first line", opt->column_name);
+        return 1;
+    }
+    if (end == CSV_NO_COLUMN) {
+        tell(t, "no line has a column %d", opt->column);
+        return 1;
+    }
+    return 0;
+}
+
+// The observations of a batch file into obs, by the replay's rules.
+static void
+read_batch(FILE *f, Teller *t, int16_t *n_out)
+{
+    ReplayHooks hooks = {tell_too_large, nullptr, t};
+    char line[REPLAY_LINE_ROOM];
+    int end = replay_read(f, line, obs, n_out, OBS_MAX, &hooks);
+    if (end == REPLAY_FULL)
+        tell(t, "the sample is full at %d values: no more can be kept", OBS_MAX);
+    if (end == REPLAY_ERROR) tell(t, "the batch file could not be read to its end");
+    if (end == REPLAY_EOF) tell(t, "the batch file ended without a Q line");
+}
+
+// Reads the file (standard input for "-") into obs. Returns the number of values, or -1
+// when there is none to report (told).
+static int
+read_values(const char *path, const CliOptions *opt, Teller *t)
+{
+    errno = 0;
+    bool from_stdin = std::strcmp(path, "-") == 0;
+    FILE *f = from_stdin ? open_stdin_copy() : plat_open_file(path, 0);
+    if (f == nullptr) {
+        // The platform takes regular files only: a directory or a FIFO is told as such.
+        struct stat st;
+        const char *why = !from_stdin && stat(path, &st) == 0 && !S_ISREG(st.st_mode)
+                              ? "not a regular file"
+                              : std::strerror(errno != 0 ? errno : EIO);
+        tell(t, "cannot read it: %s", why);
+        return -1;
+    }
+    int16_t n = 0;
+    int rc = 0;
+    if (opt->column > 0 || opt->column_name != nullptr)
+        rc = read_column(f, opt, t, &n);
+    else
+        read_batch(f, t, &n);
+    std::fclose(f);
+    if (rc != 0) return -1;
+    if (n < 1) {
+        tell(t, "no value");
+        return -1;
+    }
+    return n;
 }
 
 // The figures F2 shows after this replay: the sample's against the limits in force, and
-// the worksheet's with its bound as the bound under test.
+// the worksheet's with its bound as the bound under test. Returns 0, or -1 without the
+// memory for them.
 static int
-write_details(FILE *out, const SampleSummary *s, const CliOptions *opt)
+sheet_details(const SampleSummary *s, const Worksheet *w, const CliOptions *opt,
+              SampleFigures *sample_out, SheetFigures *sheet_out)
 {
-    Process p = worksheet_inputs(s);
-    SampleFigures sample;
-    if (figures_sample(std::span<const double>(obs, static_cast<size_t>(s->n)), p.lsl, p.usl,
-                       &sample) != 0)
+    if (figures_sample(std::span<const double>(obs, static_cast<size_t>(s->n)), w->p.lsl, w->p.usl,
+                       sample_out) != 0)
         return -1;
     // The alpha field as a fresh run holds it, or as --alpha sets it.
     double alpha = opt->with_alpha ? opt->alpha : 0.05;
-    SheetFigures first, sheet;
-    figures_sheet(&p, alpha, 0.0, &first);
-    figures_sheet(&p, alpha, first.cpm_lower, &sheet);
-    return report_more_figures(out, &sample, &sheet);
+    SheetFigures first;
+    figures_sheet(&w->p, alpha, 0.0, &first);
+    figures_sheet(&w->p, alpha, first.cpm_lower, sheet_out);
+    return 0;
+}
+
+// The text output of one file: the dialogue's lines with --histogram, the report section,
+// the bound section with --alpha. Returns 0, or 1 when a write failed.
+static int
+write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const CliOptions *opt,
+           const Teller *t)
+{
+    int rc = 0;
+    if (opt->histogram) {
+        std::string text = dialogue_lines(s);
+        if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) rc = -1;
+    }
+    // The analysis writes its section only where it shows the histogram.
+    if (s->n > 1 && s->spread) {
+        if (report_sample(out, s) != 0) rc = -1;
+    } else {
+        tell(t, "%s: no report section", s->n == 1 ? "one value" : "values all equal");
+    }
+    if (opt->with_alpha && report_bound(out, &w->p, &w->ix, w->alpha, &w->b) != 0) rc = -1;
+    if (opt->details) {
+        SampleFigures sample;
+        SheetFigures sheet;
+        if (sheet_details(s, w, opt, &sample, &sheet) != 0 ||
+            report_more_figures(out, &sample, &sheet) != 0)
+            rc = -1;
+    }
+    return rc == 0 ? 0 : 1;
+}
+
+// What the JSON of a file leaves null or repaired, said: the histogram of equal values,
+// the worksheet's repairs of the sample's own figures.
+static void
+tell_json_notes(const SampleSummary *s, const CliOptions *opt, const Teller *t)
+{
+    if (opt->histogram && !s->spread)
+        tell(t, "%s: no histogram", s->n == 1 ? "one value" : "values all equal");
+    double sigma = s->sd;
+    round3(&sigma);
+    if (!(sigma > 0.0))
+        tell(t, "standard deviation %g taken as 10 for the indices, as the worksheet does", sigma);
+    if (opt->with_alpha && s->n < 2)
+        tell(t, "sample size %d taken as 2 for the bound, as the worksheet does", s->n);
+}
+
+// sqrt(sum (x - mean)^2 / (n - 1)) of the n > 1 values of obs; where the squares overflow
+// (deviations beyond 1e154), the divisor n deviation scaled, which cannot.
+static double
+sd_n1_of(const SampleSummary *s)
+{
+    double ss = 0.0;
+    for (int i = 0; i < s->n; i++)
+        ss += (obs[i] - s->mean) * (obs[i] - s->mean);
+    double sd = std::sqrt(ss / (s->n - 1));
+    return std::isfinite(sd) ? sd : s->sd * std::sqrt(s->n / (s->n - 1.0));
+}
+
+// One file: its text written to out, or its object added to the JSON array.
+static int
+report_one(const char *path, const CliOptions *opt, FILE *out, FILE *err)
+{
+    bool json = opt->format == CLI_JSON;
+    Teller teller = {std::strcmp(path, "-") == 0 ? "standard input" : path, err, json};
+    if (json) shell_json_file(path, opt);
+    int n = read_values(path, opt, &teller);
+    if (n < 1) return 1;
+    SampleSummary s;
+    sample_summarise(std::span<const double>(obs, static_cast<size_t>(n)), &s);
+    Worksheet w;
+    worksheet_figures(&s, opt, &w);
+    if (!json) return write_text(out, &s, &w, opt, &teller);
+    tell_json_notes(&s, opt, &teller);
+    ShellFigures f = {&s,     s.n > 1 ? sd_n1_of(&s) : 0.0, &w.p, &w.ix, nullptr, w.alpha, nullptr,
+                      nullptr};
+    if (opt->with_alpha) f.bound = &w.b;
+    SampleFigures more_sample;
+    SheetFigures more_sheet;
+    int rc = 0;
+    if (opt->details) {
+        if (sheet_details(&s, &w, opt, &more_sample, &more_sheet) == 0) {
+            f.more_sample = &more_sample;
+            f.more_sheet = &more_sheet;
+        } else {
+            tell(&teller, "no memory for the further figures");
+            rc = 1;
+        }
+    }
+    shell_json_figures(&f);
+    return rc;
 }
 
 int
 shell_report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err)
 {
-    errno = 0;
-    FILE *f = plat_open_file(path, 0);
-    if (f == nullptr) {
-        // The platform takes regular files only: a directory or a FIFO is told as such.
-        struct stat st;
-        const char *why = stat(path, &st) == 0 && !S_ISREG(st.st_mode)
-                              ? "not a regular file"
-                              : std::strerror(errno != 0 ? errno : EIO);
-        fmt_fprintf(err, "zorvik: %s: cannot read it: %s\n", path, why);
-        return 1;
-    }
-    Teller teller = {path, err};
-    ReplayHooks hooks = {tell_too_large, nullptr, &teller};
-    char line[REPLAY_LINE_ROOM];
-    int16_t n = 0;
-    int end = replay_read(f, line, obs, &n, OBS_MAX, &hooks);
-    std::fclose(f);
-    if (end == REPLAY_FULL)
-        fmt_fprintf(err, "zorvik: %s: the sample is full at %d values: no more can be kept\n", path,
-                    OBS_MAX);
-    if (end == REPLAY_ERROR)
-        fmt_fprintf(err, "zorvik: %s: the batch file could not be read to its end\n", path);
-    if (end == REPLAY_EOF)
-        fmt_fprintf(err, "zorvik: %s: the batch file ended without a Q line\n", path);
-    if (n < 1) {
-        fmt_fprintf(err, "zorvik: %s: no value\n", path);
-        return 1;
-    }
+    int rc = report_one(path, opt, out, err);
+    if (opt->format == CLI_JSON && shell_json_write(out) != 0) rc = 1;
+    return rc;
+}
 
-    SampleSummary s;
-    sample_summarise(std::span<const double>(obs, static_cast<size_t>(n)), &s);
-    int rc = 0;
-    if (opt->histogram) {
-        std::string text = dialogue_lines(&s);
-        if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) rc = -1;
-    }
-    // The analysis writes its section only where it shows the histogram.
-    if (s.n > 1 && s.spread && report_sample(out, &s) != 0) rc = -1;
-    if (opt->with_alpha && write_bound(out, &s, opt->alpha) != 0) rc = -1;
-    if (opt->details && write_details(out, &s, opt) != 0) rc = -1;
-    return rc == 0 ? 0 : 1;
+// What holds for every file, said once before them: a level the bound cannot take, and
+// limits the worksheet repairs.
+static void
+tell_options(const CliOptions *opt, FILE *err)
+{
+    if (opt->with_alpha && (opt->alpha < 0.01 || opt->alpha > 0.5))
+        fmt_fprintf(err, "zorvik: alpha %g is outside 0.01 to 0.5: %g is used\n", opt->alpha,
+                    opt->alpha < 0.01 ? 0.01 : 0.5);
+    double lsl = opt->with_lsl ? opt->lsl : FRESH_LSL;
+    double usl = opt->with_usl ? opt->usl : FRESH_USL;
+    if (usl < lsl)
+        fmt_fprintf(err, "zorvik: the upper limit %g is below the lower limit %g: raised to it\n",
+                    usl, lsl);
 }
 
 int
 shell_report_run(const CliOptions *opt, FILE *err)
 {
+    tell_options(opt, err);
     if (opt->output == nullptr) {
         int status = 0;
         for (int i = 0; i < opt->report_count; i++)
-            if (shell_report_file(opt->report_files[i], opt, stdout, err) != 0) status = 1;
+            if (report_one(opt->report_files[i], opt, stdout, err) != 0) status = 1;
+        if (opt->format == CLI_JSON) shell_json_write(stdout);
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             fmt_fprintf(err, "zorvik: standard output: cannot write: %s\n",
                         std::strerror(errno != 0 ? errno : EIO));
@@ -200,8 +400,9 @@ shell_report_run(const CliOptions *opt, FILE *err)
     struct stat o, in;
     if (stat(opt->output, &o) == 0) {
         for (int i = 0; i < opt->report_count; i++) {
-            if (stat(opt->report_files[i], &in) == 0 && in.st_dev == o.st_dev &&
-                in.st_ino == o.st_ino) {
+            const char *name = opt->report_files[i];
+            int found = std::strcmp(name, "-") == 0 ? fstat(STDIN_FILENO, &in) : stat(name, &in);
+            if (found == 0 && in.st_dev == o.st_dev && in.st_ino == o.st_ino) {
                 fmt_fprintf(err, "zorvik: %s: is a batch file to report, not overwritten\n",
                             opt->output);
                 return 1;
@@ -220,12 +421,13 @@ shell_report_run(const CliOptions *opt, FILE *err)
     int status = 0;
     int reported = 0;
     for (int i = 0; i < opt->report_count; i++) {
-        if (shell_report_file(opt->report_files[i], opt, mem, err) != 0)
+        if (report_one(opt->report_files[i], opt, mem, err) != 0)
             status = 1;
         else
             reported = 1;
     }
-    int failed = std::fclose(mem) != 0;
+    int failed = opt->format == CLI_JSON && shell_json_write(mem) != 0;
+    failed |= std::fclose(mem) != 0;
     if (!reported || failed) {
         if (failed)
             fmt_fprintf(err, "zorvik: %s: cannot write: %s\n", opt->output, std::strerror(ENOMEM));

@@ -1,6 +1,7 @@
 #pragma once
 // zorvik --report: the reports of batch files written to a stream, with no screen and no
-// terminal, byte for byte what the interactive replay writes into its ".out".
+// terminal, byte for byte what the interactive replay writes into its ".out"; or, with
+// --format json, their figures as one JSON array.
 #include <cstdio>
 
 #include "app/cli.h"

@@ -196,6 +196,61 @@ TEST(Cli, ReportArguments)
     mem_free(opt.report_files);
 }
 
+// The limits, the column and the format, with their defaults when not given.
+TEST(Cli, ReportDataOptions)
+{
+    struct Case {
+        std::vector<const char *> args; // after --report a.dat
+        int want_with[3];               // --lsl, --usl, --target given
+        double want_limits[3];
+        int want_column;
+        const char *want_name;
+        int want_format;
+    };
+    const Case cases[] = {
+        {{}, {0, 0, 0}, {0, 0, 0}, 0, nullptr, CLI_TEXT},
+        {{"--lsl", "49", "--usl=51", "--target", "-0.5e1"},
+         {1, 1, 1},
+         {49, 51, -5},
+         0,
+         nullptr,
+         CLI_TEXT},
+        {{"--usl", " 7 ", "--usl", "8"}, {0, 1, 0}, {0, 8, 0}, 0, nullptr, CLI_TEXT},
+        {{"--column", "3", "--format", "json"}, {0, 0, 0}, {0, 0, 0}, 3, nullptr, CLI_JSON},
+        {{"--column=dia mm", "--format=text"}, {0, 0, 0}, {0, 0, 0}, 0, "dia mm", CLI_TEXT},
+        {{"--column", "2a"}, {0, 0, 0}, {0, 0, 0}, 0, "2a", CLI_TEXT},
+        {{"--col", "007", "--form", "json"}, {0, 0, 0}, {0, 0, 0}, 7, nullptr, CLI_JSON},
+    };
+    for (const Case &c : cases) {
+        std::vector<char *> argv = {const_cast<char *>("zorvik"), const_cast<char *>("--report"),
+                                    const_cast<char *>("a.dat")};
+        std::string shown;
+        for (const char *a : c.args) {
+            argv.push_back(const_cast<char *>(a));
+            shown += std::string(" ") + a;
+        }
+        SCOPED_TRACE(shown);
+        argv.push_back(nullptr);
+        CliOptions opt;
+        cli_parse(static_cast<int>(argv.size()) - 1, argv.data(), &opt, stdout, stderr);
+        mem_free(opt.report_files);
+        ASSERT_EQ(opt.action, CLI_REPORT);
+        EXPECT_EQ(opt.with_lsl, c.want_with[0]);
+        EXPECT_EQ(opt.with_usl, c.want_with[1]);
+        EXPECT_EQ(opt.with_target, c.want_with[2]);
+        EXPECT_EQ(opt.lsl, c.want_limits[0]);
+        EXPECT_EQ(opt.usl, c.want_limits[1]);
+        EXPECT_EQ(opt.target, c.want_limits[2]);
+        EXPECT_EQ(opt.column, c.want_column);
+        if (c.want_name == nullptr) {
+            EXPECT_EQ(opt.column_name, nullptr);
+        } else {
+            EXPECT_STREQ(opt.column_name, c.want_name);
+        }
+        EXPECT_EQ(opt.format, c.want_format);
+    }
+}
+
 TEST(Cli, ReportUsageErrors)
 {
     const char *const alpha_msg =
@@ -218,6 +273,20 @@ TEST(Cli, ReportUsageErrors)
         {{"--report", "a.dat", "--alpha", "123"}, std::string("alpha '123' ") + alpha_msg},
         {{"--report", "a.dat", "--alpha", "."}, std::string("alpha '.' ") + alpha_msg},
         {{"--report", "a.dat", "--histogram=yes"}, "option '--histogram' takes no argument"},
+        {{"--lsl", "49", "run1"}, "option '--lsl' goes with --report"},
+        {{"--format", "json", "--column", "2"}, "option '--format' goes with --report"},
+        {{"--column", "2", "--histogram"}, "--output, --histogram and --alpha go with --report"},
+        {{"--report", "a.dat", "--lsl", "49mm"}, "--lsl '49mm' is not a finite number"},
+        {{"--report", "a.dat", "--usl", "1e999"}, "--usl '1e999' is not a finite number"},
+        {{"--report", "a.dat", "--target", "nan"}, "--target 'nan' is not a finite number"},
+        {{"--report", "a.dat", "--target", ""}, "--target '' is not a finite number"},
+        {{"--report", "a.dat", "--column", "0"}, "--column '0' is no column: columns count from 1"},
+        {{"--report", "a.dat", "--column", "99999999999"},
+         "--column '99999999999' is no column: columns count from 1"},
+        {{"--report", "a.dat", "--column", ""}, "--column needs a number or a heading"},
+        {{"--report", "a.dat", "--format", "JSON"}, "--format 'JSON' is not text or json"},
+        {{"--report", "-", "a.dat", "-"}, "standard input (-) can be reported once only"},
+        {{"--report", "a.dat", "--lsl"}, "option '--lsl' needs an argument"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.want_line);

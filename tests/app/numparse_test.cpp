@@ -72,3 +72,21 @@ TEST(NumParse, StopsAtLengthAndNul)
     ASSERT_EQ(num_parse(digits.c_str(), digits.size(), &v), NUM_OK);
     EXPECT_EQ(v, 1e299);
 }
+
+// A cell or an option's value: the same grammar, with nothing but white space around it.
+TEST(NumParse, WholeText)
+{
+    const ParseCase cases[] = {
+        {"12.5", NUM_OK, 12.5},   {" -3e2\t", NUM_OK, -300.0}, {"7.\r\n", NUM_OK, 7.0},
+        {"12.5 kg", NUM_NONE, 0}, {"5q", NUM_NONE, 0},         {"1e", NUM_NONE, 0},
+        {"1.5.5", NUM_NONE, 0},   {"1,5", NUM_NONE, 0},        {"", NUM_NONE, 0},
+        {"inf", NUM_NONE, 0},     {"0x10", NUM_NONE, 0},       {"1e999", NUM_TOO_LARGE, 0},
+        {"1e999 x", NUM_NONE, 0},
+    };
+    for (const ParseCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        double v = -99.0;
+        ASSERT_EQ(num_parse_whole(c.text, std::strlen(c.text), &v), c.want_rc);
+        EXPECT_EQ(v, c.want_rc == NUM_OK ? c.want : -99.0);
+    }
+}

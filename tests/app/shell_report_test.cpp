@@ -1,17 +1,28 @@
 #include "app/shell_report.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+// As the program includes it: no exceptions, so both sides define the same functions.
+#define JSON_NOEXCEPTION
+#include <nlohmann/json.hpp>
+
 #include "app/analysis.h"
+#include "app/replay.h"
+#include "base/fmt.h"
 #include "state/run_state.h"
+#include "stats/sample.h"
 #include "tests/app/sample_dir.h"
 #include "tests/fake_platform.h"
 #include "worksheet/nav.h"
+
+using Json = nlohmann::ordered_json;
 
 // --report against the program itself: the same batch file replayed through the
 // dialogue and the worksheet on the headless platform, and the ".out" it leaves.
@@ -41,8 +52,9 @@ many_values()
 }
 
 static const FileCase file_cases[] = {
-    {"one value", "42.5\nQ\n", false, "", 0},
-    {"all equal", "3\n3.0\n 3e0\nQ\n", false, "", 0},
+    {"one value", "42.5\nQ\n", false, "zorvik: CASE.DAT: one value: no report section\n", 0},
+    {"all equal", "3\n3.0\n 3e0\nQ\n", false,
+     "zorvik: CASE.DAT: values all equal: no report section\n", 0},
     {"1100 values", many_values(), true, "", 0},
     {"bad lines", "# morning run\n12.5 kg\n\n   7\nabc\n1e999\n-3.25\n Q not yet\nq end\n99\n",
      false, "zorvik: CASE.DAT: line 6: a value too large to use is skipped\n", 0},
@@ -83,11 +95,38 @@ one_key_per_wait()
     fake_set_idle_hook(one_key_per_wait);
 }
 
+namespace {
+// Limits typed into the worksheet after the replay.
+struct Limits {
+    double lsl, usl, target;
+};
+} // namespace
+
+// The keys that turn a real field holding the whole number `old` into v: Backspace over
+// the old digits, the sign, the new digits and decimals (the old decimals are zeros).
+static void
+type_real(double old, double v)
+{
+    for (int k = std::snprintf(nullptr, 0, "%.0f", old); k > 0; k--)
+        script_keys.push_back(KEY_CODE_BACKSPACE);
+    if (v < 0) script_keys.push_back(key_code_for_char('-'));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", std::fabs(v));
+    std::string t = text;
+    while (t.back() == '0')
+        t.pop_back();
+    if (t.back() == '.') t.pop_back();
+    if (t.rfind("0", 0) == 0) t.erase(0, 1); // "0.5" is typed ".5"
+    for (char ch : t)
+        script_keys.push_back(key_code_for_char(static_cast<unsigned char>(ch)));
+}
+
 // The ".out" of the interactive path: the file picked and replayed with Enter at every
-// question, then, with an alpha, the worksheet: down to the alpha field, alpha typed, down
-// out of it (the bound is written) and Escape.
+// question, then, with limits or an alpha, the worksheet: the limits typed into their
+// fields (lower, right to upper, down to target), down to the alpha field, alpha typed,
+// down out of it (the bound is written) and Escape.
 static std::string
-interactive_out(const FileCase &c, const char *alpha)
+interactive_out(const std::string &content, const Limits *lim, const char *alpha)
 {
     close_all_files();
     while (win_top != run.screen_win)
@@ -99,19 +138,33 @@ interactive_out(const FileCase &c, const char *alpha)
     fake_reset();
     win_clear(run.screen_win);
     EXPECT_EQ(std::system("rm -f ./*"), 0);
-    write_file("CASE.DAT", c.content);
+    write_file("CASE.DAT", content);
 
     dialogue.clear();
     script_keys.clear();
     fake_type_text("b");
     fake_set_idle_hook(one_key_per_wait);
     analyse_sample_data();
-    if (alpha != nullptr) {
-        script_keys = {KEY_CODE_DOWN, KEY_CODE_DOWN};
-        for (const char *p = alpha; *p; p++)
+    if (alpha != nullptr || lim != nullptr) {
+        script_keys.clear();
+        if (lim != nullptr) {
+            type_real(0, lim->lsl);
+            script_keys.push_back(KEY_CODE_RIGHT);
+            type_real(100, lim->usl);
+            script_keys.push_back(KEY_CODE_DOWN);
+            type_real(50, lim->target);
+            // Escape is refused among the decimals: Enter ends the number first.
+            script_keys.push_back(alpha != nullptr ? KEY_CODE_DOWN : KEY_CODE_ENTER);
+            if (alpha == nullptr) script_keys.push_back(KEY_CODE_ESC);
+        } else {
+            script_keys = {KEY_CODE_DOWN, KEY_CODE_DOWN};
+        }
+        for (const char *p = alpha ? alpha : ""; *p; p++)
             script_keys.push_back(key_code_for_char(*p));
-        script_keys.push_back(KEY_CODE_DOWN);
-        script_keys.push_back(KEY_CODE_ESC);
+        if (alpha != nullptr) {
+            script_keys.push_back(KEY_CODE_DOWN);
+            script_keys.push_back(KEY_CODE_ESC);
+        }
         worksheet_run();
         EXPECT_TRUE(script_keys.empty());
     }
@@ -126,7 +179,21 @@ struct Shell {
 };
 } // namespace
 
-// CASE.DAT through shell_report_file with these options.
+// CASE.DAT reported with opt.
+static Shell
+shell_opt(const CliOptions &opt)
+{
+    FILE *out = std::tmpfile(), *err = std::tmpfile();
+    Shell s;
+    s.status = shell_report_file("CASE.DAT", &opt, out, err);
+    s.out = fake_read_stream(out);
+    s.err = fake_read_stream(err);
+    std::fclose(out);
+    std::fclose(err);
+    return s;
+}
+
+// The same with the options these tests vary.
 static Shell
 shell_with(const char *alpha, int histogram, int details)
 {
@@ -137,14 +204,7 @@ shell_with(const char *alpha, int histogram, int details)
         opt.with_alpha = 1;
         opt.alpha = std::strtod(alpha, nullptr);
     }
-    FILE *out = std::tmpfile(), *err = std::tmpfile();
-    Shell s;
-    s.status = shell_report_file("CASE.DAT", &opt, out, err);
-    s.out = fake_read_stream(out);
-    s.err = fake_read_stream(err);
-    std::fclose(out);
-    std::fclose(err);
-    return s;
+    return shell_opt(opt);
 }
 
 static Shell
@@ -228,7 +288,7 @@ TEST_F(ShellReport, WritesWhatTheInteractiveReplayWrites)
     for (const FileCase &c : file_cases) {
         for (const char *alpha : alphas) {
             SCOPED_TRACE(std::string(c.name) + ", alpha " + (alpha ? alpha : "none"));
-            std::string want = interactive_out(c, alpha);
+            std::string want = interactive_out(c.content, nullptr, alpha);
             ASSERT_NE(want, "<missing>");
             Shell plain = shell(alpha, 0);
             EXPECT_EQ(plain.status, c.want_status);
@@ -274,6 +334,22 @@ TEST_F(ShellReport, FilesWithoutAReport)
         EXPECT_EQ(s.err, c.want_err);
         rmdir("CASE.DAT");
     }
+}
+
+// shell_report_run over files into output; *err_out gets what it told.
+static int
+run_files(const char **files, int count, const char *output, int format, std::string *err_out)
+{
+    CliOptions opt{};
+    opt.report_files = files;
+    opt.report_count = count;
+    opt.output = output;
+    opt.format = format;
+    FILE *err = std::tmpfile();
+    int status = shell_report_run(&opt, err);
+    *err_out = fake_read_stream(err);
+    std::fclose(err);
+    return status;
 }
 
 // Several files: each output follows the previous one, a file that cannot be read is
@@ -398,4 +474,282 @@ TEST_F(ShellReport, DetailsFollowTheReportAsNameValueLines)
         for (const std::string &w : c.want)
             EXPECT_NE(std::find(lines.begin(), lines.end(), w), lines.end()) << w;
     }
+}
+
+// ==== The user's limits and the JSON ====
+
+static Json
+parse_one(const Shell &s)
+{
+    Json j = Json::parse(s.out, nullptr, false);
+    EXPECT_FALSE(j.is_discarded()) << s.out;
+    EXPECT_TRUE(j.is_array() && j.size() == 1u) << s.out;
+    return j.is_array() && j.size() == 1u ? j[0] : Json::object();
+}
+
+static CliOptions
+with_limits(const Limits &lim, const char *alpha)
+{
+    CliOptions opt{};
+    opt.with_lsl = opt.with_usl = opt.with_target = 1;
+    opt.lsl = lim.lsl;
+    opt.usl = lim.usl;
+    opt.target = lim.target;
+    if (alpha != nullptr) {
+        opt.with_alpha = 1;
+        opt.alpha = std::strtod(alpha, nullptr);
+    }
+    return opt;
+}
+
+// The limits given on the command line give what the worksheet shows and writes when the
+// same limits are typed into it after the replay: the bound section byte for byte, and
+// every figure of the JSON bit for bit.
+TEST_F(ShellReport, UserLimitsAsTypedIntoTheWorksheet)
+{
+    const std::string content = "# gauge 4\n49.82\n50.11\n50.34\n49.67\n50.02\n49.95\n50.48\nQ\n";
+    const Limits limit_cases[] = {
+        {49, 51, 50},      {49.5, 50.25, 50.125},
+        {52, 48, 50},      // the upper limit below the lower: raised to it
+        {-1.5, 101, 60},   // a negative limit, the target off the mean
+        {50.5, 60, 55.25}, // the mean below the lower limit: Cpk 0
+    };
+    for (const Limits &lim : limit_cases) {
+        for (const char *alpha : {static_cast<const char *>(nullptr), "0.05", "0.60"}) {
+            SCOPED_TRACE(testing::Message() << lim.lsl << " " << lim.usl << " " << lim.target
+                                            << ", alpha " << (alpha ? alpha : "none"));
+            std::string want = interactive_out(content, &lim, alpha);
+            const RunState sheet = run;
+            // The keys reached their fields: the worksheet holds the limits, repaired.
+            EXPECT_EQ(sheet.spec_lower, lim.lsl);
+            EXPECT_EQ(sheet.spec_upper, std::max(lim.usl, lim.lsl));
+            EXPECT_EQ(sheet.target, lim.target);
+            CliOptions opt = with_limits(lim, alpha);
+            Shell text = shell_opt(opt);
+            EXPECT_EQ(text.status, 0);
+            EXPECT_EQ(text.out, want);
+
+            opt.format = CLI_JSON;
+            Shell js = shell_opt(opt);
+            EXPECT_EQ(js.status, 0);
+            EXPECT_EQ(js.err, "");
+            Json j = parse_one(js);
+            EXPECT_EQ(j["limits"]["lsl"].get<double>(), sheet.spec_lower);
+            EXPECT_EQ(j["limits"]["usl"].get<double>(), sheet.spec_upper);
+            EXPECT_EQ(j["limits"]["target"].get<double>(), sheet.target);
+            EXPECT_EQ(j["indices"]["cp"].get<double>(), sheet.cp_index);
+            EXPECT_EQ(j["indices"]["cpk"].get<double>(), sheet.cpk_index);
+            EXPECT_EQ(j["indices"]["cpm"].get<double>(), sheet.cpm_index);
+            if (alpha != nullptr) {
+                EXPECT_EQ(j["bound"]["alpha"].get<double>(), sheet.alpha);
+                EXPECT_EQ(j["bound"]["nu"].get<double>(), sheet.eff_dof);
+                EXPECT_EQ(j["bound"]["chi2"].get<double>(), sheet.chi2_value);
+                EXPECT_EQ(j["bound"]["cpm_lower"].get<double>(), sheet.cpm_bound);
+            } else {
+                EXPECT_FALSE(j.contains("bound"));
+            }
+        }
+    }
+}
+
+// SHIFT1.DAT with its real limits, by hand: the mean 3001.63 / 60 = 50.02717 and the
+// divisor-n deviation 0.24143 enter the worksheet as 50.027 and 0.241. Tolerance 2:
+// Cp = 2 / (6 x 0.241) = 1.383126; Cpk = min(1.027, 0.973) / (3 x 0.241) = 0.973 / 0.723 =
+// 1.345781; Cpm = 2 / (6 sqrt(0.027^2 + 0.241^2)) = 2 / (6 x 0.2425077) = 1.374527.
+// d^2 = (0.027 / 0.241)^2 = 0.0125514, nu = 60 (1 + d^2)^2 / (1 + 2 d^2) = 60.00922.
+TEST_F(ShellReport, ShiftOneWithItsLimitsByHand)
+{
+    write_file("CASE.DAT", read_file(ZORVIK_SOURCE_DIR "/docs/examples/SHIFT1.DAT"));
+    CliOptions opt = with_limits({49, 51, 50}, "0.05");
+    opt.format = CLI_JSON;
+    Json j = parse_one(shell_opt(opt));
+    EXPECT_EQ(j["n"].get<int>(), 60);
+    EXPECT_NEAR(j["mean"].get<double>(), 3001.63 / 60, 1e-12);
+    EXPECT_NEAR(j["sd"].get<double>(), 0.24143, 5e-6);
+    EXPECT_NEAR(j["indices"]["cp"].get<double>(), 1.383126, 1e-6);
+    EXPECT_NEAR(j["indices"]["cpk"].get<double>(), 1.345781, 1e-6);
+    EXPECT_NEAR(j["indices"]["cpm"].get<double>(), 1.374527, 1e-6);
+    EXPECT_NEAR(j["bound"]["nu"].get<double>(), 60.00922, 1e-5);
+    // Without the limits, the fresh run's 0 and 100 give the misleading Cp of 69.16.
+    opt = CliOptions{};
+    opt.format = CLI_JSON;
+    EXPECT_NEAR(parse_one(shell_opt(opt))["indices"]["cp"].get<double>(), 100 / (6 * 0.241), 1e-9);
+}
+
+namespace {
+// A figure of the JSON and the format the text prints it with.
+struct Printed {
+    const char *fmt;
+    Json v;
+};
+} // namespace
+
+// Each figure, printed as the text prints it, stands in the text.
+static void
+expect_printed(const std::string &text, std::initializer_list<Printed> lines)
+{
+    char want[160];
+    for (const Printed &l : lines) {
+        ASSERT_TRUE(l.v.is_number()) << l.fmt;
+        if (l.v.is_number_integer())
+            fmt_snprintf(want, sizeof want, l.fmt, l.v.get<int>());
+        else
+            fmt_snprintf(want, sizeof want, l.fmt, l.v.get<double>());
+        EXPECT_NE(text.find(want), std::string::npos) << want << " not in\n" << text;
+    }
+}
+
+// The JSON read back: the keys in their order, every figure the double of the sample's
+// summary (the text form loses nothing), each as the text report prints it, and the
+// remarks of standard error as its warnings.
+TEST_F(ShellReport, JsonReadsBackToTheTextReportsFigures)
+{
+    for (const FileCase &c : file_cases) {
+        SCOPED_TRACE(c.name);
+        write_file("CASE.DAT", c.content);
+        double values[OBS_MAX];
+        int16_t n = 0;
+        FILE *f = std::fopen("CASE.DAT", "r");
+        char line[REPLAY_LINE_ROOM];
+        ReplayHooks quiet = {nullptr, nullptr, nullptr};
+        replay_read(f, line, values, &n, OBS_MAX, &quiet);
+        std::fclose(f);
+        SampleSummary s;
+        ASSERT_EQ(sample_summarise(std::span<const double>(values, n), &s), 0);
+
+        CliOptions opt{};
+        opt.with_alpha = 1;
+        opt.alpha = 0.05;
+        Shell text = shell_opt(opt);
+        opt.histogram = 1;
+        opt.format = CLI_JSON;
+        Shell js = shell_opt(opt);
+        EXPECT_EQ(js.status, c.want_status);
+        Json j = parse_one(js);
+
+        std::vector<std::string> keys;
+        for (auto it = j.begin(); it != j.end(); ++it)
+            keys.push_back(it.key());
+        EXPECT_EQ(keys, (std::vector<std::string>{"file", "n", "mean", "sd", "sd_n1", "min", "max",
+                                                  "limits", "indices", "bound", "histogram",
+                                                  "warnings"}));
+        EXPECT_EQ(j["file"], "CASE.DAT");
+        EXPECT_EQ(j["n"].get<int>(), s.n);
+        EXPECT_EQ(j["mean"].get<double>(), s.mean);
+        EXPECT_EQ(j["min"].get<double>(), s.min);
+        EXPECT_EQ(j["max"].get<double>(), s.max);
+        if (s.n > 1) {
+            EXPECT_EQ(j["sd"].get<double>(), s.sd);
+            EXPECT_NEAR(j["sd_n1"].get<double>(), s.sd * std::sqrt(s.n / (s.n - 1.0)),
+                        1e-12 * s.sd);
+        } else {
+            EXPECT_TRUE(j["sd"].is_null());
+            EXPECT_TRUE(j["sd_n1"].is_null());
+        }
+        if (s.spread) {
+            ASSERT_EQ(j["histogram"].size(), static_cast<size_t>(HIST_CLASSES));
+            for (int k = 0; k < HIST_CLASSES; k++) {
+                EXPECT_EQ(j["histogram"][k]["low"].get<double>(), s.hist_low[k]);
+                EXPECT_EQ(j["histogram"][k]["count"].get<int>(), s.hist_counts[k]);
+            }
+        } else {
+            EXPECT_TRUE(j["histogram"].is_null());
+        }
+
+        if (s.n > 1 && s.spread)
+            expect_printed(text.out, {{"\nNumber Data Values  = %4d.", j["n"]},
+                                      {"\nSample Mean Value   = %9.7g.", j["mean"]},
+                                      {"\nSample Std.Deviation= %9.7g.", j["sd"]},
+                                      {"\nMaximum Data Value  = %9.7g\n", j["max"]},
+                                      {"\nMinimum Data Value  = %9.7g\n", j["min"]}});
+        expect_printed(text.out, {{"\nAlpha Signific.Level = %4.2lf\n", j["bound"]["alpha"]},
+                                  {"\nAmerican   Cp Index  = %5.2lf.", j["indices"]["cp"]},
+                                  {"\nAmerican   Cpk Index = %5.2lf.", j["indices"]["cpk"]},
+                                  {"\nTaguchi's  Cpm Index = %5.2lf.", j["indices"]["cpm"]},
+                                  {"\nLow.Confidence Bound = %5.2lf.", j["bound"]["cpm_lower"]}});
+
+        std::string told;
+        for (const Json &w : j["warnings"])
+            told += w.get<std::string>() + "\n";
+        EXPECT_EQ(told, js.err);
+    }
+}
+
+// Every file gets an object, also one with no value, so that a script sees each file it
+// named; what became of it is in its warnings.
+TEST_F(ShellReport, JsonOfFilesWithoutValues)
+{
+    write_file("A.DAT", "1\n2\n4\nQ\n");
+    write_file("B.DAT", "# nothing\nQ\n");
+    const char *files[] = {"A.DAT", "B.DAT", "missing.dat"};
+    std::string told;
+    EXPECT_EQ(run_files(files, 3, "all.json", CLI_JSON, &told), 1);
+    EXPECT_EQ(told, "zorvik: B.DAT: no value\n"
+                    "zorvik: missing.dat: cannot read it: No such file or directory\n");
+    Json j = Json::parse(read_file("all.json"), nullptr, false);
+    ASSERT_TRUE(j.is_array());
+    ASSERT_EQ(j.size(), 3u);
+    EXPECT_EQ(j[0]["n"].get<int>(), 3);
+    const char *const said[] = {"zorvik: B.DAT: no value",
+                                "zorvik: missing.dat: cannot read it: No such file or directory"};
+    for (int i = 1; i < 3; i++) {
+        SCOPED_TRACE(files[i]);
+        EXPECT_EQ(j[i]["file"], files[i]);
+        EXPECT_EQ(j[i]["n"].get<int>(), 0);
+        for (const char *key : {"mean", "sd", "sd_n1", "min", "max", "limits", "indices"})
+            EXPECT_TRUE(j[i][key].is_null()) << key;
+        EXPECT_EQ(j[i]["warnings"], Json::array({said[i - 1]}));
+    }
+}
+
+// --details with the user's limits: the text's figures follow the limits given, and the
+// JSON's details print as the text prints them. Cp's bound by hand: Cp 1.383126 times
+// sqrt(chi2(0.05; 59) / 60) = sqrt(42.3393 / 60) = 0.840034 gives 1.16187.
+TEST_F(ShellReport, DetailsWithTheUserLimitsInTextAndJson)
+{
+    write_file("CASE.DAT", read_file(ZORVIK_SOURCE_DIR "/docs/examples/SHIFT1.DAT"));
+    CliOptions opt = with_limits({49, 51, 50}, "0.05");
+    opt.details = 1;
+    Shell text = shell_opt(opt);
+    ASSERT_EQ(text.status, 0);
+    opt.format = CLI_JSON;
+    Json j = parse_one(shell_opt(opt));
+    const Json &d = j["details"];
+    ASSERT_TRUE(d.is_object()) << j.dump();
+    EXPECT_NEAR(d["worksheet"]["cp_lower"].get<double>(), 1.16187, 2e-5);
+    EXPECT_EQ(d["worksheet"]["cpm_lower"], j["bound"]["cpm_lower"]);
+    expect_printed(text.out,
+                   {
+                       {"LSL = %.7g\n", j["limits"]["lsl"]},
+                       {"USL = %.7g\n", j["limits"]["usl"]},
+                       {"Target = %.7g\n", j["limits"]["target"]},
+                       {"Std.deviation, divisor n - 1 = %.7g\n", j["sd_n1"]},
+                       {"Median = %.7g\n", d["sample"]["median"]},
+                       {"Skewness g1 = %.4g\n", d["sample"]["skewness"]},
+                       {"Excess kurtosis g2 = %.4g\n", d["sample"]["kurtosis"]},
+                       {"Anderson-Darling A^2 = %.4g\n", d["sample"]["anderson_darling"]["a2"]},
+                       {"Normality p-value = %.4g\n", d["sample"]["anderson_darling"]["p"]},
+                       {"Process mean = %.7g\n", d["worksheet"]["mean"]},
+                       {"Process std.deviation = %.7g\n", d["worksheet"]["sd"]},
+                       {"Expected below LSL, ppm = %.4g\n", d["worksheet"]["normal_ppm"]["below"]},
+                       {"Expected outside, ppm = %.4g\n", d["worksheet"]["normal_ppm"]["total"]},
+                       {"Lower 0.95 bound on Cp = %.4g\n", d["worksheet"]["cp_lower"]},
+                       {"Lower 0.95 bound on Cpk (Bissell) = %.4g\n", d["worksheet"]["cpk_lower"]},
+                       {"Confidence of the bound, exact = %.4f", d["worksheet"]["confidence"]},
+                       {"), exact = %.4g\n", d["worksheet"]["below_tested"]},
+                       {"Below LSL = observed %d (", d["sample"]["observed"]["below"]},
+                   });
+
+    // One value: what cannot be had is null, and the worksheet's repairs are told.
+    write_file("CASE.DAT", "42.5\nQ\n");
+    Shell one = shell_opt(opt);
+    Json o = parse_one(one);
+    EXPECT_TRUE(o["details"]["sample"]["skewness"].is_null());
+    EXPECT_TRUE(o["details"]["sample"]["anderson_darling"]["p"].is_null());
+    EXPECT_TRUE(o["details"]["sample"]["normal_ppm"]["total"].is_null());
+    EXPECT_EQ(o["details"]["worksheet"]["sd"].get<double>(), 10.0);
+    EXPECT_EQ(one.err,
+              "zorvik: CASE.DAT: standard deviation 0 taken as 10 for the indices, as the "
+              "worksheet does\n"
+              "zorvik: CASE.DAT: sample size 1 taken as 2 for the bound, as the worksheet does\n");
 }

@@ -1,0 +1,31 @@
+#pragma once
+// zorvik --report --format json: one JSON array with an object per file, for scripts. The
+// objects gather in memory as the files are read and the array is written at the end.
+#include <cstdio>
+
+#include "app/cli.h"
+#include "stats/bound.h"
+#include "stats/figures.h"
+#include "stats/sample.h"
+
+// The figures of one file; a pointer is nullptr for what the file or the options lack.
+struct ShellFigures {
+    const SampleSummary *sample;      // the file's values; nullptr when it gave none
+    double sd_n1;                     // the deviation with divisor n - 1 (more than one value)
+    const Process *process;           // the limits and target in force, after the repairs
+    const Indices *indices;           // from the mean and sd rounded as the worksheet does
+    const Bound *bound;               // with --alpha
+    double alpha;                     // the level the bound used, after its clamp
+    const SampleFigures *more_sample; // with --details: the sample's further figures
+    const SheetFigures *more_sheet;   // with --details: the worksheet's
+};
+
+// Starts the object of the next file, every figure null until shell_json_figures.
+void shell_json_file(const char *name, const CliOptions *opt);
+// One line told on standard error about that file (without its line break).
+void shell_json_warning(const char *line);
+// The figures of that file.
+void shell_json_figures(const ShellFigures *f);
+// Writes the array of the files so far, and a line break, to out, then starts an empty
+// one. Returns 0, or -1 when the write failed.
+int shell_json_write(FILE *out);

@@ -1,0 +1,55 @@
+// Any bytes as a delimited file: the first byte picks the column (its number, or by the
+// name "a"), the rest is the file. The reader ends with one of its codes, keeps at most
+// the values it may, every value finite, and every line it tells within the file.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/csv.h"
+
+static constexpr int MAX_VALUES = 8; // small, so that the full sample is reached often
+
+namespace {
+struct Lines {
+    long last; // the file's last line number
+};
+} // namespace
+
+static void
+check_line(long line, void *ctx)
+{
+    if (line < 1 || line > static_cast<const Lines *>(ctx)->last) std::abort();
+}
+
+static void
+on_bad_cell(long line, const char *text, void *ctx)
+{
+    check_line(line, ctx);
+    if (text == nullptr) std::abort();
+}
+
+extern "C" int
+LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0) return 0;
+    FILE *f = std::tmpfile();
+    if (f == nullptr) return 0;
+    std::fwrite(data + 1, 1, size - 1, f);
+    std::rewind(f);
+    Lines lines = {1};
+    for (size_t i = 1; i < size; i++)
+        lines.last += data[i] == '\n' || data[i] == '\r';
+    CsvHooks hooks = {on_bad_cell, check_line, &lines};
+    CsvColumn column = {data[0] % 5, "a"};
+    double values[MAX_VALUES];
+    int16_t n = 0;
+    char delimiter = 0;
+    int end = csv_read(f, &column, values, &n, MAX_VALUES, &hooks, &delimiter);
+    std::fclose(f);
+    if (end < CSV_END || end > CSV_NO_COLUMN || n < 0 || n > MAX_VALUES) std::abort();
+    if (delimiter != ',' && delimiter != ';' && delimiter != '\t') std::abort();
+    for (int i = 0; i < n; i++)
+        if (!std::isfinite(values[i])) std::abort();
+    return 0;
+}
