@@ -1,0 +1,261 @@
+// The page around the program: draws the program's text page into #screen, sends the
+// keys as the bytes a terminal sends (the program decodes them as the terminal build
+// does), lists the files kept in browser storage, and starts the program again after it
+// has ended. The program calls in through `web` (platform/web/plat_web.cpp).
+'use strict';
+
+var zorvik = (function () {
+  var ROWS = 25, COLS = 80, CELLS = ROWS * COLS;
+  // Base metrics of DejaVu Sans Mono, in em: the advance and the ascent plus descent.
+  var ADVANCE = 0.6021, HEIGHT = 1.1641;
+
+  // Keys the program takes, as an xterm sends them. Everything else stays the browser's.
+  var KEYS = {
+    Enter: '\r', Escape: '\x1b', Backspace: '\x7f', Tab: '\t', Delete: '\x1b[3~',
+    Insert: '\x1b[2~', Home: '\x1b[H', End: '\x1b[F', PageUp: '\x1b[5~', PageDown: '\x1b[6~',
+    ArrowUp: '\x1b[A', ArrowDown: '\x1b[B', ArrowRight: '\x1b[C', ArrowLeft: '\x1b[D',
+    F1: '\x1bOP', F2: '\x1bOQ', F3: '\x1bOR', F4: '\x1bOS', F5: '\x1b[15~', F6: '\x1b[17~',
+    F7: '\x1b[18~', F8: '\x1b[19~', F9: '\x1b[20~', F10: '\x1b[21~', 'Ctrl-C': '\x03',
+  };
+
+  var screen = document.getElementById('screen');
+  var cursor = document.createElement('div');
+  var status = document.getElementById('status');
+  var files = document.getElementById('files');
+  var upload = document.getElementById('upload');
+  var restart = document.getElementById('restart');
+  var cells = [];                           // the 2000 cell spans
+  var drawn = new Int32Array(CELLS).fill(-1); // the cell value each span shows
+  var glyphs = [];                          // CP437 byte to its character
+  var encoder = new TextEncoder();
+  var channel = new MessageChannel();
+  var turns = [];                           // resolvers of yieldTurn, in order
+  channel.port1.onmessage = function () { turns.shift()(); };
+
+  var run = null; // the running program: {heap, cells, input, waiter, storage, ended}
+
+  for (var r = 0; r < ROWS; r++) {
+    var row = document.createElement('div');
+    row.className = 'row';
+    for (var c = 0; c < COLS; c++) {
+      var s = document.createElement('span');
+      s.textContent = ' ';
+      s.className = 'f7 b0';
+      row.appendChild(s);
+      cells.push(s);
+    }
+    screen.appendChild(row);
+  }
+  cursor.id = 'cursor';
+  cursor.hidden = true;
+  screen.appendChild(cursor);
+
+  // Whole pixels per cell, the largest that fits the window, so that box lines join.
+  function fit() {
+    var side = window.innerWidth > 1100 ? 280 : 0;
+    var w = Math.floor(Math.min((window.innerWidth - side - 40) / COLS,
+                                (window.innerHeight - 90) / (ROWS * HEIGHT / ADVANCE)));
+    if (w < 6) w = 6;
+    // A font a little larger than the cell, so that line glyphs overlap rather than gap.
+    var fs = (w + 0.4) / ADVANCE;
+    var h = Math.floor(fs * HEIGHT);
+    var st = document.documentElement.style;
+    st.setProperty('--cw', w + 'px');
+    st.setProperty('--ch', h + 'px');
+    st.setProperty('--fs', fs.toFixed(2) + 'px');
+  }
+  window.addEventListener('resize', fit);
+  fit();
+
+  function say(text) { status.textContent = text; }
+
+  function send(name) {
+    if (!run || run.ended) return;
+    run.input.push(encoder.encode(name.length === 1 ? name : KEYS[name]));
+    if (run.waiter) { var w = run.waiter; run.waiter = null; w(); }
+  }
+
+  // The bytes of a key event, or null when the browser keeps the key.
+  function keyName(e) {
+    if (e.metaKey) return null;
+    if (e.ctrlKey && !e.altKey) return (e.key === 'c' || e.key === 'C') ? 'Ctrl-C' : null;
+    if (e.altKey) return null;
+    if (KEYS[e.key] !== undefined && e.key !== 'Ctrl-C') return e.key;
+    if (e.key.length === 1) return e.key;
+    return null;
+  }
+
+  document.addEventListener('keydown', function (e) {
+    if (e.target === upload || e.isComposing) return;
+    var name = keyName(e);
+    if (name === null) return;
+    e.preventDefault();
+    send(name);
+  });
+  document.getElementById('keys').addEventListener('click', function (e) {
+    var key = e.target.getAttribute && e.target.getAttribute('data-key');
+    if (key) { send(key); screen.focus(); }
+  });
+
+  // ==== Files ====
+  function listFiles() {
+    if (!run || !run.storage) return;
+    var names = run.storage.list();
+    files.textContent = '';
+    names.forEach(function (name) {
+      var li = document.createElement('li');
+      var a = document.createElement('a');
+      a.textContent = name;
+      a.download = name;
+      a.href = '#';
+      // The link is made when asked for, so that it holds what the file holds now.
+      a.addEventListener('click', function () {
+        var blob = new Blob([run.storage.read(name)], {type: 'application/octet-stream'});
+        if (a.href !== '#') URL.revokeObjectURL(a.href);
+        a.href = URL.createObjectURL(blob);
+      });
+      var del = document.createElement('button');
+      del.type = 'button';
+      del.textContent = 'Delete';
+      del.setAttribute('aria-label', 'Delete ' + name);
+      del.addEventListener('click', function () {
+        run.storage.remove(name);
+        listFiles();
+      });
+      li.appendChild(a);
+      li.appendChild(del);
+      files.appendChild(li);
+    });
+  }
+
+  upload.addEventListener('change', function () {
+    var file = upload.files[0];
+    upload.value = '';
+    if (!file || !run || !run.storage) return;
+    if (!/\.dat$/i.test(file.name) || /[\/\\]/.test(file.name)) {
+      say('Only .dat files can be uploaded: ' + file.name + ' is not one.');
+      return;
+    }
+    file.arrayBuffer().then(function (buf) {
+      if (!run.storage.write(file.name, new Uint8Array(buf))) {
+        say('The browser refuses to store files here: ' + file.name + ' was not kept.');
+        return;
+      }
+      say(file.name + ' stored.');
+      listFiles();
+    });
+  });
+
+  // ==== The program's side ====
+  function hooks() {
+    return {
+      open: function (heap32, cellsAt, glyphsAt) {
+        for (var i = 0; i < 256; i++) glyphs[i] = String.fromCodePoint(heap32[(glyphsAt >> 2) + i]);
+        run.cells = cellsAt >> 1;
+        drawn.fill(-1);
+      },
+      draw: function (heap16, row, col, shown) {
+        run.heap = heap16;
+        if (window.zorvikFirstScreen === undefined) window.zorvikFirstScreen = performance.now();
+        for (var k = 0; k < CELLS; k++) {
+          var v = heap16[run.cells + k];
+          if (v === drawn[k]) continue;
+          drawn[k] = v;
+          var span = cells[k];
+          span.textContent = glyphs[v & 0xFF];
+          span.className = 'f' + (v >> 8 & 15) + ' b' + (v >> 12 & 7) + (v & 0x8000 ? ' k' : '');
+        }
+        var on = shown && row >= 0 && row < ROWS && col >= 0 && col < COLS;
+        cursor.hidden = !on;
+        if (on) {
+          var fg = heap16[run.cells + row * COLS + col] >> 8 & 15;
+          cursor.className = 'f' + fg;
+          cursor.style.left = 'calc(var(--cw) * ' + col + ')';
+          cursor.style.top = 'calc(var(--ch) * ' + (row + 1) + ' - max(2px, var(--ch) / 8))';
+        }
+      },
+      takeInput: function (heap8, at, len) {
+        if (!run.input.length) return 0;
+        var b = run.input.shift();
+        var n = Math.min(len, b.length);
+        heap8.set(b.subarray(0, n), at);
+        return n;
+      },
+      waitInput: function () {
+        var saving = run.storage ? run.storage.saving() : Promise.resolve();
+        if (run.input.length) return saving;
+        return saving.then(function () {
+          if (run.input.length) return;
+          return new Promise(function (resolve) { run.waiter = resolve; });
+        });
+      },
+      yieldTurn: function () {
+        return new Promise(function (resolve) { turns.push(resolve); channel.port2.postMessage(0); });
+      },
+      beep: function () {
+        try {
+          var ac = run.audio || (run.audio = new AudioContext());
+          var o = ac.createOscillator(), g = ac.createGain();
+          o.frequency.value = 800;
+          g.gain.value = 0.05;
+          o.connect(g);
+          g.connect(ac.destination);
+          o.start();
+          o.stop(ac.currentTime + 0.1);
+        } catch (e) { /* no sound: the program goes on */ }
+      },
+      close: function () {},
+      storageRefused: function (why) {
+        say('The browser refuses to store files for this page (' + why + '): files written ' +
+            'from now on cannot be kept, and the program says so when it writes.');
+      },
+      filesChanged: listFiles,
+    };
+  }
+
+  function ended(text) {
+    if (!run || run.ended) return;
+    run.ended = true;
+    cursor.hidden = true;
+    say(text);
+    var storage = run.storage;
+    (storage ? storage.saving() : Promise.resolve()).then(function () {
+      listFiles();
+      restart.hidden = false;
+      restart.focus();
+    });
+  }
+
+  function start() {
+    restart.hidden = true;
+    say('');
+    var web = hooks();
+    run = {heap: null, cells: 0, input: [], waiter: null, storage: null, ended: false, web: web};
+    var mine = run;
+    web.storageReady = function (storage) { mine.storage = storage; listFiles(); };
+    createZorvik({
+      web: web,
+      onExit: function (status) {
+        if (mine === run) ended(status === 0 ? 'The program has ended.' : 'The program has ended (status ' + status + ').');
+      },
+      onAbort: function (what) {
+        if (mine === run) ended('The program stopped: ' + what);
+      },
+    });
+    screen.focus();
+  }
+  restart.addEventListener('click', function () { start(); });
+
+  // What the tests read: the program's own cells, as it holds them now.
+  return {
+    start: start,
+    cells: function () {
+      return run && run.heap ? Array.from(run.heap.subarray(run.cells, run.cells + CELLS)) : null;
+    },
+    glyph: function (b) { return glyphs[b]; },
+    running: function () { return !!run && !run.ended; },
+    waiting: function () { return !!run && !!run.waiter && !run.input.length; },
+  };
+})();
+
+function zorvikStart() { zorvik.start(); }
