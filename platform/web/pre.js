@@ -65,6 +65,17 @@ Module['preRun'].push(function () {
     },
     remove: function (name) { FS.unlink(dir + '/' + name); save(); },
   });
+  // The program ends (exit) inside a resumed wait: the end is normal, not an error to
+  // throw into the page.
+  var rewind = Asyncify.doRewind;
+  Asyncify.doRewind = function (ptr) {
+    try {
+      return rewind(ptr);
+    } catch (e) {
+      if (e instanceof ExitStatus) return 0;
+      throw e;
+    }
+  };
   addRunDependency('zorvik-storage');
   FS.syncfs(true, function (err) {
     if (err) refuse(err);

@@ -1,0 +1,301 @@
+// The page in Debian's chromium, headless, through playwright-core: a session from the
+// title to the end, with every cell of #screen held against the program's own cell page
+// at each step. Usage: node browser_test.mjs PAGE_DIR NATIVE_ZORVIK [--shot FILE.png]
+// Exits 0 when every step passed, 1 at the first that failed (named on stderr).
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { serve } from './serve.mjs';
+
+const [pageDir, nativeZorvik] = process.argv.slice(2);
+const shotAt = process.argv.indexOf('--shot');
+const shot = shotAt > 0 ? process.argv[shotAt + 1] : null;
+const WAIT = 15000;
+
+class Failure extends Error {}
+function check(ok, what) {
+  if (!ok) throw new Failure(what);
+}
+
+// Every cell of the DOM against the program's cell page: the character (CP437 as
+// Unicode) and the colour classes. Returns the first difference, or ''.
+async function domDiff(page) {
+  return page.evaluate(() => {
+    const cells = zorvik.cells();
+    if (!cells) return 'no cell page';
+    const rows = document.querySelectorAll('#screen .row');
+    if (rows.length !== 25) return rows.length + ' rows';
+    for (let r = 0; r < 25; r++) {
+      const spans = rows[r].children;
+      if (rows[r].textContent.length !== 80) return 'row ' + r + ' is ' + rows[r].textContent.length + ' long';
+      for (let c = 0; c < 80; c++) {
+        const v = cells[r * 80 + c];
+        const want = 'f' + (v >> 8 & 15) + ' b' + (v >> 12 & 7) + (v & 0x8000 ? ' k' : '');
+        if (spans[c].textContent !== zorvik.glyph(v & 255) || spans[c].className !== want)
+          return `cell ${r},${c}: ${JSON.stringify(spans[c].textContent)} ${spans[c].className}, ` +
+                 `program has ${(v & 255).toString(16)} ${want}`;
+      }
+    }
+    return '';
+  });
+}
+
+async function rows(page) {
+  return page.$$eval('#screen .row', rs => rs.map(r => r.textContent));
+}
+
+// Waits until the screen shows text (at row, col when given) and the program waits for
+// a key, then holds every cell against the program's.
+async function waitText(page, text, row, col) {
+  const deadline = Date.now() + WAIT;
+  for (;;) {
+    const rs = await rows(page);
+    const found = row === undefined ? rs.some(r => r.includes(text))
+                                    : rs[row].substr(col, text.length) === text;
+    if (found && await page.evaluate(() => zorvik.waiting())) break;
+    if (Date.now() > deadline)
+      throw new Failure(`waited for ${JSON.stringify(text)}${row === undefined ? '' : ` at ${row},${col}`}; ` +
+                        `the screen holds:\n${rs.join('\n')}`);
+    await page.waitForTimeout(20);
+  }
+  const diff = await domDiff(page);
+  check(diff === '', 'the DOM differs from the program: ' + diff);
+}
+
+async function cursorAt(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('cursor');
+    if (c.hidden) return null;
+    const s = getComputedStyle(document.getElementById('screen'));
+    const cw = parseFloat(s.getPropertyValue('--cw')), ch = parseFloat(s.getPropertyValue('--ch'));
+    return [Math.round((c.offsetTop + c.offsetHeight) / ch) - 1, Math.round(c.offsetLeft / cw)];
+  });
+}
+
+async function waitCursor(page, row, col) {
+  const deadline = Date.now() + WAIT;
+  let at;
+  while ((at = await cursorAt(page)) === null || at[0] !== row || at[1] !== col) {
+    if (Date.now() > deadline) throw new Failure(`cursor at ${at}, not ${row},${col}`);
+    await page.waitForTimeout(20);
+  }
+  await waitText(page, '', row, col);
+}
+
+async function keys(page, ...names) {
+  for (const k of names) await page.keyboard.press(k);
+}
+
+async function storedFiles(page) {
+  return page.$$eval('#files a[download]', as => as.map(a => a.getAttribute('download')));
+}
+
+async function download(page, name) {
+  const [d] = await Promise.all([page.waitForEvent('download'),
+                                 page.click(`#files a[download="${name}"]`)]);
+  return fs.readFileSync(await d.path());
+}
+
+const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'zorvik_web_'));
+const SHIFT = 'up.dat';
+fs.writeFileSync(path.join(tmp, SHIFT), '12.5\n13.1\n11.8\n12.9\n12.2\nQ\n');
+
+const steps = [
+  ['the title, then the main menu', async page => {
+    await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
+    check(await cursorAt(page) === null, 'a cursor shows on the title');
+    const r = await rows(page);
+    check(r[0].startsWith('┌───') && r[24].startsWith('└───'), 'the frame is not drawn in box lines');
+    await keys(page, ' ');
+    await waitText(page, 'choice -->');
+  }],
+  ['the worksheet: defaults and the bound 1.046', async page => {
+    await keys(page, 'c');
+    await waitText(page, '  Zorvik Spreadsheet ', 0, 29);
+    await waitCursor(page, 4, 14);
+    await waitText(page, '    0.000', 4, 10);
+    await waitText(page, 'American  Cp  =  1.667');
+    await keys(page, 'ArrowDown', 'ArrowDown');
+    await waitCursor(page, 12, 66);
+    await keys(page, 'ArrowDown');
+    await waitText(page, ' 1.046', 14, 64);
+    await waitText(page, '   1.046', 19, 4);
+    await waitCursor(page, 19, 7);
+  }],
+  ['F1 on a field and back, cell for cell', async page => {
+    const before = await page.evaluate(() => zorvik.cells());
+    await keys(page, 'F1');
+    await waitText(page, ' Any key goes back ');
+    await keys(page, 'z');
+    await waitCursor(page, 19, 7);
+    const after = await page.evaluate(() => zorvik.cells());
+    check(JSON.stringify(after) === JSON.stringify(before), 'the screen after the help is not the one before');
+    await keys(page, 'Escape');
+    await waitText(page, 'choice -->');
+  }],
+  ['the keyboard analysis with a recording', async page => {
+    await keys(page, 'a');
+    await waitText(page, 'Press the   K   or   B   key now -->');
+    await keys(page, 'k');
+    await waitText(page, 'Keyboard Input [<<none>>] :');
+    await page.keyboard.type('run1');
+    await keys(page, 'Enter');
+    await waitText(page, 'Detailed Output [run1.out] :');
+    await keys(page, 'Enter');
+    await waitText(page, 'The ZORVIK Output file is to be: run1.out');
+    await keys(page, ' ');
+    await waitText(page, 'Show Default Specification Limits [Y|n] ? :');
+    await keys(page, 'Enter');
+    // The third value is typed 77 and taken back to 7.
+    for (const [i, typed] of [['12.5'], ['3'], ['77', 'Backspace'], ['q']].entries()) {
+      await waitText(page, `Observation ${i} :`);
+      await page.keyboard.type(typed[0]);
+      if (typed[1]) await keys(page, typed[1]);
+      await keys(page, 'Enter');
+    }
+    await waitText(page, 'Press a Key to Display a Data Listing...');
+    check((await storedFiles(page)).includes('run1.dat'), 'run1.dat is not listed');
+    check((await download(page, 'run1.dat')).toString() === '     12.5\n        3\n        7\nQ\n',
+          'run1.dat holds other values');
+    await keys(page, ' ');
+    await waitText(page, 'Press a Key to Display a 20-Line Data Histogram...');
+    await keys(page, ' ');
+    await waitText(page, 'LowLimit Freq       Press a Key...');
+    await keys(page, ' ');
+    await waitText(page, 'choice -->');
+  }],
+  ['a reload, then the replay of the recording through the picker', async page => {
+    await page.reload();
+    await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
+    check((await storedFiles(page)).includes('run1.dat'), 'run1.dat is gone after the reload');
+    await keys(page, ' ');
+    await waitText(page, 'choice -->');
+    await keys(page, 'a');
+    await waitText(page, 'Press the   K   or   B   key now -->');
+    await keys(page, 'b');
+    await waitText(page, 'FileNames');
+    await waitText(page, 'run1');
+    await keys(page, 'Enter');
+    await waitText(page, 'The ZORVIK Batch Input file is to be: run1 .DAT');
+    await keys(page, ' ');
+    await waitText(page, 'Detailed Output [run1.out] :');
+    await keys(page, 'Enter');
+    await waitText(page, 'The ZORVIK Output file is to be: run1.out');
+    await keys(page, ' ');
+    await waitText(page, 'Press a Key to Display a Data Listing...');
+    await keys(page, ' ');
+    await waitText(page, 'Number of Data Values   =    3');
+    await waitText(page, 'Press a Key to Display a 20-Line Data Histogram...');
+    await keys(page, ' ');
+    await waitText(page, 'LowLimit Freq       Press a Key...');
+    await keys(page, ' ');
+    await waitText(page, 'choice -->');
+  }],
+  ['an uploaded .dat replayed; its .out equals the terminal build\'s', async page => {
+    // The recording deleted first, the upload is the only file the picker offers.
+    await page.click('#files li:has(a[download="run1.dat"]) button');
+    check(!(await storedFiles(page)).includes('run1.dat'), 'run1.dat still listed after its delete');
+    await page.setInputFiles('#upload', path.join(tmp, SHIFT));
+    const deadline = Date.now() + WAIT;
+    while (!(await storedFiles(page)).includes(SHIFT)) {
+      check(Date.now() < deadline, SHIFT + ' is not listed after the upload');
+      await page.waitForTimeout(20);
+    }
+    await keys(page, 'a');
+    await waitText(page, 'Press the   K   or   B   key now -->');
+    await keys(page, 'b');
+    await waitText(page, 'FileNames');
+    await keys(page, 'Enter');
+    await waitText(page, 'The ZORVIK Batch Input file is to be: up .DAT');
+    await keys(page, ' ');
+    await waitText(page, 'Detailed Output [up.out] :');
+    await keys(page, 'Enter');
+    await waitText(page, 'The ZORVIK Output file is to be: up.out');
+    await keys(page, ' ');
+    await waitText(page, 'Press a Key to Display a Data Listing...');
+    await keys(page, ' ');
+    await waitText(page, 'Press a Key to Display a 20-Line Data Histogram...');
+    await keys(page, ' ');
+    await waitText(page, 'LowLimit Freq       Press a Key...');
+    await keys(page, ' ');
+    await waitText(page, 'choice -->');
+    const got = await download(page, 'up.out');
+    const want = execFileSync(nativeZorvik, ['--report', path.join(tmp, SHIFT)]);
+    check(got.equals(want), `up.out differs from the terminal build's:\n${got}\n---\n${want}`);
+  }],
+  ['a simulation stopped by a key at a multiple of 10', async page => {
+    await keys(page, 'c');
+    await waitText(page, '  Zorvik Spreadsheet ', 0, 29);
+    await waitCursor(page, 4, 14);
+    await keys(page, 'ArrowRight', 'ArrowRight');
+    await waitCursor(page, 4, 62);
+    await page.keyboard.type('999');
+    await keys(page, 'ArrowDown');
+    await waitCursor(page, 5, 64);
+    for (let i = 0; i < 3; i++) await keys(page, 'ArrowDown');
+    await waitCursor(page, 19, 7);
+    await keys(page, 'Enter');
+    const deadline = Date.now() + WAIT;
+    while (!/[1-9]/.test((await rows(page))[21].substr(30, 6))) {
+      check(Date.now() < deadline, 'the counters do not run');
+      await page.waitForTimeout(5);
+    }
+    await keys(page, 'z');
+    await waitCursor(page, 19, 7);
+    const reps = parseInt((await rows(page))[21].substr(30, 6), 10);
+    check(reps > 0 && reps < 10000 && reps % 10 === 0, `stopped at ${reps}`);
+    console.log('     stopped at ' + reps);
+    await keys(page, 'Escape');
+    await waitText(page, 'choice -->');
+  }],
+  ['X, the last screen and Start again', async page => {
+    await keys(page, 'x');
+    await page.waitForSelector('#restart:not([hidden])', { timeout: WAIT });
+    const r = (await rows(page)).join('\n');
+    check(r.includes('The last output file created by ZORVIK was named... up.out'), 'no reminder:\n' + r);
+    check(await cursorAt(page) === null, 'a cursor shows after the end');
+    check((await domDiff(page)) === '', 'the last screen differs from the program\'s');
+    if (shot) { /* the picture is taken at the worksheet below */ }
+    await page.click('#restart');
+    await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
+    const names = await storedFiles(page);
+    check(['run1.out', 'up.dat', 'up.out'].every(n => names.includes(n)),
+          'files lost over the restart: ' + names);
+    await keys(page, ' ');
+    await waitText(page, 'choice -->');
+  }],
+];
+
+const server = await serve(pageDir);
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium' });
+let status = 0;
+try {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, acceptDownloads: true });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', e => errors.push(e.message));
+  await page.goto(server.url);
+  for (const [name, step] of steps) {
+    try {
+      await step(page);
+      check(errors.length === 0, 'page errors: ' + errors.join('; '));
+      console.log('ok   ' + name);
+    } catch (e) {
+      console.error('FAIL ' + name + ': ' + (e instanceof Failure ? e.message : e.stack));
+      status = 1;
+      break;
+    }
+  }
+  if (status === 0 && shot) {
+    await keys(page, 'c');
+    await waitCursor(page, 4, 14);
+    await page.screenshot({ path: shot });
+  }
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(tmp, { recursive: true, force: true });
+}
+process.exit(status);
