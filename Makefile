@@ -7,8 +7,12 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
            libbenchmark-dev libvterm-dev libboost-math-dev ncurses-base \
            groff-base man-db dpkg-dev locales ncurses-bin file
+# The browser page and its tests (Debian's emscripten needs node-acorn on NODE_PATH).
+WEB_PACKAGES = emscripten nodejs node-acorn chromium fonts-dejavu-core python3
+WEB_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: all run test bench sanitize tsan fuzz deps configure clean install uninstall package screens
+.PHONY: all run test bench sanitize tsan fuzz deps configure clean install uninstall package screens \
+        web run-web web-test web-bench
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -22,8 +26,39 @@ run: deps
 test: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory web-test
 	$(MAKE) --no-print-directory sanitize
 	$(MAKE) --no-print-directory tsan
+
+# The program as a static page in build-web/, for any static file server.
+web: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(WEB_PACKAGES)"
+	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(WEB_ENV) cmake --build build-web -j $(JOBS)
+
+run-web: web
+	@echo "ZORVIK in the browser: http://127.0.0.1:8080/"
+	cd build-web && python3 -m http.server 8080 --bind 127.0.0.1
+
+# playwright-core as package-lock.json pins it (it downloads no browser). Debian's
+# nodejs may come without npm; a nodejs that bundles npm must not get Debian's.
+node_modules/.package-lock.json: package.json package-lock.json
+	@command -v npm >/dev/null || $(MAKE) --no-print-directory deps PACKAGES=npm
+	npm ci --no-audit --no-fund --loglevel=error
+
+# The same figures from both builds, then the page in headless chromium (also with a
+# fault planted in the page, which the browser tests must catch).
+web-test: web configure node_modules/.package-lock.json
+	cmake --build $(BUILD) -j $(JOBS) --target zorvik zorvik_figures
+	sh tests/web/cross_build.sh $(BUILD)/zorvik_figures build-web/tools/zorvik_figures.js
+	node tests/web/browser_test.mjs build-web $(BUILD)/zorvik
+	sh tests/web/plant_test.sh build-web $(BUILD)/zorvik $(BUILD)/zorvik_figures
+
+# 10000 replications at n = 999: the page in headless chromium against the terminal
+# build's one-thread loop, side by side, and the page's sizes and first-screen time.
+web-bench: web configure node_modules/.package-lock.json
+	cmake --build $(BUILD) -j $(JOBS) --target zorvik_figures
+	node tests/web/bench.mjs build-web $(BUILD)/zorvik_figures
 
 bench: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik_bench
@@ -92,4 +127,4 @@ deps:
 	fi
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-web

@@ -52,7 +52,7 @@ var zorvik = (function () {
 
   // Whole pixels per cell, the largest that fits the window, so that box lines join.
   function fit() {
-    var side = window.innerWidth > 1100 ? 280 : 0;
+    var side = window.innerWidth >= 1000 ? 330 : 0; // the file list beside the screen
     var w = Math.floor(Math.min((window.innerWidth - side - 40) / COLS,
                                 (window.innerHeight - 90) / (ROWS * HEIGHT / ADVANCE)));
     if (w < 6) w = 6;

@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <emscripten.h>
-#include <pthread.h>
 
 #include "base/keys.h"
 #include "platform/cp437.h"
@@ -47,13 +46,6 @@ EM_ASYNC_JS(void, web_wait_input, (), { await Module.web.waitInput(); });
 EM_ASYNC_JS(void, web_yield, (), { await Module.web.yieldTurn(); });
 EM_JS(void, web_beep, (), { Module.web.beep(); });
 EM_JS(void, web_close, (), { Module.web.close(); });
-
-// The thread pool names its threads; without threads there is nothing to name.
-extern "C" int
-pthread_setname_np(pthread_t, const char *)
-{
-    return 0;
-}
 
 // ==== Input ====
 // Ctrl-C waits in the queue behind the keys typed before it and is then raised as SIGINT,

@@ -9,7 +9,7 @@ set(ZORVIK_WEB_LINK
     -sMODULARIZE -sEXPORT_NAME=createZorvik -sENVIRONMENT=web -sINCOMING_MODULE_JS_API=[web,preRun,onExit,onAbort,print,printErr,locateFile,noInitialRun]
     -sEXPORTED_RUNTIME_METHODS=[FS] -lidbfs.js
     --pre-js ${CMAKE_SOURCE_DIR}/platform/web/pre.js)
-add_executable(zorvik_web app/main.cpp platform/web/plat_web.cpp)
+add_executable(zorvik_web app/main.cpp platform/web/plat_web.cpp platform/web/nothreads.cpp)
 set_target_properties(zorvik_web PROPERTIES OUTPUT_NAME zorvik SUFFIX .js
     LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/pre.js)
 target_compile_options(zorvik_web PRIVATE ${ZORVIK_STRICT})
@@ -31,7 +31,9 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/DejaVuSansMono.ttf
 add_custom_target(web_page ALL DEPENDS ${page_files} ${CMAKE_BINARY_DIR}/DejaVuSansMono.ttf)
 
 # The same figures as the native build's zorvik_figures, printed in node.
-add_executable(zorvik_figures tests/web/figures.cpp tests/fake_platform.cpp)
+add_executable(zorvik_figures tests/web/figures.cpp tests/fake_platform.cpp
+    platform/web/nothreads.cpp)
+set_target_properties(zorvik_figures PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
 target_include_directories(zorvik_figures PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(zorvik_figures PRIVATE core plat_posix)
 target_link_options(zorvik_figures PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME -sALLOW_MEMORY_GROWTH
