@@ -18,6 +18,78 @@ var zorvik = (function () {
     F7: '\x1b[18~', F8: '\x1b[19~', F9: '\x1b[20~', F10: '\x1b[21~', 'Ctrl-C': '\x03',
   };
 
+  // The box-drawing characters (CP437 B3 to DA), drawn as whole-pixel rectangles instead
+  // of font glyphs, so that lines join without seams at any zoom: the arms up, down, left
+  // and right of each, 0 none, 1 single, 2 double.
+  var BOX_FIRST = 0xB3;
+  var BOX_ARMS = ('1100 1110 1120 2210 0210 0120 2220 2200 0220 2020 2010 1020 0110 1001 ' +
+                  '1011 0111 1101 0011 1111 1102 2201 2002 0202 2022 0222 2202 0022 2222 ' +
+                  '1022 2011 0122 0211 2001 1002 0102 0201 2211 1122 1010 0101').split(' ');
+  // The solid blocks (DB to DF) as rectangles in eighths of the cell: x, y, w, h.
+  var BLOCKS = {0xDB: [0, 0, 8, 8], 0xDC: [0, 4, 8, 4], 0xDD: [0, 0, 4, 8], 0xDE: [4, 0, 4, 8],
+                0xDF: [0, 0, 8, 4]};
+  var glyphStyle = document.createElement('style');
+  document.head.appendChild(glyphStyle);
+
+  // The rectangles of box character ch in a cell of w x h pixels.
+  function boxRects(ch, w, h) {
+    var a = BOX_ARMS[ch - BOX_FIRST], u = +a[0], d = +a[1], l = +a[2], r = +a[3];
+    var t = Math.max(1, Math.round(w / 9)), g = Math.max(2, Math.round(w / 5));
+    var cx = Math.floor((w - t) / 2), cy = Math.floor((h - t) / 2);
+    var out = [];
+    function rect(x0, y0, x1, y1) { if (x1 > x0 && y1 > y0) out.push([x0, y0, x1 - x0, y1 - y0]); }
+    var vDouble = u === 2 || d === 2, hDouble = l === 2 || r === 2;
+    // Horizontal arms: a double one has lines at cy - g and cy + g, each reaching the
+    // outer or the inner vertical line depending on what meets it there.
+    [[l, -1], [r, 1]].forEach(function (arm) {
+      var kind = arm[0], side = arm[1];
+      if (kind === 0) return;
+      var lines = kind === 1 ? [[cy, vDouble ? 'in' : 'mid']]
+                             : [[cy - g, u ? 'in' : 'out'], [cy + g, d ? 'in' : 'out']];
+      lines.forEach(function (ln) {
+        var reach = ln[1] === 'mid' ? cx : ln[1] === 'out' ? (side > 0 ? cx - g : cx + g)
+                                                          : (side > 0 ? cx + g : cx - g);
+        if (side > 0) rect(reach, ln[0], w, ln[0] + t); else rect(0, ln[0], reach + t, ln[0] + t);
+      });
+    });
+    [[u, -1], [d, 1]].forEach(function (arm) {
+      var kind = arm[0], side = arm[1];
+      if (kind === 0) return;
+      var lines = kind === 1 ? [[cx, hDouble ? 'in' : 'mid']]
+                             : [[cx - g, l ? 'in' : 'out'], [cx + g, r ? 'in' : 'out']];
+      lines.forEach(function (ln) {
+        var reach = ln[1] === 'mid' ? cy : ln[1] === 'out' ? (side > 0 ? cy - g : cy + g)
+                                                          : (side > 0 ? cy + g : cy - g);
+        if (side > 0) rect(ln[0], reach, ln[0] + t, h); else rect(ln[0], 0, ln[0] + t, reach + t);
+      });
+    });
+    return out;
+  }
+
+  // One mask per drawn character for the current cell size.
+  function drawnGlyphs(w, h) {
+    var css = '';
+    function rule(ch, rects) {
+      var svg = '<svg xmlns="http://www.w3.org/2000/svg" width="' + w + '" height="' + h +
+                '" viewBox="0 0 ' + w + ' ' + h + '" shape-rendering="crispEdges">' +
+                rects.map(function (q) {
+                  return '<rect x="' + q[0] + '" y="' + q[1] + '" width="' + q[2] + '" height="' + q[3] + '"/>';
+                }).join('') + '</svg>';
+      var url = 'url("data:image/svg+xml,' + encodeURIComponent(svg) + '")';
+      css += '.g' + ch.toString(16) + '::before{-webkit-mask-image:' + url + ';mask-image:' + url + '}\n';
+    }
+    for (var ch = BOX_FIRST; ch < BOX_FIRST + BOX_ARMS.length; ch++) rule(ch, boxRects(ch, w, h));
+    Object.keys(BLOCKS).forEach(function (k) {
+      var b = BLOCKS[k];
+      var x0 = Math.round(b[0] * w / 8), y0 = Math.round(b[1] * h / 8);
+      rule(+k, [[x0, y0, Math.round((b[0] + b[2]) * w / 8) - x0, Math.round((b[1] + b[3]) * h / 8) - y0]]);
+    });
+    glyphStyle.textContent = css;
+  }
+  function drawnClassOf(ch) {
+    return (ch >= BOX_FIRST && ch < BOX_FIRST + BOX_ARMS.length) || BLOCKS[ch] ? ' g g' + ch.toString(16) : '';
+  }
+
   var screen = document.getElementById('screen');
   var cursor = document.createElement('div');
   var status = document.getElementById('status');
@@ -63,6 +135,7 @@ var zorvik = (function () {
     st.setProperty('--cw', w + 'px');
     st.setProperty('--ch', h + 'px');
     st.setProperty('--fs', fs.toFixed(2) + 'px');
+    drawnGlyphs(w, h);
   }
   window.addEventListener('resize', fit);
   fit();
@@ -163,7 +236,8 @@ var zorvik = (function () {
           drawn[k] = v;
           var span = cells[k];
           span.textContent = glyphs[v & 0xFF];
-          span.className = 'f' + (v >> 8 & 15) + ' b' + (v >> 12 & 7) + (v & 0x8000 ? ' k' : '');
+          span.className = 'f' + (v >> 8 & 15) + ' b' + (v >> 12 & 7) + (v & 0x8000 ? ' k' : '') +
+                           drawnClassOf(v & 0xFF);
         }
         var on = shown && row >= 0 && row < ROWS && col >= 0 && col < COLS;
         cursor.hidden = !on;

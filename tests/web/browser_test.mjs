@@ -33,8 +33,9 @@ async function domDiff(page) {
       for (let c = 0; c < 80; c++) {
         const v = cells[r * 80 + c];
         const want = 'f' + (v >> 8 & 15) + ' b' + (v >> 12 & 7) + (v & 0x8000 ? ' k' : '');
-        if (spans[c].textContent !== zorvik.glyph(v & 255) || spans[c].className !== want)
-          return `cell ${r},${c}: ${JSON.stringify(spans[c].textContent)} ${spans[c].className}, ` +
+        const colours = [...spans[c].classList].filter(x => /^(f\d+|b\d|k)$/.test(x)).join(' ');
+        if (spans[c].textContent !== zorvik.glyph(v & 255) || colours !== want)
+          return `cell ${r},${c}: ${JSON.stringify(spans[c].textContent)} ${colours}, ` +
                  `program has ${(v & 255).toString(16)} ${want}`;
       }
     }
@@ -133,6 +134,19 @@ const steps = [
     const after = await page.evaluate(() => zorvik.cells());
     check(JSON.stringify(after) === JSON.stringify(before), 'the screen after the help is not the one before');
     await keys(page, 'Escape');
+    await waitText(page, 'choice -->');
+  }],
+  ['Ctrl-C asks, from the key and from its button; another key goes on', async page => {
+    const before = await page.evaluate(() => zorvik.cells());
+    await keys(page, 'Control+c');
+    await waitText(page, '...Hit the ESCape Key to Quit, any other key to Continue...');
+    await keys(page, 'Enter');
+    await waitText(page, 'choice -->');
+    check(JSON.stringify(await page.evaluate(() => zorvik.cells())) === JSON.stringify(before),
+          'the menu is not back as it was');
+    await page.click('#keys button[data-key="Ctrl-C"]');
+    await waitText(page, '...Hit the ESCape Key to Quit, any other key to Continue...');
+    await page.click('#keys button[data-key="ArrowUp"]');
     await waitText(page, 'choice -->');
   }],
   ['the keyboard analysis with a recording', async page => {
@@ -257,7 +271,6 @@ const steps = [
     check(r.includes('The last output file created by ZORVIK was named... up.out'), 'no reminder:\n' + r);
     check(await cursorAt(page) === null, 'a cursor shows after the end');
     check((await domDiff(page)) === '', 'the last screen differs from the program\'s');
-    if (shot) { /* the picture is taken at the worksheet below */ }
     await page.click('#restart');
     await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
     const names = await storedFiles(page);
@@ -268,30 +281,75 @@ const steps = [
   }],
 ];
 
+// Storage that refuses (as in a private window): the page says so, and the program's own
+// failed-write box comes up at the first value of the recording.
+const refusedSteps = [
+  ['storage refused: the page says so and the program shows its failed-write box', async page => {
+    await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
+    const said = await page.textContent('#status');
+    check(/refuses to store files/.test(said), 'the page does not say that storage refuses: ' + said);
+    await keys(page, ' ');
+    await waitText(page, 'choice -->');
+    await keys(page, 'a');
+    await waitText(page, 'Press the   K   or   B   key now -->');
+    await keys(page, 'k');
+    await waitText(page, 'Keyboard Input [<<none>>] :');
+    await page.keyboard.type('run9');
+    await keys(page, 'Enter');
+    await waitText(page, 'Detailed Output [run9.out] :');
+    await keys(page, 'Enter');
+    await waitText(page, 'The ZORVIK Output file is to be: run9.out');
+    await keys(page, ' ');
+    await waitText(page, 'Show Default Specification Limits [Y|n] ? :');
+    await keys(page, 'Enter');
+    await waitText(page, 'Observation 0 :');
+    await page.keyboard.type('12.5');
+    await keys(page, 'Enter');
+    await waitText(page, 'Cannot write to run9.dat: No space left on device.');
+    await keys(page, ' ');
+    await waitText(page, 'Observation 1 :');
+  }],
+];
+const refuseStorage = () => {
+  IDBFactory.prototype.open = function () { throw new DOMException('refused here', 'SecurityError'); };
+};
+
+const scenarios = [[steps, null], [refusedSteps, refuseStorage]];
 const server = await serve(pageDir);
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium' });
 let status = 0;
 try {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, acceptDownloads: true });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', e => errors.push(e.message));
-  await page.goto(server.url);
-  for (const [name, step] of steps) {
-    try {
-      await step(page);
-      check(errors.length === 0, 'page errors: ' + errors.join('; '));
-      console.log('ok   ' + name);
-    } catch (e) {
-      console.error('FAIL ' + name + ': ' + (e instanceof Failure ? e.message : e.stack));
-      status = 1;
-      break;
+  for (const [list, init] of scenarios) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, acceptDownloads: true });
+    if (init) await context.addInitScript(init);
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', e => errors.push(e.message));
+    await page.goto(server.url);
+    for (const [name, step] of list) {
+      try {
+        await step(page);
+        check(errors.length === 0, 'page errors: ' + errors.join('; '));
+        console.log('ok   ' + name);
+      } catch (e) {
+        console.error('FAIL ' + name + ': ' + (e instanceof Failure ? e.message : e.stack));
+        status = 1;
+        break;
+      }
     }
-  }
-  if (status === 0 && shot) {
-    await keys(page, 'c');
-    await waitCursor(page, 4, 14);
-    await page.screenshot({ path: shot });
+    if (status === 0 && shot && !init) {
+      // The README's picture: the worksheet after the bound and a whole simulation.
+      await keys(page, 'c');
+      await waitCursor(page, 4, 14);
+      await keys(page, 'ArrowDown', 'ArrowDown', 'ArrowDown');
+      await waitCursor(page, 19, 7);
+      await keys(page, 'Enter');
+      await waitText(page, '10000', 21, 31);
+      await waitCursor(page, 19, 7);
+      await page.screenshot({ path: shot });
+    }
+    await context.close();
+    if (status !== 0) break;
   }
 } finally {
   await browser.close();
