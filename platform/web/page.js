@@ -105,6 +105,11 @@ var zorvik = (function () {
   channel.port1.onmessage = function () { turns.shift()(); };
 
   var run = null; // the running program: {heap, cells, input, waiter, storage, ended}
+  var busySince = null; // performance.now() when the program last got the thread back
+  var longestBusy = 0;  // the longest stretch it kept the thread between two turns, ms
+  var lastWait = 0;     // performance.now() when the program last began to wait for a key
+  var turnTime = 0, turnCount = 0; // time spent in the browser's turns, and their number
+  var waitWatchers = [];           // called when the program next waits for a key
 
   for (var r = 0; r < ROWS; r++) {
     var row = document.createElement('div');
@@ -145,7 +150,7 @@ var zorvik = (function () {
   function send(name) {
     if (!run || run.ended) return;
     run.input.push(encoder.encode(name.length === 1 ? name : KEYS[name]));
-    if (run.waiter) { var w = run.waiter; run.waiter = null; w(); }
+    if (run.waiter) { var w = run.waiter; run.waiter = null; busySince = performance.now(); w(); }
   }
 
   // The bytes of a key event, or null when the browser keeps the key.
@@ -256,6 +261,9 @@ var zorvik = (function () {
         return n;
       },
       waitInput: function () {
+        busySince = null;
+        lastWait = performance.now();
+        waitWatchers.splice(0).forEach(function (f) { f(); });
         var saving = run.storage ? run.storage.saving() : Promise.resolve();
         if (run.input.length) return saving;
         return saving.then(function () {
@@ -264,7 +272,12 @@ var zorvik = (function () {
         });
       },
       yieldTurn: function () {
-        return new Promise(function (resolve) { turns.push(resolve); channel.port2.postMessage(0); });
+        var now = performance.now();
+        if (busySince !== null && now - busySince > longestBusy) longestBusy = now - busySince;
+        return new Promise(function (resolve) {
+          turns.push(function () { busySince = performance.now(); turnTime += busySince - now; turnCount++; resolve(); });
+          channel.port2.postMessage(0);
+        });
       },
       beep: function () {
         try {
@@ -328,6 +341,21 @@ var zorvik = (function () {
     },
     glyph: function (b) { return glyphs[b]; },
     running: function () { return !!run && !run.ended; },
+    // For the benchmark: the longest stretch without a turn since the last call, and when
+    // the program last began to wait for a key.
+    // Sends a key and resolves, with the time it took, when the program next waits.
+    keyUntilWait: function (name) {
+      return new Promise(function (resolve) {
+        var t0 = performance.now();
+        waitWatchers.push(function () { resolve(performance.now() - t0); });
+        send(name);
+      });
+    },
+    timing: function () {
+      var t = {longestBusy: longestBusy, lastWait: lastWait, turnTime: turnTime, turns: turnCount};
+      longestBusy = turnTime = turnCount = 0;
+      return t;
+    },
     waiting: function () { return !!run && !!run.waiter && !run.input.length; },
   };
 })();

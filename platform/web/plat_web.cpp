@@ -15,30 +15,29 @@ uint16_t plat_screen[PLAT_ROWS * PLAT_COLS];
 volatile std::sig_atomic_t plat_break_pending;
 volatile std::sig_atomic_t plat_quit_signal;
 
-// A running computation hands the browser a turn at least this often (ms), so that the
-// page draws and a key reaches the program within one frame of 16 ms.
-static constexpr double YIELD_GAP = 8.0;
+// A running computation hands the browser a turn after this long (ms); the simulation
+// looks every 10 replications, well under a millisecond at n = 999, so a turn comes at
+// least every 16 ms, a frame. Each turn costs the browser's rendering of a frame, which
+// is why it is not more often.
+static constexpr double YIELD_GAP = 14.0;
 static constexpr int QUEUE_KEYS = 64;
 
-static bool is_open;                      // between plat_open and plat_close
-static int cursor_row, cursor_col;        // hardware cursor
+static bool is_open;                         // between plat_open and plat_close
+static int cursor_row, cursor_col;           // hardware cursor
 static int cursor_start = 6, cursor_end = 7; // scan lines; start > end hides it
-static uint16_t key_queue[QUEUE_KEYS];    // decoded keys, oldest at key_head
+static uint16_t key_queue[QUEUE_KEYS];       // decoded keys, oldest at key_head
 static int key_head, key_count;
-static double last_turn;                  // emscripten_get_now() of the last yield
+static double last_turn; // emscripten_get_now() of the last yield
 
 // ==== The page's side ====
 // Module.web is the page script's object (platform/web/page.js).
-EM_JS(void, web_open, (const uint16_t *cells, const uint32_t *glyphs), {
-    Module.web.open(HEAPU32, cells, glyphs);
-});
-EM_JS(void, web_draw, (int row, int col, int shown), {
-    Module.web.draw(HEAPU16, row, col, shown);
-});
+EM_JS(void, web_open, (const uint16_t *cells, const uint32_t *glyphs),
+      { Module.web.open(HEAPU32, cells, glyphs); });
+EM_JS(void, web_draw, (int row, int col, int shown),
+      { Module.web.draw(HEAPU16, row, col, shown); });
 // Copies the next chunk of typed bytes (one key each) into buf; returns its length or 0.
-EM_JS(int, web_take_input, (unsigned char *buf, int len), {
-    return Module.web.takeInput(HEAPU8, buf, len);
-});
+EM_JS(int, web_take_input, (unsigned char *buf, int len),
+      { return Module.web.takeInput(HEAPU8, buf, len); });
 // Resolves when a key has been typed (at once when one is waiting).
 EM_ASYNC_JS(void, web_wait_input, (), { await Module.web.waitInput(); });
 // One turn of the browser's event loop through a message channel, and the storage
