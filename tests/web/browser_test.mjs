@@ -247,7 +247,7 @@ const steps = [
     await waitCursor(page, 4, 62);
     await keys(page, 'Backspace', 'Backspace');
     await page.keyboard.type('999');
-    await waitText(page, '999', 4, 62);
+    await waitText(page, ' 999', 4, 59);
     await keys(page, 'ArrowDown');
     await waitCursor(page, 5, 64);
     for (let i = 0; i < 3; i++) await keys(page, 'ArrowDown');
