@@ -9,6 +9,7 @@
 #include "base/keys.h"
 #include "platform/cp437.h"
 #include "platform/keydec.h"
+#include "platform/keyqueue.h"
 #include "platform/platform.h"
 
 uint16_t plat_screen[PLAT_ROWS * PLAT_COLS];
@@ -20,14 +21,11 @@ volatile std::sig_atomic_t plat_quit_signal;
 // least every 16 ms, a frame. Each turn costs the browser's rendering of a frame, which
 // is why it is not more often.
 static constexpr double YIELD_GAP = 14.0;
-static constexpr int QUEUE_KEYS = 64;
 
 static bool is_open;                         // between plat_open and plat_close
 static int cursor_row, cursor_col;           // hardware cursor
 static int cursor_start = 6, cursor_end = 7; // scan lines; start > end hides it
-static uint16_t key_queue[QUEUE_KEYS];       // decoded keys, oldest at key_head
-static int key_head, key_count;
-static double last_turn; // emscripten_get_now() of the last yield
+static double last_turn;                     // emscripten_get_now() of the last yield
 
 // ==== The page's side ====
 // Module.web is the page script's object (platform/web/page.js).
@@ -40,33 +38,12 @@ EM_JS(int, web_take_input, (unsigned char *buf, int len),
       { return Module.web.takeInput(HEAPU8, buf, len); });
 // Resolves when a key has been typed (at once when one is waiting).
 EM_ASYNC_JS(void, web_wait_input, (), { await Module.web.waitInput(); });
-// One turn of the browser's event loop through a message channel, and the storage
-// saves that are under way.
+// One turn of the browser's event loop, through a message channel.
 EM_ASYNC_JS(void, web_yield, (), { await Module.web.yieldTurn(); });
 EM_JS(void, web_beep, (), { Module.web.beep(); });
 EM_JS(void, web_close, (), { Module.web.close(); });
 
 // ==== Input ====
-// Ctrl-C waits in the queue behind the keys typed before it and is then raised as SIGINT,
-// as in the terminal build; it is never handed over as a key.
-static void
-queue_key(uint16_t code)
-{
-    if (code == 0 || key_count == QUEUE_KEYS) return;
-    key_queue[(key_head + key_count) % QUEUE_KEYS] = code;
-    key_count++;
-}
-
-static void
-take_breaks()
-{
-    while (key_count > 0 && key_queue[key_head] == KEY_CODE_CTRL_C) {
-        key_head = (key_head + 1) % QUEUE_KEYS;
-        key_count--;
-        std::raise(SIGINT);
-    }
-}
-
 // Decodes what the page has typed. Every chunk is one whole key, so a lone ESC is
 // Escape at once: there is no later byte to wait for.
 static void
@@ -74,16 +51,16 @@ pump_input()
 {
     unsigned char buf[64];
     int len;
-    while (key_count < QUEUE_KEYS && (len = web_take_input(buf, sizeof buf)) > 0) {
+    while (keyq_count() < KEYQ_KEYS && (len = web_take_input(buf, sizeof buf)) > 0) {
         for (int at = 0; at < len;) {
             uint16_t code;
             int used = keydec_next(buf + at, len - at, 1, 1, &code);
             if (used <= 0) break;
             at += used;
-            queue_key(code);
+            if (code != 0) keyq_push(code);
         }
     }
-    take_breaks();
+    keyq_take_breaks();
 }
 
 // ==== Lifecycle ====
@@ -162,22 +139,19 @@ plat_key_ready()
         last_turn = emscripten_get_now();
     }
     pump_input();
-    return key_count > 0 ? 1 : 0;
+    return keyq_count() > 0 ? 1 : 0;
 }
 
 uint16_t
 plat_read_key()
 {
-    while (is_open && key_count == 0 && !plat_quit_signal) {
+    while (is_open && keyq_count() == 0 && !plat_quit_signal) {
         plat_flush();
         web_wait_input();
         pump_input();
     }
-    if (key_count == 0) return KEY_CODE_ESC; // only when the program is being ended
-    uint16_t code = key_queue[key_head];
-    key_head = (key_head + 1) % QUEUE_KEYS;
-    key_count--;
-    return code;
+    if (keyq_count() == 0) return KEY_CODE_ESC; // only when the program is being ended
+    return keyq_pop();
 }
 
 void
@@ -186,7 +160,7 @@ plat_idle()
     if (!is_open) return;
     plat_flush();
     pump_input();
-    if (key_count > 0 || plat_break_pending) return;
+    if (keyq_count() > 0 || plat_break_pending) return;
     web_wait_input();
     last_turn = emscripten_get_now();
     pump_input();

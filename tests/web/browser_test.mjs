@@ -89,6 +89,45 @@ async function keys(page, ...names) {
   for (const k of names) await page.keyboard.press(k);
 }
 
+// A dialogue as a table: for each row, wait for its text, then press its keys (a string
+// in an array is typed as it stands).
+async function dialogue(page, rows) {
+  for (const [text, ...input] of rows) {
+    await waitText(page, text);
+    for (const k of input) {
+      if (Array.isArray(k)) await page.keyboard.type(k[0]); else await keys(page, k);
+    }
+  }
+}
+
+// From the main menu to the first observation of a keyboard analysis recorded as name.
+const keyboardSetUp = name => [
+  ['choice -->', 'a'],
+  ['Press the   K   or   B   key now -->', 'k'],
+  ['Keyboard Input [<<none>>] :', [name], 'Enter'],
+  [`Detailed Output [${name}.out] :`, 'Enter'],
+  [`The ZORVIK Output file is to be: ${name}.out`, ' '],
+  ['Show Default Specification Limits [Y|n] ? :', 'Enter'],
+];
+// The listing, the histogram and back to the menu.
+const sampleEnd = [
+  ['Press a Key to Display a Data Listing...', ' '],
+  ['Press a Key to Display a 20-Line Data Histogram...', ' '],
+  ['LowLimit Freq       Press a Key...', ' '],
+  ['choice -->'],
+];
+// From the main menu through the picker's only or first file, name, to the menu again.
+const batchReplay = name => [
+  ['choice -->', 'a'],
+  ['Press the   K   or   B   key now -->', 'b'],
+  ['FileNames'],
+  [name, 'Enter'],
+  [`The ZORVIK Batch Input file is to be: ${name} .DAT`, ' '],
+  [`Detailed Output [${name}.out] :`, 'Enter'],
+  [`The ZORVIK Output file is to be: ${name}.out`, ' '],
+  ...sampleEnd,
+];
+
 async function storedFiles(page) {
   return page.$$eval('#files a[download]', as => as.map(a => a.getAttribute('download')));
 }
@@ -150,62 +189,24 @@ const steps = [
     await waitText(page, 'choice -->');
   }],
   ['the keyboard analysis with a recording', async page => {
-    await keys(page, 'a');
-    await waitText(page, 'Press the   K   or   B   key now -->');
-    await keys(page, 'k');
-    await waitText(page, 'Keyboard Input [<<none>>] :');
-    await page.keyboard.type('run1');
-    await keys(page, 'Enter');
-    await waitText(page, 'Detailed Output [run1.out] :');
-    await keys(page, 'Enter');
-    await waitText(page, 'The ZORVIK Output file is to be: run1.out');
-    await keys(page, ' ');
-    await waitText(page, 'Show Default Specification Limits [Y|n] ? :');
-    await keys(page, 'Enter');
     // The third value is typed 77 and taken back to 7.
-    for (const [i, typed] of [['12.5'], ['3'], ['77', 'Backspace'], ['q']].entries()) {
-      await waitText(page, `Observation ${i} :`);
-      await page.keyboard.type(typed[0]);
-      if (typed[1]) await keys(page, typed[1]);
-      await keys(page, 'Enter');
-    }
-    await waitText(page, 'Press a Key to Display a Data Listing...');
+    await dialogue(page, [...keyboardSetUp('run1'),
+      ['Observation 0 :', ['12.5'], 'Enter'], ['Observation 1 :', ['3'], 'Enter'],
+      ['Observation 2 :', ['77'], 'Backspace', 'Enter'], ['Observation 3 :', ['q'], 'Enter'],
+      ['Press a Key to Display a Data Listing...']]);
     check((await storedFiles(page)).includes('run1.dat'), 'run1.dat is not listed');
     check((await download(page, 'run1.dat')).toString() === '     12.5\n        3\n        7\nQ\n',
           'run1.dat holds other values');
-    await keys(page, ' ');
-    await waitText(page, 'Press a Key to Display a 20-Line Data Histogram...');
-    await keys(page, ' ');
-    await waitText(page, 'LowLimit Freq       Press a Key...');
-    await keys(page, ' ');
-    await waitText(page, 'choice -->');
+    await dialogue(page, sampleEnd);
   }],
   ['a reload, then the replay of the recording through the picker', async page => {
     await page.reload();
     await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
     check((await storedFiles(page)).includes('run1.dat'), 'run1.dat is gone after the reload');
     await keys(page, ' ');
-    await waitText(page, 'choice -->');
-    await keys(page, 'a');
-    await waitText(page, 'Press the   K   or   B   key now -->');
-    await keys(page, 'b');
-    await waitText(page, 'FileNames');
-    await waitText(page, 'run1');
-    await keys(page, 'Enter');
-    await waitText(page, 'The ZORVIK Batch Input file is to be: run1 .DAT');
-    await keys(page, ' ');
-    await waitText(page, 'Detailed Output [run1.out] :');
-    await keys(page, 'Enter');
-    await waitText(page, 'The ZORVIK Output file is to be: run1.out');
-    await keys(page, ' ');
-    await waitText(page, 'Press a Key to Display a Data Listing...');
-    await keys(page, ' ');
-    await waitText(page, 'Number of Data Values   =    3');
-    await waitText(page, 'Press a Key to Display a 20-Line Data Histogram...');
-    await keys(page, ' ');
-    await waitText(page, 'LowLimit Freq       Press a Key...');
-    await keys(page, ' ');
-    await waitText(page, 'choice -->');
+    await dialogue(page, batchReplay('run1'));
+    const report = (await download(page, 'run1.out')).toString();
+    check(report.startsWith('Sample Statistics...\nNumber Data Values  =    3.'), 'run1.out:\n' + report);
   }],
   ['an uploaded .dat replayed; its .out equals the terminal build\'s', async page => {
     // The recording deleted first, the upload is the only file the picker offers.
@@ -217,24 +218,7 @@ const steps = [
       check(Date.now() < deadline, SHIFT + ' is not listed after the upload');
       await page.waitForTimeout(20);
     }
-    await keys(page, 'a');
-    await waitText(page, 'Press the   K   or   B   key now -->');
-    await keys(page, 'b');
-    await waitText(page, 'FileNames');
-    await keys(page, 'Enter');
-    await waitText(page, 'The ZORVIK Batch Input file is to be: up .DAT');
-    await keys(page, ' ');
-    await waitText(page, 'Detailed Output [up.out] :');
-    await keys(page, 'Enter');
-    await waitText(page, 'The ZORVIK Output file is to be: up.out');
-    await keys(page, ' ');
-    await waitText(page, 'Press a Key to Display a Data Listing...');
-    await keys(page, ' ');
-    await waitText(page, 'Press a Key to Display a 20-Line Data Histogram...');
-    await keys(page, ' ');
-    await waitText(page, 'LowLimit Freq       Press a Key...');
-    await keys(page, ' ');
-    await waitText(page, 'choice -->');
+    await dialogue(page, batchReplay('up'));
     const got = await download(page, 'up.out');
     const want = execFileSync(nativeZorvik, ['--report', path.join(tmp, SHIFT)]);
     check(got.equals(want), `up.out differs from the terminal build's:\n${got}\n---\n${want}`);
@@ -291,22 +275,7 @@ const refusedSteps = [
     const said = await page.textContent('#status');
     check(/refuses to store files/.test(said), 'the page does not say that storage refuses: ' + said);
     await keys(page, ' ');
-    await waitText(page, 'choice -->');
-    await keys(page, 'a');
-    await waitText(page, 'Press the   K   or   B   key now -->');
-    await keys(page, 'k');
-    await waitText(page, 'Keyboard Input [<<none>>] :');
-    await page.keyboard.type('run9');
-    await keys(page, 'Enter');
-    await waitText(page, 'Detailed Output [run9.out] :');
-    await keys(page, 'Enter');
-    await waitText(page, 'The ZORVIK Output file is to be: run9.out');
-    await keys(page, ' ');
-    await waitText(page, 'Show Default Specification Limits [Y|n] ? :');
-    await keys(page, 'Enter');
-    await waitText(page, 'Observation 0 :');
-    await page.keyboard.type('12.5');
-    await keys(page, 'Enter');
+    await dialogue(page, [...keyboardSetUp('run9'), ['Observation 0 :', ['12.5'], 'Enter']]);
     await waitText(page, 'Cannot write to run9.dat: No space left on device.');
     await keys(page, ' ');
     await waitText(page, 'Observation 1 :');
