@@ -38,31 +38,23 @@ var zorvik = (function () {
     var cx = Math.floor((w - t) / 2), cy = Math.floor((h - t) / 2);
     var out = [];
     function rect(x0, y0, x1, y1) { if (x1 > x0 && y1 > y0) out.push([x0, y0, x1 - x0, y1 - y0]); }
-    var vDouble = u === 2 || d === 2, hDouble = l === 2 || r === 2;
-    // Horizontal arms: a double one has lines at cy - g and cy + g, each reaching the
-    // outer or the inner vertical line depending on what meets it there.
-    [[l, -1], [r, 1]].forEach(function (arm) {
-      var kind = arm[0], side = arm[1];
-      if (kind === 0) return;
-      var lines = kind === 1 ? [[cy, vDouble ? 'in' : 'mid']]
-                             : [[cy - g, u ? 'in' : 'out'], [cy + g, d ? 'in' : 'out']];
-      lines.forEach(function (ln) {
-        var reach = ln[1] === 'mid' ? cx : ln[1] === 'out' ? (side > 0 ? cx - g : cx + g)
-                                                          : (side > 0 ? cx + g : cx - g);
-        if (side > 0) rect(reach, ln[0], w, ln[0] + t); else rect(0, ln[0], reach + t, ln[0] + t);
+    // The arms on the two sides of one axis. A single arm is one line through the
+    // centre; a double one has lines at c - g and c + g across the axis, each reaching
+    // the outer or the inner line of the arms that cross it, so that corners nest.
+    function arms(kinds, across, centre, size, before, after, crossDouble, put) {
+      kinds.forEach(function (kind, i) {
+        if (kind === 0) return;
+        var plus = i === 1;
+        var lines = kind === 1 ? [[across, crossDouble ? 'in' : 'mid']]
+                               : [[across - g, before ? 'in' : 'out'], [across + g, after ? 'in' : 'out']];
+        lines.forEach(function (ln) {
+          var reach = ln[1] === 'mid' ? centre : (ln[1] === 'out') === plus ? centre - g : centre + g;
+          if (plus) put(reach, ln[0], size, ln[0] + t); else put(0, ln[0], reach + t, ln[0] + t);
+        });
       });
-    });
-    [[u, -1], [d, 1]].forEach(function (arm) {
-      var kind = arm[0], side = arm[1];
-      if (kind === 0) return;
-      var lines = kind === 1 ? [[cx, hDouble ? 'in' : 'mid']]
-                             : [[cx - g, l ? 'in' : 'out'], [cx + g, r ? 'in' : 'out']];
-      lines.forEach(function (ln) {
-        var reach = ln[1] === 'mid' ? cy : ln[1] === 'out' ? (side > 0 ? cy - g : cy + g)
-                                                          : (side > 0 ? cy + g : cy - g);
-        if (side > 0) rect(ln[0], reach, ln[0] + t, h); else rect(ln[0], 0, ln[0] + t, reach + t);
-      });
-    });
+    }
+    arms([l, r], cy, cx, w, u, d, u === 2 || d === 2, function (x0, y0, x1, y1) { rect(x0, y0, x1, y1); });
+    arms([u, d], cx, cy, h, l, r, l === 2 || r === 2, function (y0, x0, y1, x1) { rect(x0, y0, x1, y1); });
     return out;
   }
 
