@@ -49,10 +49,11 @@ node_modules/.package-lock.json: package.json package-lock.json
 # The same figures from both builds, then the page in headless chromium (also with a
 # fault planted in the page, which the browser tests must catch).
 web-test: web configure node_modules/.package-lock.json
-	cmake --build $(BUILD) -j $(JOBS) --target zorvik zorvik_figures
+	cmake --build $(BUILD) -j $(JOBS) --target zorvik zorvik_figures zorvik_keys
 	sh tests/web/cross_build.sh $(BUILD)/zorvik_figures build-web/tools/zorvik_figures.js
+	node tests/web/keys_test.mjs platform/web/page.js $(BUILD)/zorvik_keys
 	node tests/web/browser_test.mjs build-web $(BUILD)/zorvik
-	sh tests/web/plant_test.sh build-web $(BUILD)/zorvik $(BUILD)/zorvik_figures
+	sh tests/web/plant_test.sh build-web $(BUILD)/zorvik $(BUILD)/zorvik_figures $(BUILD)/zorvik_keys
 
 # 10000 replications at n = 999: the page in headless chromium against the terminal
 # build's one-thread loop, side by side, and the page's sizes and first-screen time.

@@ -148,6 +148,25 @@ const steps = [
     check(await cursorAt(page) === null, 'a cursor shows on the title');
     const r = await rows(page);
     check(r[0].startsWith('┌───') && r[24].startsWith('└───'), 'the frame is not drawn in box lines');
+    // Whole pixels per cell, growing with the window in whole steps.
+    const size = () => page.evaluate(() => {
+      const s = getComputedStyle(document.documentElement);
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return [parseFloat(s.getPropertyValue('--cw')), parseFloat(s.getPropertyValue('--ch')), r.width, r.height];
+    });
+    const [cw, ch, w, h] = await size();
+    check(Number.isInteger(cw) && Number.isInteger(ch) && w === 80 * cw && h === 25 * ch,
+          `cells of ${cw} x ${ch} px in a screen of ${w} x ${h}`);
+    await page.setViewportSize({ width: 1920, height: 1080 });
+    await page.waitForFunction(cw => parseFloat(getComputedStyle(document.documentElement)
+      .getPropertyValue('--cw')) !== cw, cw, { timeout: 2000 }).catch(() => {});
+    const [cw2, ch2, w2] = await size();
+    check(Number.isInteger(cw2) && Number.isInteger(ch2) && cw2 > cw && w2 === 80 * cw2,
+          `cells of ${cw2} x ${ch2} px after the window grew`);
+    await page.setViewportSize({ width: 1280, height: 720 });
+    await page.waitForFunction(cw => parseFloat(getComputedStyle(document.documentElement)
+      .getPropertyValue('--cw')) === cw, cw, { timeout: 2000 }).catch(() => {});
+    check((await size())[0] === cw, 'the cells do not come back with the window');
     await keys(page, ' ');
     await waitText(page, 'choice -->');
   }],

@@ -1,10 +1,11 @@
 #!/bin/sh
 # The browser tests and the figures comparison catch real faults: each fault planted in a
 # copy of the page (memory-only storage in place of the browser's, a wrong key code) must
-# fail the browser tests, and a figure changed by one digit must fail the comparison.
-# Usage: plant_test.sh PAGE_DIR NATIVE_ZORVIK NATIVE_FIGURES
+# fail the browser tests (a wrong key code the key check too), and a figure changed by
+# one digit must fail the comparison.
+# Usage: plant_test.sh PAGE_DIR NATIVE_ZORVIK NATIVE_FIGURES NATIVE_KEYS
 set -u
-page=$1 zorvik=$2 figures=$3
+page=$1 zorvik=$2 figures=$3 keys=$4
 here=$(dirname "$0")
 tmp=$(mktemp -d /tmp/zorvik_plant_XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
@@ -22,6 +23,10 @@ while read -r file expr what; do
     fi
     grep -q '^FAIL ' "$tmp/out" || { cat "$tmp/out"; fail "$what: no step named"; }
     echo "caught: $what ($(grep '^FAIL ' "$tmp/out" | cut -c1-100))"
+    # A fault in the key table fails the decoding check as well.
+    if [ "$file" = page.js ] && node "$here/keys_test.mjs" "$tmp/page/page.js" "$keys" >"$tmp/out" 2>&1; then
+        fail "$what passed the key check"
+    fi
 done <<'PLANTS'
 zorvik.js s/FS.mount(IDBFS,/FS.mount(MEMFS,/ memory-only storage
 page.js s/ArrowDown:.'\\x1b\[B'/ArrowDown:'\\x1b[A'/ Down sent as Up
