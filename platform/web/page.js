@@ -217,6 +217,36 @@ var zorvik = (function () {
   });
 
   // ==== The program's side ====
+  var pending = null;     // the program's latest draw not yet in the DOM: heap, cursor
+  var frameAsked = false; // an animation frame will paint it
+  var lastPaint = 0;      // performance.now() of the last paint
+  var LIVE_GAP = 50;      // ms between the pages a running computation shows, 20 a second
+
+  function paint() {
+    if (!pending || !run) return;
+    var heap16 = pending[0], row = pending[1], col = pending[2], shown = pending[3];
+    pending = null;
+    lastPaint = performance.now();
+    if (window.zorvikFirstScreen === undefined) window.zorvikFirstScreen = performance.now();
+    for (var k = 0; k < CELLS; k++) {
+      var v = heap16[run.cells + k];
+      if (v === drawn[k]) continue;
+      drawn[k] = v;
+      var span = cells[k];
+      span.textContent = glyphs[v & 0xFF];
+      span.className = 'f' + (v >> 8 & 15) + ' b' + (v >> 12 & 7) + (v & 0x8000 ? ' k' : '') +
+                       drawnClassOf(v & 0xFF);
+    }
+    var on = shown && row >= 0 && row < ROWS && col >= 0 && col < COLS;
+    cursor.hidden = !on;
+    if (on) {
+      var fg = heap16[run.cells + row * COLS + col] >> 8 & 15;
+      cursor.className = 'f' + fg;
+      cursor.style.left = 'calc(var(--cw) * ' + col + ')';
+      cursor.style.top = 'calc(var(--ch) * ' + (row + 1) + ' - max(2px, var(--ch) / 8))';
+    }
+  }
+
   function hooks() {
     return {
       open: function (heap32, cellsAt, glyphsAt) {
@@ -224,25 +254,15 @@ var zorvik = (function () {
         run.cells = cellsAt >> 1;
         drawn.fill(-1);
       },
+      // While the program computes, its page reaches the DOM in an animation frame at
+      // most every LIVE_GAP ms: each frame drawn costs the computation milliseconds. The
+      // program waiting for a key has its page there at once.
       draw: function (heap16, row, col, shown) {
         run.heap = heap16;
-        if (window.zorvikFirstScreen === undefined) window.zorvikFirstScreen = performance.now();
-        for (var k = 0; k < CELLS; k++) {
-          var v = heap16[run.cells + k];
-          if (v === drawn[k]) continue;
-          drawn[k] = v;
-          var span = cells[k];
-          span.textContent = glyphs[v & 0xFF];
-          span.className = 'f' + (v >> 8 & 15) + ' b' + (v >> 12 & 7) + (v & 0x8000 ? ' k' : '') +
-                           drawnClassOf(v & 0xFF);
-        }
-        var on = shown && row >= 0 && row < ROWS && col >= 0 && col < COLS;
-        cursor.hidden = !on;
-        if (on) {
-          var fg = heap16[run.cells + row * COLS + col] >> 8 & 15;
-          cursor.className = 'f' + fg;
-          cursor.style.left = 'calc(var(--cw) * ' + col + ')';
-          cursor.style.top = 'calc(var(--ch) * ' + (row + 1) + ' - max(2px, var(--ch) / 8))';
+        pending = [heap16, row, col, shown];
+        if (!frameAsked && performance.now() - lastPaint >= LIVE_GAP) {
+          frameAsked = true;
+          requestAnimationFrame(function () { frameAsked = false; paint(); });
         }
       },
       takeInput: function (heap8, at, len) {
@@ -253,6 +273,7 @@ var zorvik = (function () {
         return n;
       },
       waitInput: function () {
+        paint();
         busySince = null;
         lastWait = performance.now();
         waitWatchers.splice(0).forEach(function (f) { f(); });
@@ -283,7 +304,7 @@ var zorvik = (function () {
           o.stop(ac.currentTime + 0.1);
         } catch (e) { /* no sound: the program goes on */ }
       },
-      close: function () {},
+      close: paint,
       storageRefused: function (why) {
         say('The browser refuses to store files for this page (' + why + '): files written ' +
             'from now on cannot be kept, and the program says so when it writes.');

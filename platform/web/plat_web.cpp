@@ -18,9 +18,8 @@ volatile std::sig_atomic_t plat_quit_signal;
 
 // A running computation hands the browser a turn after this long (ms); the simulation
 // looks every 10 replications, well under a millisecond at n = 999, so a turn comes at
-// least every 16 ms, a frame. Each turn costs the browser's rendering of a frame, which
-// is why it is not more often.
-static constexpr double YIELD_GAP = 14.0;
+// least every 16 ms, a frame, and a key stops it within one.
+static constexpr double YIELD_GAP = 12.0;
 
 static bool is_open;                         // between plat_open and plat_close
 static int cursor_row, cursor_col;           // hardware cursor
