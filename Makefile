@@ -7,12 +7,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
            libbenchmark-dev libvterm-dev libboost-math-dev ncurses-base \
            groff-base man-db dpkg-dev locales ncurses-bin file
-# The browser page and its tests (Debian's emscripten needs node-acorn on NODE_PATH).
-WEB_PACKAGES = emscripten nodejs node-acorn chromium fonts-dejavu-core python3
-WEB_ENV = NODE_PATH=/usr/share/nodejs
 
-.PHONY: all run test bench sanitize tsan fuzz deps configure clean install uninstall package screens \
-        web run-web web-test web-bench
+.PHONY: all run test bench sanitize tsan fuzz deps configure clean install uninstall package screens
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -29,6 +25,11 @@ test: deps configure
 	$(MAKE) --no-print-directory web-test
 	$(MAKE) --no-print-directory sanitize
 	$(MAKE) --no-print-directory tsan
+
+# The browser page and its tests (Debian's emscripten needs node-acorn on NODE_PATH).
+WEB_PACKAGES = emscripten nodejs node-acorn chromium fonts-dejavu-core python3
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+.PHONY: web run-web web-test web-bench
 
 # The program as a static page in build-web/, for any static file server.
 web: deps
