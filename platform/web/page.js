@@ -179,10 +179,11 @@ var zorvik = (function () {
       a.download = name;
       a.href = '#';
       // The link is made when asked for, so that it holds what the file holds now.
+      var url = null;
       a.addEventListener('click', function () {
         var blob = new Blob([run.storage.read(name)], {type: 'application/octet-stream'});
-        if (a.href !== '#') URL.revokeObjectURL(a.href);
-        a.href = URL.createObjectURL(blob);
+        if (url) URL.revokeObjectURL(url);
+        a.href = url = URL.createObjectURL(blob);
       });
       var del = document.createElement('button');
       del.type = 'button';
