@@ -26,8 +26,9 @@ test: deps configure
 	$(MAKE) --no-print-directory sanitize
 	$(MAKE) --no-print-directory tsan
 
-# The browser page and its tests (Debian's emscripten needs node-acorn on NODE_PATH).
-WEB_PACKAGES = emscripten nodejs node-acorn chromium fonts-dejavu-core python3
+# The browser page (Debian's emscripten needs node-acorn on NODE_PATH); its tests also
+# need chromium.
+WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 .PHONY: web run-web web-test web-bench
 
@@ -50,6 +51,7 @@ node_modules/.package-lock.json: package.json package-lock.json
 # The same figures from both builds, then the page in headless chromium (also with a
 # fault planted in the page, which the browser tests must catch).
 web-test: web configure node_modules/.package-lock.json
+	@$(MAKE) --no-print-directory deps PACKAGES=chromium
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik zorvik_figures zorvik_keys
 	sh tests/web/cross_build.sh $(BUILD)/zorvik_figures build-web/tools/zorvik_figures.js
 	node tests/web/keys_test.mjs platform/web/page.js $(BUILD)/zorvik_keys
@@ -59,6 +61,7 @@ web-test: web configure node_modules/.package-lock.json
 # 10000 replications at n = 999: the page in headless chromium against the terminal
 # build's one-thread loop, side by side, and the page's sizes and first-screen time.
 web-bench: web configure node_modules/.package-lock.json
+	@$(MAKE) --no-print-directory deps PACKAGES=chromium
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik_figures
 	node tests/web/bench.mjs build-web $(BUILD)/zorvik_figures
 
