@@ -23,8 +23,48 @@ run: deps
 test: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory web-test
 	$(MAKE) --no-print-directory sanitize
 	$(MAKE) --no-print-directory tsan
+
+# The browser page (Debian's emscripten needs node-acorn on NODE_PATH); its tests also
+# need chromium.
+WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+.PHONY: web run-web web-test web-bench
+
+# The program as a static page in build-web/, for any static file server.
+web: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(WEB_PACKAGES)"
+	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(WEB_ENV) cmake --build build-web -j $(JOBS)
+
+run-web: web
+	@echo "ZORVIK in the browser: http://127.0.0.1:8080/"
+	cd build-web && python3 -m http.server 8080 --bind 127.0.0.1
+
+# playwright-core as package-lock.json pins it (it downloads no browser). Debian's
+# nodejs may come without npm; a nodejs that bundles npm must not get Debian's.
+node_modules/.package-lock.json: package.json package-lock.json
+	@command -v npm >/dev/null || $(MAKE) --no-print-directory deps PACKAGES=npm
+	npm ci --no-audit --no-fund --loglevel=error
+
+# The same figures from both builds, then the page in headless chromium (also with a
+# fault planted in the page, which the browser tests must catch).
+web-test: web configure node_modules/.package-lock.json
+	@$(MAKE) --no-print-directory deps PACKAGES=chromium
+	cmake --build $(BUILD) -j $(JOBS) --target zorvik zorvik_figures zorvik_keys
+	sh tests/web/cross_build.sh $(BUILD)/zorvik_figures build-web/tools/zorvik_figures.js
+	node tests/web/keys_test.mjs platform/web/page.js $(BUILD)/zorvik_keys
+	node tests/web/browser_test.mjs build-web $(BUILD)/zorvik
+	sh tests/web/plant_test.sh build-web $(BUILD)/zorvik $(BUILD)/zorvik_figures $(BUILD)/zorvik_keys
+
+# 10000 replications at n = 999: the page in headless chromium against the terminal
+# build's one-thread loop, side by side, and the page's sizes and first-screen time.
+web-bench: web configure node_modules/.package-lock.json
+	@$(MAKE) --no-print-directory deps PACKAGES=chromium
+	cmake --build $(BUILD) -j $(JOBS) --target zorvik_figures
+	node tests/web/bench.mjs build-web $(BUILD)/zorvik_figures
 
 bench: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik_bench
@@ -95,4 +135,4 @@ deps:
 	fi
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-web

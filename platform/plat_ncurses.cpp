@@ -20,11 +20,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "base/keys.h"
 #include "platform/cp437.h"
 #include "platform/glyph.h"
 #include "platform/keydec.h"
+#include "platform/keyqueue.h"
 #include "platform/platform.h"
-#include "base/keys.h"
 
 // Last, because they define macros for every capability name (lines, bell, tab, ...).
 #include <curses.h>
@@ -39,7 +40,6 @@ constexpr long long MS = 1000000;        // nanoseconds
 constexpr long long ESC_WAIT = 25 * MS;  // how long a lone ESC waits for the rest
 constexpr long long FLUSH_GAP = 16 * MS; // at most ~60 flushes a second while polling
 constexpr int OUT_WAIT_MS = 100;         // longest wait for a terminal that takes no output
-constexpr int QUEUE_KEYS = 64;           // decoded keys not yet read
 constexpr int CONSOLE_KEEP = 4096;       // console text kept for a screen never shown
 
 // ==== State ====
@@ -110,9 +110,7 @@ static unsigned char in_buf[512]; // input bytes not yet decoded
 static int in_len;
 static long long in_wait_since; // when the head of in_buf began to wait for more
 static bool in_gone;            // the terminal hung up; read no more
-static uint16_t key_queue[QUEUE_KEYS];
-static int key_head, key_count;
-static long long last_flush; // monotonic time of the last flush
+static long long last_flush;    // monotonic time of the last flush
 
 static char console_buf[CONSOLE_KEEP]; // the last console text, see plat_close
 static int console_len;
@@ -575,8 +573,7 @@ check_size()
 }
 
 // ==== Input ====
-// Ctrl-C waits in the queue behind the keys typed before it, so that they reach the
-// program first and none of them is taken as the answer to the question.
+// A decoded key into the queue, but for those the terminal platform answers itself.
 static void
 queue_key(uint16_t code)
 {
@@ -592,27 +589,13 @@ queue_key(uint16_t code)
             if (plat_quit_signal == 0) plat_quit_signal = PLAT_QUIT_LEAVE;
         return;
     }
-    if (key_count == QUEUE_KEYS) return;
-    key_queue[(key_head + key_count) % QUEUE_KEYS] = code;
-    key_count++;
-}
-
-// A Ctrl-C at the front of the queue raises SIGINT, whose handler records the request
-// (or ignores it while the question is open); it is never handed over as a key.
-static void
-take_breaks()
-{
-    while (key_count > 0 && key_queue[key_head] == KEY_CODE_CTRL_C) {
-        key_head = (key_head + 1) % QUEUE_KEYS;
-        key_count--;
-        std::raise(SIGINT);
-    }
+    keyq_push(code);
 }
 
 static void
 decode_input()
 {
-    while (in_len > 0 && key_count < QUEUE_KEYS) {
+    while (in_len > 0 && keyq_count() < KEYQ_KEYS) {
         bool complete = in_wait_since != 0 && now_ns() - in_wait_since >= ESC_WAIT;
         uint16_t code;
         int used = keydec_next(in_buf, in_len, complete ? 1 : 0, utf8 ? 1 : 0, &code);
@@ -645,7 +628,7 @@ pump_input()
         if (plat_quit_signal == 0) plat_quit_signal = SIGHUP;
     }
     decode_input();
-    take_breaks();
+    keyq_take_breaks();
 }
 
 static void add_handled_signals(sigset_t *set);
@@ -920,7 +903,8 @@ plat_open()
 
     out_cap(cap_enacs);
     shown_cursor = -1;
-    in_len = key_count = key_head = 0;
+    in_len = 0;
+    keyq_clear();
     in_wait_since = 0;
     in_gone = false;
     term_rows = term_cols = -1;
@@ -1062,22 +1046,19 @@ plat_key_ready()
     if (winch_pending) check_size();
     if (now_ns() - last_flush >= FLUSH_GAP) plat_flush();
     pump_input();
-    return key_count > 0 ? 1 : 0;
+    return keyq_count() > 0 ? 1 : 0;
 }
 
 uint16_t
 plat_read_key()
 {
-    while (is_open && key_count == 0 && !plat_quit_signal) {
+    while (is_open && keyq_count() == 0 && !plat_quit_signal) {
         plat_flush();
         wait_input(esc_due(), false);
         pump_input();
     }
-    if (key_count == 0) return KEY_CODE_ESC; // only when the program is being ended
-    uint16_t code = key_queue[key_head];
-    key_head = (key_head + 1) % QUEUE_KEYS;
-    key_count--;
-    return code;
+    if (keyq_count() == 0) return KEY_CODE_ESC; // only when the program is being ended
+    return keyq_pop();
 }
 
 void
@@ -1086,7 +1067,7 @@ plat_idle()
     if (!is_open) return;
     plat_flush();
     pump_input();
-    if (key_count > 0) return;
+    if (keyq_count() > 0) return;
     wait_input(esc_due(), true);
     pump_input();
 }

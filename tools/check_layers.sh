@@ -28,7 +28,8 @@ layer_of() {
 bad=0
 for dir in base platform tui stats report state worksheet app; do
     [ -d "$dir" ] || continue
-    for file in "$dir"/*.h "$dir"/*.cpp; do
+    # A platform's own folder (platform/web/) is part of its layer.
+    for file in "$dir"/*.h "$dir"/*.cpp "$dir"/*/*.h "$dir"/*/*.cpp; do
         [ -f "$file" ] || continue
         from=$(layer_of "$file")
         ok=" $from $(allowed "$from") "

@@ -34,6 +34,8 @@ stats/bound.h tui/scr.h
 stats/simulate.cpp platform/platform.h
 platform/keydec.cpp tui/keys.h
 platform/plat_posix.cpp tui/scr.h
+platform/web/plat_web.cpp tui/kbd.h
+platform/web/nothreads.cpp stats/pool.h
 base/fmt.cpp platform/platform.h
 tui/win.cpp stats/indices.h
 report/report.cpp worksheet/compute.h

@@ -1,0 +1,178 @@
+// The browser platform: the text page goes to the page's script, which draws it into
+// #screen; keys come from the page's keyboard handler as the bytes a terminal would send
+// and are decoded as the terminal build decodes them; waits suspend through ASYNCIFY.
+// The current directory is the page's browser storage, mounted by the script.
+#include <csignal>
+#include <cstdlib>
+#include <emscripten.h>
+
+#include "base/keys.h"
+#include "platform/cp437.h"
+#include "platform/keydec.h"
+#include "platform/keyqueue.h"
+#include "platform/platform.h"
+
+uint16_t plat_screen[PLAT_ROWS * PLAT_COLS];
+volatile std::sig_atomic_t plat_break_pending;
+volatile std::sig_atomic_t plat_quit_signal;
+
+// A running computation hands the browser a turn after this long (ms); the simulation
+// looks every 10 replications, well under a millisecond at n = 999, so a turn comes at
+// least every 16 ms, a frame, and a key stops it within one.
+static constexpr double YIELD_GAP = 12.0;
+
+static bool is_open;                         // between plat_open and plat_close
+static int cursor_row, cursor_col;           // hardware cursor
+static int cursor_start = 6, cursor_end = 7; // scan lines; start > end hides it
+static double last_turn;                     // emscripten_get_now() of the last yield
+
+// ==== The page's side ====
+// Module.web is the page script's object (platform/web/page.js).
+EM_JS(void, web_open, (const uint16_t *cells, const uint32_t *glyphs),
+      { Module.web.open(HEAPU32, cells, glyphs); });
+EM_JS(void, web_draw, (int row, int col, int shown),
+      { Module.web.draw(HEAPU16, row, col, shown); });
+// Copies the next chunk of typed bytes (one key each) into buf; returns its length or 0.
+EM_JS(int, web_take_input, (unsigned char *buf, int len),
+      { return Module.web.takeInput(HEAPU8, buf, len); });
+// Resolves when a key has been typed (at once when one is waiting).
+EM_ASYNC_JS(void, web_wait_input, (), { await Module.web.waitInput(); });
+// One turn of the browser's event loop, through a message channel.
+EM_ASYNC_JS(void, web_yield, (), { await Module.web.yieldTurn(); });
+EM_JS(void, web_beep, (), { Module.web.beep(); });
+EM_JS(void, web_close, (), { Module.web.close(); });
+
+// ==== Input ====
+// Decodes what the page has typed. Every chunk is one whole key, so a lone ESC is
+// Escape at once: there is no later byte to wait for.
+static void
+pump_input()
+{
+    unsigned char buf[64];
+    int len;
+    while (keyq_count() < KEYQ_KEYS && (len = web_take_input(buf, sizeof buf)) > 0) {
+        for (int at = 0; at < len;) {
+            uint16_t code;
+            int used = keydec_next(buf + at, len - at, 1, 1, &code);
+            if (used <= 0) break;
+            at += used;
+            if (code != 0) keyq_push(code);
+        }
+    }
+    keyq_take_breaks();
+}
+
+// ==== Lifecycle ====
+int
+plat_open()
+{
+    if (is_open) return 0;
+    for (uint16_t &c : plat_screen)
+        c = 0x0720;
+    web_open(plat_screen, cp437_to_unicode);
+    is_open = true;
+    last_turn = emscripten_get_now();
+    std::atexit(plat_close);
+    return 0;
+}
+
+void
+plat_close()
+{
+    if (!is_open) return;
+    plat_flush();
+    is_open = false;
+    web_close();
+}
+
+void
+plat_flush()
+{
+    if (!is_open) return;
+    bool shown = cursor_start <= cursor_end && cursor_start < 16;
+    web_draw(cursor_row, cursor_col, shown ? 1 : 0);
+}
+
+// ==== Cursor ====
+void
+plat_cursor_set(int row, int col)
+{
+    cursor_row = row;
+    cursor_col = col;
+}
+
+void
+plat_cursor_get(int *row_out, int *col_out)
+{
+    *row_out = cursor_row;
+    *col_out = cursor_col;
+}
+
+void
+plat_cursor_shape(int start, int end)
+{
+    cursor_start = start;
+    cursor_end = end;
+}
+
+// The page always hides a hidden cursor.
+void
+plat_cursor_park(int row, int col)
+{}
+
+int
+plat_is_mono()
+{
+    return 0;
+}
+
+// ==== Keyboard ====
+int
+plat_key_ready()
+{
+    if (!is_open) return 0;
+    double now = emscripten_get_now();
+    if (now - last_turn >= YIELD_GAP) {
+        plat_flush();
+        web_yield();
+        last_turn = emscripten_get_now();
+    }
+    pump_input();
+    return keyq_count() > 0 ? 1 : 0;
+}
+
+uint16_t
+plat_read_key()
+{
+    while (is_open && keyq_count() == 0 && !plat_quit_signal) {
+        plat_flush();
+        web_wait_input();
+        pump_input();
+    }
+    if (keyq_count() == 0) return KEY_CODE_ESC; // only when the program is being ended
+    return keyq_pop();
+}
+
+void
+plat_idle()
+{
+    if (!is_open) return;
+    plat_flush();
+    pump_input();
+    if (keyq_count() > 0 || plat_break_pending) return;
+    web_wait_input();
+    last_turn = emscripten_get_now();
+    pump_input();
+}
+
+// ==== Speaker, console ====
+void
+plat_beep()
+{
+    if (is_open) web_beep();
+}
+
+// The reminders and messages are already in the page's cells, which stay after the end.
+void
+plat_console_log(const char *text, int len)
+{}

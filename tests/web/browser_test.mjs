@@ -1,0 +1,349 @@
+// The page in Debian's chromium, headless, through playwright-core: a session from the
+// title to the end, with every cell of #screen held against the program's own cell page
+// at each step. Usage: node browser_test.mjs PAGE_DIR NATIVE_ZORVIK [--shot FILE.png]
+// Exits 0 when every step passed, 1 at the first that failed (named on stderr).
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+import { serve } from './serve.mjs';
+
+const [pageDir, nativeZorvik] = process.argv.slice(2);
+const shotAt = process.argv.indexOf('--shot');
+const shot = shotAt > 0 ? process.argv[shotAt + 1] : null;
+const WAIT = 15000;
+
+class Failure extends Error {}
+function check(ok, what) {
+  if (!ok) throw new Failure(what);
+}
+
+// Every cell of the DOM against the program's cell page: the character (CP437 as
+// Unicode) and the colour classes. Returns the first difference, or ''.
+async function domDiff(page) {
+  return page.evaluate(() => {
+    const cells = zorvik.cells();
+    if (!cells) return 'no cell page';
+    const rows = document.querySelectorAll('#screen .row');
+    if (rows.length !== 25) return rows.length + ' rows';
+    for (let r = 0; r < 25; r++) {
+      const spans = rows[r].children;
+      if (rows[r].textContent.length !== 80) return 'row ' + r + ' is ' + rows[r].textContent.length + ' long';
+      for (let c = 0; c < 80; c++) {
+        const v = cells[r * 80 + c];
+        const want = 'f' + (v >> 8 & 15) + ' b' + (v >> 12 & 7) + (v & 0x8000 ? ' k' : '');
+        const colours = [...spans[c].classList].filter(x => /^(f\d+|b\d|k)$/.test(x)).join(' ');
+        if (spans[c].textContent !== zorvik.glyph(v & 255) || colours !== want)
+          return `cell ${r},${c}: ${JSON.stringify(spans[c].textContent)} ${colours}, ` +
+                 `program has ${(v & 255).toString(16)} ${want}`;
+      }
+    }
+    return '';
+  });
+}
+
+async function rows(page) {
+  return page.$$eval('#screen .row', rs => rs.map(r => r.textContent));
+}
+
+// Waits until the screen shows text (at row, col when given) and the program waits for
+// a key, then holds every cell against the program's.
+async function waitText(page, text, row, col) {
+  const deadline = Date.now() + WAIT;
+  for (;;) {
+    const rs = await rows(page);
+    const found = row === undefined ? rs.some(r => r.includes(text))
+                                    : rs[row].substr(col, text.length) === text;
+    if (found && await page.evaluate(() => zorvik.waiting())) break;
+    if (Date.now() > deadline)
+      throw new Failure(`waited for ${JSON.stringify(text)}${row === undefined ? '' : ` at ${row},${col}`}; ` +
+                        `the screen holds:\n${rs.join('\n')}`);
+    await page.waitForTimeout(20);
+  }
+  const diff = await domDiff(page);
+  check(diff === '', 'the DOM differs from the program: ' + diff);
+}
+
+async function cursorAt(page) {
+  return page.evaluate(() => {
+    const c = document.getElementById('cursor');
+    if (c.hidden) return null;
+    const s = getComputedStyle(document.getElementById('screen'));
+    const cw = parseFloat(s.getPropertyValue('--cw')), ch = parseFloat(s.getPropertyValue('--ch'));
+    return [Math.round((c.offsetTop + c.offsetHeight) / ch) - 1, Math.round(c.offsetLeft / cw)];
+  });
+}
+
+async function waitCursor(page, row, col) {
+  const deadline = Date.now() + WAIT;
+  let at;
+  while ((at = await cursorAt(page)) === null || at[0] !== row || at[1] !== col) {
+    if (Date.now() > deadline) throw new Failure(`cursor at ${at}, not ${row},${col}`);
+    await page.waitForTimeout(20);
+  }
+  await waitText(page, '', row, col);
+}
+
+async function keys(page, ...names) {
+  for (const k of names) await page.keyboard.press(k);
+}
+
+// A dialogue as a table: for each row, wait for its text, then press its keys (a string
+// in an array is typed as it stands).
+async function dialogue(page, rows) {
+  for (const [text, ...input] of rows) {
+    await waitText(page, text);
+    for (const k of input) {
+      if (Array.isArray(k)) await page.keyboard.type(k[0]); else await keys(page, k);
+    }
+  }
+}
+
+// From the main menu to the first observation of a keyboard analysis recorded as name.
+const keyboardSetUp = name => [
+  ['choice -->', 'a'],
+  ['Press the   K   or   B   key now -->', 'k'],
+  ['Keyboard Input [<<none>>] :', [name], 'Enter'],
+  [`Detailed Output [${name}.out] :`, 'Enter'],
+  [`The ZORVIK Output file is to be: ${name}.out`, ' '],
+  ['Show Default Specification Limits [Y|n] ? :', 'Enter'],
+];
+// The listing, the histogram and back to the menu.
+const sampleEnd = [
+  ['Press a Key to Display a Data Listing...', ' '],
+  ['Press a Key to Display a 20-Line Data Histogram...', ' '],
+  ['LowLimit Freq       Press a Key...', ' '],
+  ['choice -->'],
+];
+// From the main menu through the picker's only or first file, name, to the menu again.
+const batchReplay = name => [
+  ['choice -->', 'a'],
+  ['Press the   K   or   B   key now -->', 'b'],
+  ['FileNames'],
+  [name, 'Enter'],
+  [`The ZORVIK Batch Input file is to be: ${name} .DAT`, ' '],
+  [`Detailed Output [${name}.out] :`, 'Enter'],
+  [`The ZORVIK Output file is to be: ${name}.out`, ' '],
+  ...sampleEnd,
+];
+
+async function storedFiles(page) {
+  return page.$$eval('#files a[download]', as => as.map(a => a.getAttribute('download')));
+}
+
+async function download(page, name) {
+  const [d] = await Promise.all([page.waitForEvent('download'),
+                                 page.click(`#files a[download="${name}"]`)]);
+  return fs.readFileSync(await d.path());
+}
+
+const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'zorvik_web_'));
+const SHIFT = 'up.dat';
+fs.writeFileSync(path.join(tmp, SHIFT), '12.5\n13.1\n11.8\n12.9\n12.2\nQ\n');
+
+const steps = [
+  ['the title, then the main menu', async page => {
+    await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
+    check(await cursorAt(page) === null, 'a cursor shows on the title');
+    const r = await rows(page);
+    check(r[0].startsWith('┌───') && r[24].startsWith('└───'), 'the frame is not drawn in box lines');
+    // Whole pixels per cell, growing with the window in whole steps.
+    const size = () => page.evaluate(() => {
+      const s = getComputedStyle(document.documentElement);
+      const r = document.getElementById('screen').getBoundingClientRect();
+      return [parseFloat(s.getPropertyValue('--cw')), parseFloat(s.getPropertyValue('--ch')), r.width, r.height];
+    });
+    const [cw, ch, w, h] = await size();
+    check(Number.isInteger(cw) && Number.isInteger(ch) && w === 80 * cw && h === 25 * ch,
+          `cells of ${cw} x ${ch} px in a screen of ${w} x ${h}`);
+    await page.setViewportSize({ width: 1920, height: 1080 });
+    await page.waitForFunction(cw => parseFloat(getComputedStyle(document.documentElement)
+      .getPropertyValue('--cw')) !== cw, cw, { timeout: 2000 }).catch(() => {});
+    const [cw2, ch2, w2] = await size();
+    check(Number.isInteger(cw2) && Number.isInteger(ch2) && cw2 > cw && w2 === 80 * cw2,
+          `cells of ${cw2} x ${ch2} px after the window grew`);
+    await page.setViewportSize({ width: 1280, height: 720 });
+    await page.waitForFunction(cw => parseFloat(getComputedStyle(document.documentElement)
+      .getPropertyValue('--cw')) === cw, cw, { timeout: 2000 }).catch(() => {});
+    check((await size())[0] === cw, 'the cells do not come back with the window');
+    await keys(page, ' ');
+    await waitText(page, 'choice -->');
+  }],
+  ['the worksheet: defaults and the bound 1.046', async page => {
+    await keys(page, 'c');
+    await waitText(page, '  Zorvik Spreadsheet ', 0, 29);
+    await waitCursor(page, 4, 14);
+    await waitText(page, '    0.000', 4, 10);
+    await waitText(page, 'American  Cp  =  1.667');
+    await keys(page, 'ArrowDown', 'ArrowDown');
+    await waitCursor(page, 12, 66);
+    await keys(page, 'ArrowDown');
+    await waitText(page, ' 1.046', 14, 64);
+    await waitText(page, '   1.046', 19, 4);
+    await waitCursor(page, 19, 7);
+  }],
+  ['F1 on a field and back, cell for cell', async page => {
+    const before = await page.evaluate(() => zorvik.cells());
+    await keys(page, 'F1');
+    await waitText(page, ' Any key goes back ');
+    await keys(page, 'z');
+    await waitCursor(page, 19, 7);
+    const after = await page.evaluate(() => zorvik.cells());
+    check(JSON.stringify(after) === JSON.stringify(before), 'the screen after the help is not the one before');
+    await keys(page, 'Escape');
+    await waitText(page, 'choice -->');
+  }],
+  ['Ctrl-C asks, from the key and from its button; another key goes on', async page => {
+    const before = await page.evaluate(() => zorvik.cells());
+    await keys(page, 'Control+c');
+    await waitText(page, '...Hit the ESCape Key to Quit, any other key to Continue...');
+    await keys(page, 'Enter');
+    await waitText(page, 'choice -->');
+    check(JSON.stringify(await page.evaluate(() => zorvik.cells())) === JSON.stringify(before),
+          'the menu is not back as it was');
+    await page.click('#keys button[data-key="Ctrl-C"]');
+    await waitText(page, '...Hit the ESCape Key to Quit, any other key to Continue...');
+    await page.click('#keys button[data-key="ArrowUp"]');
+    await waitText(page, 'choice -->');
+  }],
+  ['the keyboard analysis with a recording', async page => {
+    // The third value is typed 77 and taken back to 7.
+    await dialogue(page, [...keyboardSetUp('run1'),
+      ['Observation 0 :', ['12.5'], 'Enter'], ['Observation 1 :', ['3'], 'Enter'],
+      ['Observation 2 :', ['77'], 'Backspace', 'Enter'], ['Observation 3 :', ['q'], 'Enter'],
+      ['Press a Key to Display a Data Listing...']]);
+    check((await storedFiles(page)).includes('run1.dat'), 'run1.dat is not listed');
+    check((await download(page, 'run1.dat')).toString() === '     12.5\n        3\n        7\nQ\n',
+          'run1.dat holds other values');
+    await dialogue(page, sampleEnd);
+  }],
+  ['a reload, then the replay of the recording through the picker', async page => {
+    await page.reload();
+    await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
+    check((await storedFiles(page)).includes('run1.dat'), 'run1.dat is gone after the reload');
+    await keys(page, ' ');
+    await dialogue(page, batchReplay('run1'));
+    const report = (await download(page, 'run1.out')).toString();
+    check(report.startsWith('Sample Statistics...\nNumber Data Values  =    3.'), 'run1.out:\n' + report);
+  }],
+  ['an uploaded .dat replayed; its .out equals the terminal build\'s', async page => {
+    // The recording deleted first, the upload is the only file the picker offers.
+    await page.click('#files li:has(a[download="run1.dat"]) button');
+    check(!(await storedFiles(page)).includes('run1.dat'), 'run1.dat still listed after its delete');
+    await page.setInputFiles('#upload', path.join(tmp, SHIFT));
+    const deadline = Date.now() + WAIT;
+    while (!(await storedFiles(page)).includes(SHIFT)) {
+      check(Date.now() < deadline, SHIFT + ' is not listed after the upload');
+      await page.waitForTimeout(20);
+    }
+    await dialogue(page, batchReplay('up'));
+    const got = await download(page, 'up.out');
+    const want = execFileSync(nativeZorvik, ['--report', path.join(tmp, SHIFT)]);
+    check(got.equals(want), `up.out differs from the terminal build's:\n${got}\n---\n${want}`);
+  }],
+  ['a simulation stopped by a key at a multiple of 10', async page => {
+    await keys(page, 'c');
+    await waitText(page, '  Zorvik Spreadsheet ', 0, 29);
+    await waitCursor(page, 4, 14);
+    await keys(page, 'ArrowRight', 'ArrowRight');
+    await waitCursor(page, 4, 62);
+    await keys(page, 'Backspace', 'Backspace');
+    await page.keyboard.type('999');
+    await waitText(page, ' 999', 4, 59);
+    await keys(page, 'ArrowDown');
+    await waitCursor(page, 5, 64);
+    for (let i = 0; i < 3; i++) await keys(page, 'ArrowDown');
+    await waitCursor(page, 19, 7);
+    await keys(page, 'Enter');
+    const deadline = Date.now() + WAIT;
+    while (!/[1-9]/.test((await rows(page))[21].substr(30, 6))) {
+      check(Date.now() < deadline, 'the counters do not run');
+      await page.waitForTimeout(5);
+    }
+    await keys(page, 'z');
+    await waitCursor(page, 19, 7);
+    const reps = parseInt((await rows(page))[21].substr(30, 6), 10);
+    check(reps > 0 && reps < 10000 && reps % 10 === 0, `stopped at ${reps}`);
+    console.log('     stopped at ' + reps);
+    await keys(page, 'Escape');
+    await waitText(page, 'choice -->');
+  }],
+  ['X, the last screen and Start again', async page => {
+    await keys(page, 'x');
+    await page.waitForSelector('#restart:not([hidden])', { timeout: WAIT });
+    const r = (await rows(page)).join('\n');
+    check(r.includes('The last output file created by ZORVIK was named... up.out'), 'no reminder:\n' + r);
+    check(await cursorAt(page) === null, 'a cursor shows after the end');
+    check((await domDiff(page)) === '', 'the last screen differs from the program\'s');
+    await page.click('#restart');
+    await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
+    const names = await storedFiles(page);
+    check(['run1.out', 'up.dat', 'up.out'].every(n => names.includes(n)),
+          'files lost over the restart: ' + names);
+    await keys(page, ' ');
+    await waitText(page, 'choice -->');
+  }],
+];
+
+// Storage that refuses (as in a private window): the page says so, and the program's own
+// failed-write box comes up at the first value of the recording.
+const refusedSteps = [
+  ['storage refused: the page says so and the program shows its failed-write box', async page => {
+    await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
+    const said = await page.textContent('#status');
+    check(/refuses to store files/.test(said), 'the page does not say that storage refuses: ' + said);
+    await keys(page, ' ');
+    await dialogue(page, [...keyboardSetUp('run9'), ['Observation 0 :', ['12.5'], 'Enter']]);
+    await waitText(page, 'Cannot write to run9.dat: No space left on device.');
+    await keys(page, ' ');
+    await waitText(page, 'Observation 1 :');
+  }],
+];
+const refuseStorage = () => {
+  IDBFactory.prototype.open = function () { throw new DOMException('refused here', 'SecurityError'); };
+};
+
+const scenarios = [[steps, null], [refusedSteps, refuseStorage]];
+const server = await serve(pageDir);
+const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium' });
+let status = 0;
+try {
+  for (const [list, init] of scenarios) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, acceptDownloads: true });
+    if (init) await context.addInitScript(init);
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', e => errors.push(e.message));
+    await page.goto(server.url);
+    for (const [name, step] of list) {
+      try {
+        await step(page);
+        check(errors.length === 0, 'page errors: ' + errors.join('; '));
+        console.log('ok   ' + name);
+      } catch (e) {
+        console.error('FAIL ' + name + ': ' + (e instanceof Failure ? e.message : e.stack));
+        status = 1;
+        break;
+      }
+    }
+    if (status === 0 && shot && !init) {
+      // The README's picture: the worksheet after the bound and a whole simulation.
+      await keys(page, 'c');
+      await waitCursor(page, 4, 14);
+      await keys(page, 'ArrowDown', 'ArrowDown', 'ArrowDown');
+      await waitCursor(page, 19, 7);
+      await keys(page, 'Enter');
+      await waitText(page, '10000', 21, 31);
+      await waitCursor(page, 19, 7);
+      await page.screenshot({ path: shot });
+    }
+    await context.close();
+    if (status !== 0) break;
+  }
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(tmp, { recursive: true, force: true });
+}
+process.exit(status);

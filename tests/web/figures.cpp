@@ -1,0 +1,192 @@
+// Every figure the program computes, for a table of inputs, printed as the program
+// formats it, and each double also bit for bit on a line of its own that begins "bits":
+// the native and the browser build each print this, and the comparison holds one text
+// against the other line by line.
+// `zorvik_figures --bench` instead times 10000 replications at n = 999 on one thread.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "base/fmt.h"
+#include "report/report.h"
+#include "stats/bound.h"
+#include "stats/cpm_tail.h"
+#include "stats/deviate.h"
+#include "stats/indices.h"
+#include "stats/sample.h"
+#include "stats/simulate.h"
+
+namespace {
+struct InputSet {
+    double lsl, usl, target, mean, sigma;
+    int16_t n;
+    double alpha;
+};
+struct SimSet {
+    InputSet in;
+    int16_t seed; // the seed word a run starts from
+};
+} // namespace
+
+// Worksheet inputs: the defaults, off target, the nu > 100 branch, repairs (inverted
+// limits, sigma 0, n 1, alpha out of range), tiny and huge scales.
+static constexpr InputSet input_sets[] = {
+    {0, 100, 50, 50, 10, 10, 0.05},
+    {0, 100, 50, 55, 10, 10, 0.05},
+    {0, 100, 50, 70, 8, 5, 0.01},
+    {0, 100, 50, 50, 10, 999, 0.05},
+    {0, 100, 40, 50, 10, 150, 0.10},
+    {10, 2, 5, 6, 1, 30, 0.25},
+    {0, 100, 50, 50, 0, 1, 0.7},
+    {-3.5, 3.5, 0, 0.25, 1.1, 2, 0.001},
+    {1e-6, 3e-6, 2e-6, 2.1e-6, 3e-7, 25, 0.05},
+    {0, 1e9, 5e8, 4e8, 1e8, 60, 0.5},
+    {49.5, 50.5, 50, 50.02, 0.15, 60, 0.05},
+    {0, 100, 50, 95, 30, 2, 0.05},
+};
+
+// Simulations of 10000 replications at fixed seeds: n = 2, 10 and 999.
+static constexpr SimSet sim_sets[] = {
+    {{0, 100, 50, 50, 10, 2, 0.05}, -1},       {{0, 100, 50, 50, 10, 10, 0.05}, -4321},
+    {{0, 100, 50, 55, 12, 10, 0.05}, -13},     {{0, 100, 50, 50, 10, 999, 0.05}, -29000},
+    {{-3.5, 3.5, 0, 0.5, 1.2, 999, 0.10}, -7}, {{0, 100, 50, 70, 8, 2, 0.01}, -32768},
+};
+
+static void
+print_bits(const char *what, double v)
+{
+    fmt_fprintf(stdout, "bits %s = %a\n", what, v);
+}
+
+static void
+print_inputs(const InputSet *in)
+{
+    Process p = {in->lsl, in->usl, in->target, in->mean, in->sigma, in->n};
+    Indices ix;
+    capability_indices(&p, &ix);
+    double alpha = in->alpha;
+    Bound b;
+    capability_bound(&p, ix.cpm, &alpha, &b);
+    report_bound(stdout, &p, &ix, alpha, &b);
+    fmt_fprintf(stdout, "\n");
+    print_bits("tolerance", ix.tolerance);
+    print_bits("cp", ix.cp);
+    print_bits("cpk", ix.cpk);
+    print_bits("cpm", ix.cpm);
+    print_bits("nu", b.eff_dof);
+    print_bits("chi2", b.chi2_value);
+    print_bits("bound", b.bound);
+    double tail;
+    if (cpm_tail_below(&p, ix.tolerance, b.bound, &tail) == 0) {
+        fmt_fprintf(stdout, "exact P(Cpm_hat < bound) = %.6g\n", tail);
+        print_bits("exact", tail);
+    } else {
+        fmt_fprintf(stdout, "exact P(Cpm_hat < bound): none\n");
+    }
+}
+
+static void
+print_simulation(const SimSet *s)
+{
+    Process p = {s->in.lsl, s->in.usl, s->in.target, s->in.mean, s->in.sigma, s->in.n};
+    Indices ix;
+    capability_indices(&p, &ix);
+    double alpha = s->in.alpha;
+    Bound b;
+    capability_bound(&p, ix.cpm, &alpha, &b);
+    int16_t seed = s->seed;
+    DeviateState g = {};
+    report_sim_head(stdout, &p, ix.tolerance, seed);
+    SimCounts c;
+    capability_simulate(&p, ix.tolerance, b.bound, 10000, &seed, &g, nullptr, nullptr, &c);
+    report_sim_result(stdout, &c, b.bound);
+    fmt_fprintf(stdout, "\nreps %d below %d\n", c.reps, c.below);
+    print_bits("fraction", c.fraction);
+    // Where the generator stands after the run: every deviate drawn went into it.
+    fmt_fprintf(stdout, "state %d %d spare %d\n", static_cast<int>(g.uniform_state1),
+                static_cast<int>(g.uniform_state2), g.normal_spare_ready);
+    print_bits("spare", g.normal_spare);
+}
+
+// The first deviates of a few seeds, Box-Muller's sine and cosine among them.
+static void
+print_deviates()
+{
+    static constexpr int16_t seeds[] = {-1, -2, -999, -32768};
+    for (int16_t s0 : seeds) {
+        int16_t seed = s0;
+        DeviateState g = {};
+        fmt_fprintf(stdout, "bits deviates of seed %d:", s0);
+        for (int i = 0; i < 12; i++)
+            fmt_fprintf(stdout, " %a", normal_deviate(&g, &seed));
+        fmt_fprintf(stdout, "\n");
+    }
+}
+
+static void
+print_sample(const char *what, const double *v, int n)
+{
+    SampleSummary s;
+    fmt_fprintf(stdout, "sample %s\n", what);
+    if (sample_summarise(std::span<const double>(v, static_cast<size_t>(n)), &s) != 0) return;
+    report_sample(stdout, &s);
+    print_bits("mean", s.mean);
+    print_bits("sd", s.sd);
+    for (int k = 0; k < HIST_CLASSES; k++)
+        fmt_fprintf(stdout, "%9.7g %d\nbits low %a\n", s.hist_low[k], s.hist_counts[k],
+                    s.hist_low[k]);
+}
+
+static void
+print_samples()
+{
+    static const double two[] = {12.5, 3};
+    static const double shift[] = {49.82, 50.11, 50.34, 49.67, 50.02, 49.95, 50.21, 49.88,
+                                   50.07, 49.73, 50.15, 49.99, 50.28, 49.91, 50.04};
+    static const double wide[] = {1e-5, 2.5, 1.234568e8, -7.25, 0.1, 0.2, 0.3};
+    print_sample("two", two, 2);
+    print_sample("shift", shift, static_cast<int>(sizeof shift / sizeof shift[0]));
+    print_sample("wide", wide, static_cast<int>(sizeof wide / sizeof wide[0]));
+    // Normal values drawn at a fixed seed, as a recording of a long session would hold.
+    static double drawn[999];
+    int16_t seed = -77;
+    DeviateState g = {};
+    for (double &x : drawn)
+        x = 50.0 + 10.0 * normal_deviate(&g, &seed);
+    print_sample("drawn", drawn, 999);
+}
+
+static int
+bench()
+{
+    Process p = {0, 100, 50, 50, 10, 999};
+    Indices ix;
+    capability_indices(&p, &ix);
+    double best = 1e300;
+    for (int rep = 0; rep < 5; rep++) {
+        int16_t seed = -1;
+        DeviateState g = {};
+        SimCounts c;
+        auto t0 = std::chrono::steady_clock::now();
+        capability_simulate(&p, ix.tolerance, 1.046, 10000, &seed, &g, nullptr, nullptr, &c);
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count();
+        if (ms < best) best = ms;
+    }
+    fmt_fprintf(stdout, "%.1f\n", best);
+    return 0;
+}
+
+int
+main(int argc, char **argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--bench") == 0) return bench();
+    for (const InputSet &in : input_sets)
+        print_inputs(&in);
+    for (const SimSet &s : sim_sets)
+        print_simulation(&s);
+    print_deviates();
+    print_samples();
+    return 0;
+}

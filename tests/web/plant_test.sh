@@ -1,0 +1,43 @@
+#!/bin/sh
+# The browser tests and the figures comparison catch real faults: each fault planted in a
+# copy of the page (memory-only storage in place of the browser's, a wrong key code) must
+# fail the browser tests (a wrong key code the key check too), and a figure changed by
+# one digit must fail the comparison.
+# Usage: plant_test.sh PAGE_DIR NATIVE_ZORVIK NATIVE_FIGURES NATIVE_KEYS
+set -u
+page=$1 zorvik=$2 figures=$3 keys=$4
+here=$(dirname "$0")
+tmp=$(mktemp -d /tmp/zorvik_plant_XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# file of the page, sed expression, what the plant is
+while read -r file expr what; do
+    rm -rf "$tmp/page"
+    cp -r "$page" "$tmp/page"
+    sed -i "$expr" "$tmp/page/$file"
+    if cmp -s "$page/$file" "$tmp/page/$file"; then fail "$what: nothing planted in $file"; fi
+    if node "$here/browser_test.mjs" "$tmp/page" "$zorvik" >"$tmp/out" 2>&1; then
+        cat "$tmp/out"
+        fail "$what passed the browser tests"
+    fi
+    grep -q '^FAIL ' "$tmp/out" || { cat "$tmp/out"; fail "$what: no step named"; }
+    echo "caught: $what ($(grep '^FAIL ' "$tmp/out" | cut -c1-100))"
+    # A fault in the key table fails the decoding check as well.
+    if [ "$file" = page.js ] && node "$here/keys_test.mjs" "$tmp/page/page.js" "$keys" >"$tmp/out" 2>&1; then
+        fail "$what passed the key check"
+    fi
+done <<'PLANTS'
+zorvik.js s/FS.mount(IDBFS,/FS.mount(MEMFS,/ memory-only storage
+page.js s/ArrowDown:.'\\x1b\[B'/ArrowDown:'\\x1b[A'/ Down sent as Up
+PLANTS
+
+# A stand-in for the web figures: the native text with one figure changed.
+"$figures" | sed '0,/Cpm Lower Bound =/s/\(Cpm Lower Bound = *[0-9]*\.[0-9]*\)[0-9]/\19/' >"$tmp/changed"
+printf 'process.stdout.write(require("fs").readFileSync(%s));\n' "\"$tmp/changed\"" >"$tmp/figures.js"
+if sh "$here/cross_build.sh" "$figures" "$tmp/figures.js" >"$tmp/out" 2>&1; then
+    fail "a changed figure passed the comparison"
+fi
+grep -q '^FAIL: the browser build' "$tmp/out" || { cat "$tmp/out"; fail "the comparison named no figure"; }
+echo "caught: a changed figure"
+echo "plant test ok"
