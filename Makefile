@@ -19,11 +19,12 @@ run: deps
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik
 	./$(BUILD)/zorvik
 
-# The whole suite on the Release build, then again under the sanitizers.
-test: deps configure
+# The whole suite on the Release build, the page's tests among them, then again under
+# the sanitizers.
+test: deps web-deps configure
+	cmake -S . -B $(BUILD) -DZORVIK_WEB_DIR=$(CURDIR)/build-web >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory web-test
 	$(MAKE) --no-print-directory sanitize
 	$(MAKE) --no-print-directory tsan
 
@@ -31,7 +32,7 @@ test: deps configure
 # need chromium.
 WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3
 WEB_ENV = NODE_PATH=/usr/share/nodejs
-.PHONY: web run-web web-test web-bench
+.PHONY: web run-web web-test web-bench web-deps
 
 # The program as a static page in build-web/, for any static file server.
 web: deps
@@ -49,15 +50,17 @@ node_modules/.package-lock.json: package.json package-lock.json
 	@command -v npm >/dev/null || $(MAKE) --no-print-directory deps PACKAGES=npm
 	npm ci --no-audit --no-fund --loglevel=error
 
-# The same figures from both builds, then the page in headless chromium (also with a
-# fault planted in the page, which the browser tests must catch).
-web-test: web configure node_modules/.package-lock.json
+# What the page's tests need: the page, playwright-core and chromium.
+web-deps: web node_modules/.package-lock.json
 	@$(MAKE) --no-print-directory deps PACKAGES=chromium
+
+# The page's tests alone (CTest label web, and the figures and key checks): the same
+# figures from both builds, then the page in headless chromium (also with faults
+# planted in the page, which the browser tests must catch).
+web-test: deps web-deps configure
+	cmake -S . -B $(BUILD) -DZORVIK_WEB_DIR=$(CURDIR)/build-web >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik zorvik_figures zorvik_keys
-	sh tests/web/cross_build.sh $(BUILD)/zorvik_figures build-web/tools/zorvik_figures.js
-	node tests/web/keys_test.mjs platform/web/page.js $(BUILD)/zorvik_keys
-	node tests/web/browser_test.mjs build-web $(BUILD)/zorvik
-	sh tests/web/plant_test.sh build-web $(BUILD)/zorvik $(BUILD)/zorvik_figures $(BUILD)/zorvik_keys
+	cd $(BUILD) && ctest --output-on-failure -R '^web_'
 
 # 10000 replications at n = 999: the page in headless chromium against the terminal
 # build's one-thread loop, side by side, and the page's sizes and first-screen time.

@@ -9,10 +9,12 @@
 #include <cstring>
 
 #include "base/fmt.h"
+#include "report/more_figures.h"
 #include "report/report.h"
 #include "stats/bound.h"
 #include "stats/cpm_tail.h"
 #include "stats/deviate.h"
+#include "stats/figures.h"
 #include "stats/indices.h"
 #include "stats/sample.h"
 #include "stats/simulate.h"
@@ -59,6 +61,13 @@ print_bits(const char *what, double v)
     fmt_fprintf(stdout, "bits %s = %a\n", what, v);
 }
 
+// One further figure as F2 and --details print it.
+static void
+print_more(const char *name, const char *value, void *)
+{
+    fmt_fprintf(stdout, "more %s = %s\n", name, value);
+}
+
 static void
 print_inputs(const InputSet *in)
 {
@@ -84,6 +93,16 @@ print_inputs(const InputSet *in)
     } else {
         fmt_fprintf(stdout, "exact P(Cpm_hat < bound): none\n");
     }
+    // F2's figures, with the bound itself under test: the integration of the bound's
+    // confidence and the normal tails go through the web C library's log, exp and erf.
+    SheetFigures f;
+    figures_sheet(&p, in->alpha, b.bound, &f);
+    more_figures_sheet(&f, print_more, nullptr);
+    print_bits("cp_lower", f.cp_lower);
+    print_bits("cpk_lower", f.cpk_lower);
+    print_bits("confidence", f.confidence);
+    print_bits("ppm_below", f.ppm.below);
+    print_bits("ppm_above", f.ppm.above);
 }
 
 static void
@@ -136,6 +155,17 @@ print_sample(const char *what, const double *v, int n)
     for (int k = 0; k < HIST_CLASSES; k++)
         fmt_fprintf(stdout, "%9.7g %d\nbits low %a\n", s.hist_low[k], s.hist_counts[k],
                     s.hist_low[k]);
+    // F2's sample figures against limits that cut the sample's range.
+    SampleFigures f;
+    std::span<const double> values(v, static_cast<size_t>(n));
+    if (figures_sample(values, s.min + 0.1 * (s.max - s.min), s.max - 0.2 * (s.max - s.min),
+                       &f) != 0)
+        return;
+    more_figures_sample(&f, print_more, nullptr);
+    print_bits("skewness", f.skewness);
+    print_bits("kurtosis", f.kurtosis);
+    print_bits("ad_a2", f.ad_a2);
+    print_bits("ad_p", f.ad_p);
 }
 
 static void
