@@ -110,14 +110,8 @@ class HelpKeys : public testing::Test {
   protected:
     void SetUp() override
     {
-        fake_reset();
-        run = RunState{};
-        ws = WorksheetState{};
-        run_state_defaults();
+        ws_start_fresh();
         run.spec_lower = -12.0;
-        scr_unpack(ws.image, ws_image_data);
-        simulate_set_seed_source(seed_minus_one);
-        sim_deviates = DeviateState{};
     }
     void TearDown() override
     {

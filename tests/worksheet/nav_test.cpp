@@ -70,13 +70,7 @@ class Worksheet : public testing::Test {
   protected:
     void SetUp() override
     {
-        fake_reset();
-        run = RunState{};
-        ws = WorksheetState{};
-        run_state_defaults();
-        scr_unpack(ws.image, ws_image_data);
-        simulate_set_seed_source(seed_minus_one);
-        sim_deviates = DeviateState{};
+        ws_start_fresh();
         for (int i = 0; i < SCREEN_CELLS; i++)
             plat_screen[i] = static_cast<uint16_t>(0x0700 + (i * 7) % 251 + 1 + (i % 3) * 0x1000);
         under = std::vector<uint16_t>(plat_screen, plat_screen + SCREEN_CELLS);

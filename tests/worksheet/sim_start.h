@@ -6,6 +6,7 @@
 #include "state/run_state.h"
 #include "tests/fake_platform.h"
 #include "worksheet/compute.h"
+#include "worksheet/image.h"
 #include "worksheet/sheet.h"
 
 inline int16_t
@@ -28,4 +29,18 @@ sim_start_fresh(SimProgressHook progress)
     compute_cpm_bound();
     simulate_set_seed_source(seed_minus_one);
     simulate_set_progress_hook(progress);
+}
+
+// Start-up defaults, the decoded picture on a blank screen, seed -1 and a fresh
+// generator: the worksheet as it opens, before any figure is computed.
+inline void
+ws_start_fresh()
+{
+    fake_reset();
+    run = RunState{};
+    ws = WorksheetState{};
+    run_state_defaults();
+    scr_unpack(ws.image, ws_image_data);
+    simulate_set_seed_source(seed_minus_one);
+    sim_deviates = DeviateState{};
 }
