@@ -158,8 +158,8 @@ print_sample(const char *what, const double *v, int n)
     // F2's sample figures against limits that cut the sample's range.
     SampleFigures f;
     std::span<const double> values(v, static_cast<size_t>(n));
-    if (figures_sample(values, s.min + 0.1 * (s.max - s.min), s.max - 0.2 * (s.max - s.min),
-                       &f) != 0)
+    if (figures_sample(values, s.min + 0.1 * (s.max - s.min), s.max - 0.2 * (s.max - s.min), &f) !=
+        0)
         return;
     more_figures_sample(&f, print_more, nullptr);
     print_bits("skewness", f.skewness);
