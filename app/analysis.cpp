@@ -310,9 +310,12 @@ report_setup()
 
 // ==== Observation entry ====
 
+static bool sample_full_told; // entry ended at "The sample is full": its keys typed ahead go
+
 static void
 tell_sample_full()
 {
+    sample_full_told = true;
     win_printf(run.data_win, 1,
                "\n\tThe sample is full at %d values: no more can be kept, entry ends.\n", OBS_MAX);
 }
@@ -436,6 +439,10 @@ show_statistics()
     win_printf(dw, 1, "\n\tData Entry Complete.");
     win_printf(dw, 1, "\n\tPress a Key to Display a Data Listing...");
     help_at(HELP_ENTRY_DONE);
+    // Values typed on past the full sample would pass its message and the prompts after
+    // it unseen: only a key pressed once it shows goes on, as at the failed-write box.
+    if (sample_full_told) kbd_drop_typed_ahead();
+    sample_full_told = false;
     kbd_wait_key();
 
     run.proc_mean = sum.mean;
@@ -475,6 +482,7 @@ static void
 analyse_after_setup()
 {
     run.sample_size = 0;
+    sample_full_told = false;
     if (run.replay_file == nullptr) {
         keyboard_intro();
         keyboard_entry();

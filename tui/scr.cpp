@@ -102,10 +102,16 @@ kbd_read_key()
 uint16_t
 kbd_read_fresh_key()
 {
+    kbd_drop_typed_ahead();
+    return kbd_read_key();
+}
+
+void
+kbd_drop_typed_ahead()
+{
     plat_flush();
     while (kbd_key_ready())
         plat_read_key();
-    return kbd_read_key();
 }
 
 void

@@ -454,6 +454,27 @@ TEST_F(Analysis, TypedValueBeyondTheSampleEndsEntry)
     EXPECT_EQ(std::count(rec.begin(), rec.end(), '\n'), 1101);
 }
 
+// Values typed on past the full sample must not answer the prompts after its message
+// unseen: they are dropped there, and the screen waits with the message on show for a key
+// pressed after it (as the failed-write box does).
+TEST_F(Analysis, KeysTypedPastTheFullSampleWaitAtItsMessage)
+{
+    std::string values;
+    for (int i = 0; i < 1101; i++)
+        values += std::to_string(i) + "\r";
+    script("kfull\r\r", {{" n" + values + "7\r8\r ", nullptr},
+                          {" ", nullptr},
+                          {" ", nullptr},
+                          {" ", nullptr}});
+    analyse_sample_data();
+    ASSERT_GE(shots.size(), 4u);
+    EXPECT_TRUE(has(shots[1], "The sample is full at 1100 values")) << shots[1];
+    EXPECT_TRUE(has(shots[1], "Press a Key to Display a Data Listing...")) << shots[1];
+    EXPECT_TRUE(has(shots[2], "Press a Key to Display a 20-Line Data Histogram...")) << shots[2];
+    EXPECT_EQ(run.sample_size, 1100);
+    EXPECT_EQ(fake_keys_left(), 0);
+}
+
 // ==== Statistics and histogram ====
 
 namespace {
