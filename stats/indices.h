@@ -10,7 +10,8 @@ struct Process {
     double target;   // target value T
     double mean;     // process mean
     double sigma;    // process standard deviation; not positive is repaired to 10
-    int16_t n;       // sample size; below 2 is repaired to 2
+    int32_t n;       // sample size; below 2 is repaired to 2 (32 bits: the shell's samples
+                     // are not held to the worksheet's field)
 };
 
 struct Indices {

@@ -94,7 +94,7 @@ sample_summarise(std::span<const double> values, SampleSummary *out)
     }
     out->sd = sd;
 
-    int16_t largest = 0;
+    int32_t largest = 0;
     for (int k = 0; k < HIST_CLASSES; k++)
         if (out->hist_counts[k] > largest) largest = out->hist_counts[k];
     out->largest = largest;

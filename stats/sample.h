@@ -13,8 +13,9 @@ struct SampleSummary {
     double sd;                         // divisor n; 0 for a single value
     int spread;                        // 1 when min < max, so the classes have a width
     double hist_low[HIST_CLASSES];     // lower class limits (all min when no spread)
-    int16_t hist_counts[HIST_CLASSES]; // values per class (all in class 0 when no spread)
-    int16_t largest;                   // the highest class count
+    int32_t hist_counts[HIST_CLASSES]; // values per class (all in class 0 when no spread);
+                                       // 32 bits: the shell reads samples of any size
+    int32_t largest;                   // the highest class count
 };
 
 // Summarises the values; returns -1 and leaves *out alone for an empty sample.
