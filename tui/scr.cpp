@@ -109,9 +109,11 @@ kbd_read_fresh_key()
 void
 kbd_drop_typed_ahead()
 {
-    plat_flush();
+    // Drop what came before the screen is shown, then show it: a key typed once the
+    // question is visible is the answer, however soon it follows.
     while (kbd_key_ready())
         plat_read_key();
+    plat_flush();
 }
 
 void

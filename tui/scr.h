@@ -22,7 +22,7 @@ int kbd_key_ready();
 // For a box that must be read before it goes: shows the screen, drops the keys typed
 // before it appeared, then waits for a new one as kbd_read_key does.
 uint16_t kbd_read_fresh_key();
-// Shows the screen and drops the keys typed so far, so that the next wait takes only a
+// Drops the keys typed so far and shows the screen, so that the next wait takes only a
 // key pressed after what is on it now.
 void kbd_drop_typed_ahead();
 // Called in normal code when Ctrl-C was pressed, at the next key wait or poll.
