@@ -30,6 +30,15 @@ mem_calloc(size_t count, size_t size)
     return p;
 }
 
+void *
+mem_realloc(void *p, size_t size)
+{
+    if (refuse_hook != nullptr && refuse_hook(size)) return nullptr;
+    void *q = std::realloc(p, size);
+    if (q != nullptr && p == nullptr) live_blocks.fetch_add(1, std::memory_order_relaxed);
+    return q;
+}
+
 void
 mem_free(void *p)
 {

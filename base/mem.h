@@ -11,6 +11,9 @@ void mem_set_refuse_hook(MemRefuseHook hook);
 
 void *mem_malloc(size_t size);
 void *mem_calloc(size_t count, size_t size);
+// Like realloc: a block of size bytes holding what p held (p may be nullptr); nullptr,
+// with p untouched, when refused or out of memory.
+void *mem_realloc(void *p, size_t size);
 // Gives back a block of mem_malloc or mem_calloc; nullptr is allowed.
 void mem_free(void *p);
 

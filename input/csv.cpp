@@ -16,8 +16,9 @@ struct Reader {
     const CsvColumn *column;
     int wanted; // the column's number, once known; 0 while the name is looked for
     double *values;
-    int16_t *count;
+    int16_t *count; // or nullptr: the values go to buf
     int max;
+    ValueBuffer *buf;
     const CsvHooks *hooks;
     long line;        // the line being read, from 1
     long record_line; // the line its record started on
@@ -85,7 +86,8 @@ is_named(const Reader *r)
            std::memcmp(r->cell + a, name, b - a) == 0;
 }
 
-// Ends the cell being read. Returns CSV_FULL when its value finds the sample full, else -1.
+// Ends the cell being read. Returns CSV_FULL when its value finds the sample full (or
+// CSV_NO_MEMORY the buffer without room), else -1.
 static int
 end_cell(Reader *r)
 {
@@ -98,8 +100,12 @@ end_cell(Reader *r)
         int rc = r->cell_long ? NUM_NONE : num_parse_whole(r->cell, r->cell_len, &v);
         bool heading = r->record == 0 && r->column->number > 0;
         if (rc == NUM_OK) {
-            if (*r->count >= r->max) return CSV_FULL;
-            r->values[(*r->count)++] = v;
+            if (r->buf != nullptr) {
+                if (values_push(r->buf, v) != 0) return CSV_NO_MEMORY;
+            } else {
+                if (*r->count >= r->max) return CSV_FULL;
+                r->values[(*r->count)++] = v;
+            }
         } else if (rc == NUM_TOO_LARGE) {
             if (r->hooks->too_large != nullptr) r->hooks->too_large(r->record_line, r->hooks->ctx);
         } else if (!heading && r->hooks->bad_cell != nullptr) {
@@ -124,9 +130,9 @@ end_record(Reader *r)
     return r->wanted == 0 ? CSV_NO_NAME : -1;
 }
 
-int
-csv_read(FILE *f, const CsvColumn *column, double *values, int16_t *count_out, int max,
-         const CsvHooks *hooks, char *delimiter_out)
+static int
+read_into(FILE *f, const CsvColumn *column, double *values, int16_t *count_out, int max,
+          ValueBuffer *buf, const CsvHooks *hooks, char *delimiter_out)
 {
     replay_skip_byte_order_mark(f);
     long start = std::ftell(f);
@@ -140,6 +146,7 @@ csv_read(FILE *f, const CsvColumn *column, double *values, int16_t *count_out, i
     r.values = values;
     r.count = count_out;
     r.max = max;
+    r.buf = buf;
     r.hooks = hooks;
     r.line = r.record_line = 1;
     r.field = 1;
@@ -192,4 +199,18 @@ csv_read(FILE *f, const CsvColumn *column, double *values, int16_t *count_out, i
     if (r.wanted == 0) return CSV_NO_NAME;
     if (r.record > 0 && r.widest < r.wanted) return CSV_NO_COLUMN;
     return CSV_END;
+}
+
+int
+csv_read(FILE *f, const CsvColumn *column, double *values, int16_t *count_out, int max,
+         const CsvHooks *hooks, char *delimiter_out)
+{
+    return read_into(f, column, values, count_out, max, nullptr, hooks, delimiter_out);
+}
+
+int
+csv_read_all(FILE *f, const CsvColumn *column, ValueBuffer *buf, const CsvHooks *hooks,
+             char *delimiter_out)
+{
+    return read_into(f, column, nullptr, nullptr, 0, buf, hooks, delimiter_out);
 }

@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "input/values.h"
+
 // How a reading ended.
 constexpr int CSV_END = 0;       // at the end of the file
 constexpr int CSV_ERROR = 1;     // the file could not be read to its end
 constexpr int CSV_FULL = 2;      // a value came with the sample full: refused, reading ends
 constexpr int CSV_NO_NAME = 3;   // no cell of the first line holds the column's name
 constexpr int CSV_NO_COLUMN = 4; // no line reaches the column's number
+constexpr int CSV_NO_MEMORY = 5; // csv_read_all: no memory for the next value, reading ends
 
 constexpr int CSV_CELL_ROOM = 256; // bytes kept of a cell; a longer one is no number
 
@@ -38,3 +41,6 @@ struct CsvColumn {
 // skipped. *delimiter_out gets the delimiter taken (',' when the first line has none).
 int csv_read(FILE *f, const CsvColumn *column, double *values, int16_t *count_out, int max,
              const CsvHooks *hooks, char *delimiter_out);
+// The same reading into buf: every value of the column, as many as memory takes.
+int csv_read_all(FILE *f, const CsvColumn *column, ValueBuffer *buf, const CsvHooks *hooks,
+                 char *delimiter_out);

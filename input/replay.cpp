@@ -2,6 +2,16 @@
 
 #include "input/numparse.h"
 
+namespace {
+// Where the values read go: the program's sample of max values, or a growing buffer.
+struct Store {
+    double *values;     // with count: the sample
+    int16_t *count;     // or nullptr for buf
+    int max;
+    ValueBuffer *buf;   // or nullptr
+};
+} // namespace
+
 static constexpr long POLL_EVERY = 4096; // pieces read between polls
 static constexpr int LINE_PIECE = 254;   // most characters of a line taken at a time
 
@@ -40,9 +50,18 @@ replay_skip_byte_order_mark(FILE *f)
     std::rewind(f);
 }
 
-int
-replay_read(FILE *f, char *line, double *values, int16_t *count_out, int max,
-            const ReplayHooks *hooks)
+// REPLAY_FULL or REPLAY_NO_MEMORY when v cannot be stored, else -1.
+static int
+store(const Store *s, double v)
+{
+    if (s->buf != nullptr) return values_push(s->buf, v) == 0 ? -1 : REPLAY_NO_MEMORY;
+    if (*s->count >= s->max) return REPLAY_FULL;
+    s->values[(*s->count)++] = v;
+    return -1;
+}
+
+static int
+read_into(FILE *f, char *line, const Store *s, const ReplayHooks *hooks)
 {
     long line_no = 1;
     replay_skip_byte_order_mark(f);
@@ -54,8 +73,8 @@ replay_read(FILE *f, char *line, double *values, int16_t *count_out, int max,
         double v;
         int rc = num_parse(line, static_cast<size_t>(n), &v);
         if (rc == NUM_OK) {
-            if (*count_out >= max) return REPLAY_FULL;
-            values[(*count_out)++] = v;
+            int end = store(s, v);
+            if (end >= 0) return end;
         } else if (rc == NUM_TOO_LARGE) {
             if (hooks->too_large != nullptr) hooks->too_large(line_no, hooks->ctx);
         } else if (line[0] == 'Q' || line[0] == 'q') {
@@ -63,4 +82,19 @@ replay_read(FILE *f, char *line, double *values, int16_t *count_out, int max,
         }
         line_no += line_ends;
     }
+}
+
+int
+replay_read(FILE *f, char *line, double *values, int16_t *count_out, int max,
+            const ReplayHooks *hooks)
+{
+    Store s = {values, count_out, max, nullptr};
+    return read_into(f, line, &s, hooks);
+}
+
+int
+replay_read_all(FILE *f, char *line, ValueBuffer *buf, const ReplayHooks *hooks)
+{
+    Store s = {nullptr, nullptr, 0, buf};
+    return read_into(f, line, &s, hooks);
 }

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "input/values.h"
+
 constexpr int REPLAY_LINE_ROOM = 256; // bytes of the line buffer: a 254-character piece
 
 // How a replay ended.
@@ -12,6 +14,7 @@ constexpr int REPLAY_Q = 0;     // at a Q line
 constexpr int REPLAY_EOF = 1;   // the file ended without a Q line
 constexpr int REPLAY_ERROR = 2; // the file could not be read to its end
 constexpr int REPLAY_FULL = 3;  // a value came with the sample full: refused, reading ends
+constexpr int REPLAY_NO_MEMORY = 4; // replay_read_all: no memory for the next value, reading ends
 
 struct ReplayHooks {
     // A number too large for a double on line `line` (from 1), skipped; or nullptr.
@@ -29,3 +32,5 @@ void replay_skip_byte_order_mark(FILE *f);
 // up to max values; line is the caller's buffer of REPLAY_LINE_ROOM bytes.
 int replay_read(FILE *f, char *line, double *values, int16_t *count_out, int max,
                 const ReplayHooks *hooks);
+// The same reading into buf, every value the file holds, as many as memory takes.
+int replay_read_all(FILE *f, char *line, ValueBuffer *buf, const ReplayHooks *hooks);

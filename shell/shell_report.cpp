@@ -6,6 +6,7 @@
 #include "shell/shell_report.h"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include "input/csv.h"
+#include "input/values.h"
 #include "report/listing.h"
 #include "input/replay.h"
 #include "shell/shell_json.h"
@@ -52,7 +54,8 @@ struct Lines {
 };
 } // namespace
 
-static double obs[OBS_MAX]; // the sample of the file being reported
+static ValueBuffer values_read; // every value of the file being reported, in the order read
+static const double *obs;  // values_read.values, while the file's figures are made
 
 static constexpr double FRESH_LSL = 0.0, FRESH_USL = 100.0, FRESH_TARGET = 50.0; // a fresh run's
 
@@ -72,6 +75,13 @@ tell(const Teller *t, const char *fmt, ...)
     std::fputs(line, t->err);
     std::fputc('\n', t->err);
     if (t->json) shell_json_warning(line);
+}
+
+// The values read before memory ran out are reported, and the user knows they are not all.
+static void
+tell_no_memory(const Teller *t)
+{
+    tell(t, "no memory for more than %ld values: the rest is not read", values_read.count);
 }
 
 static void
@@ -154,7 +164,7 @@ worksheet_figures(const SampleSummary *s, const CliOptions *opt, Worksheet *w_ou
                 opt->with_target ? opt->target : FRESH_TARGET,
                 mean,
                 sigma,
-                static_cast<int16_t>(s->n)};
+                s->n};
     capability_indices(&w_out->p, &w_out->ix);
     w_out->alpha = opt->alpha;
     if (opt->with_alpha) capability_bound(&w_out->p, w_out->ix.cpm, &w_out->alpha, &w_out->b);
@@ -182,16 +192,16 @@ open_stdin_copy()
     return copy;
 }
 
-// The observations of one column of a delimited file into obs. Returns 0, or 1 when the
-// column is not there (told).
+// The observations of one column of a delimited file into the sample. Returns 0, or 1
+// when the column is not there (told).
 static int
-read_column(FILE *f, const CliOptions *opt, Teller *t, int16_t *n_out)
+read_column(FILE *f, const CliOptions *opt, Teller *t)
 {
     CsvColumn column = {opt->column, opt->column_name};
     CsvHooks hooks = {tell_bad_cell, tell_too_large, t};
     char delimiter;
-    int end = csv_read(f, &column, obs, n_out, OBS_MAX, &hooks, &delimiter);
-    if (end == CSV_FULL) tell(t, "the sample is full at %d values: no more can be kept", OBS_MAX);
+    int end = csv_read_all(f, &column, &values_read, &hooks, &delimiter);
+    if (end == CSV_NO_MEMORY) tell_no_memory(t);
     if (end == CSV_ERROR) tell(t, "the file could not be read to its end");
     if (end == CSV_NO_NAME) {
         tell(t, "no column is headed '%s' in the first line", opt->column_name);
@@ -204,20 +214,19 @@ read_column(FILE *f, const CliOptions *opt, Teller *t, int16_t *n_out)
     return 0;
 }
 
-// The observations of a batch file into obs, by the replay's rules.
+// The observations of a batch file into the sample, by the replay's rules.
 static void
-read_batch(FILE *f, Teller *t, int16_t *n_out)
+read_batch(FILE *f, Teller *t)
 {
     ReplayHooks hooks = {tell_too_large, nullptr, t};
     char line[REPLAY_LINE_ROOM];
-    int end = replay_read(f, line, obs, n_out, OBS_MAX, &hooks);
-    if (end == REPLAY_FULL)
-        tell(t, "the sample is full at %d values: no more can be kept", OBS_MAX);
+    int end = replay_read_all(f, line, &values_read, &hooks);
+    if (end == REPLAY_NO_MEMORY) tell_no_memory(t);
     if (end == REPLAY_ERROR) tell(t, "the batch file could not be read to its end");
     if (end == REPLAY_EOF) tell(t, "the batch file ended without a Q line");
 }
 
-// Reads the file (standard input for "-") into obs. Returns the number of values, or -1
+// Reads the file (standard input for "-") into the sample, every value it holds. Returns the number of values, or -1
 // when there is none to report (told).
 static int
 read_values(const char *path, const CliOptions *opt, Teller *t)
@@ -234,19 +243,27 @@ read_values(const char *path, const CliOptions *opt, Teller *t)
         tell(t, "cannot read it: %s", why);
         return -1;
     }
-    int16_t n = 0;
+    values_read.count = 0;
     int rc = 0;
     if (opt->column > 0 || opt->column_name != nullptr)
-        rc = read_column(f, opt, t, &n);
+        rc = read_column(f, opt, t);
     else
-        read_batch(f, t, &n);
+        read_batch(f, t);
     std::fclose(f);
+    obs = values_read.values;
     if (rc != 0) return -1;
-    if (n < 1) {
+    if (values_read.count < 1) {
         tell(t, "no value");
         return -1;
     }
-    return n;
+    if (values_read.count > INT_MAX) {
+        tell(t, "%ld values: more than the %d that can be reported", values_read.count, INT_MAX);
+        return -1;
+    }
+    if (values_read.count > OBS_MAX)
+        tell(t, "%ld values, all reported: the program itself replays only the first %d",
+             values_read.count, OBS_MAX);
+    return static_cast<int>(values_read.count);
 }
 
 // The figures F2 shows after this replay: the sample's against the limits in force, and
@@ -360,6 +377,7 @@ int
 shell_report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err)
 {
     int rc = report_one(path, opt, out, err);
+    values_free(&values_read);
     if (opt->format == CLI_JSON && shell_json_write(out) != 0) rc = 1;
     return rc;
 }
@@ -379,8 +397,18 @@ tell_options(const CliOptions *opt, FILE *err)
                     usl, lsl);
 }
 
+static int report_all(const CliOptions *opt, FILE *err);
+
 int
 shell_report_run(const CliOptions *opt, FILE *err)
+{
+    int status = report_all(opt, err);
+    values_free(&values_read);
+    return status;
+}
+
+static int
+report_all(const CliOptions *opt, FILE *err)
 {
     tell_options(opt, err);
     if (opt->output == nullptr) {

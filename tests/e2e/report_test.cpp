@@ -105,7 +105,7 @@ TEST_F(ReportE2e, CommandLines)
         {"tabs.csv", "id\tdia\n1\t50.1\n2\t49.9\n3\t50.3\n"},
         {"gaps.csv", "id,dia\n1,50.1\n2,\n3,abc\n4,49.9\n\n5,50.3\n"},
         {"big.csv", values_csv(1105)},
-        {"big.dat", values_dat(1100)},
+        {"big.dat", values_dat(1105)},
     };
     for (const Fixture &f : fixtures)
         put(std::string(dir) + "/" + f.name, f.text);
@@ -133,8 +133,10 @@ TEST_F(ReportE2e, CommandLines)
          "zorvik: head.csv: no column is headed 'len' in the first line\n"},
         {"--report head.csv --column 3", nullptr, 1, nullptr, "",
          "zorvik: head.csv: no line has a column 3\n"},
+        // Every value from the shell, with a word that the program itself keeps fewer.
         {"--report big.csv --column len", nullptr, 0, "--report big.dat", "",
-         "zorvik: big.csv: the sample is full at 1100 values: no more can be kept\n"},
+         "zorvik: big.csv: 1105 values, all reported: the program itself replays only the "
+         "first 1100\n"},
         {"--report -", &three, 0, "--report three.dat", "", ""},
         {"--report one.csv - --column 1", &csv_in, 0, "--report three.dat", "",
          "zorvik: one.csv: one value: no report section\n"},
