@@ -36,7 +36,8 @@ static const char usage_text[] =
     "      --target T      target value T (default 50)\n"
     "      --column N|NAME read column N (from 1), or the column headed NAME, of\n"
     "                      files of cells separated by commas, semicolons or tabs\n"
-    "      --format F      text (the default: the report) or json (the figures)\n"
+    "      --format F      text (the default: the report), json (the figures), csv\n"
+    "                      (a row of figures per file) or html (a page per file)\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -143,8 +144,13 @@ report_values(CliOptions *opt, FILE *err, const char *const limit_text[3], const
     if (format_text != nullptr) {
         if (std::strcmp(format_text, "json") == 0) {
             opt->format = CLI_JSON;
+        } else if (std::strcmp(format_text, "csv") == 0) {
+            opt->format = CLI_CSV;
+        } else if (std::strcmp(format_text, "html") == 0) {
+            opt->format = CLI_HTML;
         } else if (std::strcmp(format_text, "text") != 0) {
-            fmt_snprintf(why, sizeof why, "--format '%.60s' is not text or json", format_text);
+            fmt_snprintf(why, sizeof why, "--format '%.60s' is not text, json, csv or html",
+                         format_text);
             usage_error(opt, err, "%s", why);
             return -1;
         }

@@ -12,6 +12,8 @@ constexpr int CLI_DONE = 2;   // --help or --version answered, or a usage error 
 
 constexpr int CLI_TEXT = 0; // --format text: the report as the ".out" has it
 constexpr int CLI_JSON = 1; // --format json: the figures as one JSON array
+constexpr int CLI_CSV = 2;  // --format csv: a heading and a row of the JSON's figures per file
+constexpr int CLI_HTML = 3; // --format html: one page, a printed page per file, with pictures
 
 struct CliOptions {
     int action;         // CLI_RUN, CLI_REPORT or CLI_DONE
@@ -28,7 +30,7 @@ struct CliOptions {
     double lsl, usl, target; // their values; a fresh run's 0, 100 and 50 stand otherwise
     int column;              // --column N: N from 1; 0 for a NAME or no --column
     const char *column_name; // --column NAME, or nullptr
-    int format;              // CLI_TEXT or CLI_JSON
+    int format;              // CLI_TEXT, CLI_JSON, CLI_CSV or CLI_HTML
 };
 
 // Reads argv into *opt_out. --help and --version write to out; a usage error writes one

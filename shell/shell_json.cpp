@@ -7,11 +7,15 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "shell/shell_csv.h"
+#include "shell/shell_html.h"
+
 using Json = nlohmann::ordered_json; // the keys in the order the manual lists them
 
 static Json files = Json::array(); // the objects of the files done
 static Json current;               // the object of the file being read, or null
 static bool has_current;           // current belongs to a file
+static std::string html_pages;     // --format html: the pages of the files done
 
 static void
 finish_current()
@@ -136,4 +140,39 @@ shell_json_write(FILE *out)
     text += '\n';
     files = Json::array();
     return std::fwrite(text.data(), 1, text.size(), out) == text.size() ? 0 : -1;
+}
+
+// ==== HTML and CSV: the same objects, written otherwise ====
+
+void
+shell_json_html_page(std::span<const double> values, time_t when)
+{
+    if (has_current) shell_html_page(&current, values, when, &html_pages);
+}
+
+static int
+write_text(const std::string &text, FILE *out)
+{
+    return std::fwrite(text.data(), 1, text.size(), out) == text.size() ? 0 : -1;
+}
+
+int
+shell_json_write_html(FILE *out)
+{
+    finish_current();
+    files = Json::array();
+    std::string text;
+    shell_html_document(&html_pages, &text);
+    html_pages.clear();
+    return write_text(text, out);
+}
+
+int
+shell_json_write_csv(FILE *out)
+{
+    finish_current();
+    std::string text;
+    shell_csv_text(&files, &text);
+    files = Json::array();
+    return write_text(text, out);
 }

@@ -2,6 +2,8 @@
 // zorvik --report --format json: one JSON array with an object per file, for scripts. The
 // objects gather in memory as the files are read and the array is written at the end.
 #include <cstdio>
+#include <ctime>
+#include <span>
 
 #include "shell/cli.h"
 #include "stats/bound.h"
@@ -29,3 +31,13 @@ void shell_json_figures(const ShellFigures *f);
 // Writes the array of the files so far, and a line break, to out, then starts an empty
 // one. Returns 0, or -1 when the write failed.
 int shell_json_write(FILE *out);
+
+// --format html: the page of the file being read, from its object and its values (none
+// when it gave none), kept for shell_json_write_html; when is the run's date.
+void shell_json_html_page(std::span<const double> values, time_t when);
+// Writes the HTML document of the pages so far to out, then starts anew. Returns 0, or
+// -1 when the write failed.
+int shell_json_write_html(FILE *out);
+// --format csv: the heading and a row per file so far to out, then starts anew. Returns
+// 0, or -1 when the write failed.
+int shell_json_write_csv(FILE *out);

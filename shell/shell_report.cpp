@@ -20,6 +20,7 @@
 #include "input/values.h"
 #include "report/listing.h"
 #include "input/replay.h"
+#include "shell/shell_html.h"
 #include "shell/shell_json.h"
 #include "base/fmt.h"
 #include "platform/platform.h"
@@ -343,7 +344,7 @@ sd_n1_of(const SampleSummary *s)
 static int
 report_one(const char *path, const CliOptions *opt, FILE *out, FILE *err)
 {
-    bool json = opt->format == CLI_JSON;
+    bool json = opt->format != CLI_TEXT; // CSV and HTML are written from the JSON objects
     Teller teller = {std::strcmp(path, "-") == 0 ? "standard input" : path, err, json};
     if (json) shell_json_file(path, opt);
     int n = read_values(path, opt, &teller);
@@ -373,12 +374,43 @@ report_one(const char *path, const CliOptions *opt, FILE *out, FILE *err)
     return rc;
 }
 
+// ==== CSV and HTML ====
+
+// One file as report_one does it; for HTML with the further figures and the histogram
+// (the page shows them whatever the options), and its page made while its values are
+// at hand.
+static int
+report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err, time_t when)
+{
+    if (opt->format != CLI_HTML) return report_one(path, opt, out, err);
+    CliOptions page = *opt;
+    page.details = 1;
+    page.histogram = 1;
+    values_read.count = 0;
+    int rc = report_one(path, &page, out, err);
+    shell_json_html_page(
+        std::span<const double>(values_read.values, static_cast<size_t>(values_read.count)),
+        when);
+    return rc;
+}
+
+// What the JSON objects gathered become at the end: the array, the table or the page.
+// Returns 0, or -1 when the write failed; nothing to write for text.
+static int
+write_gathered(const CliOptions *opt, FILE *out)
+{
+    if (opt->format == CLI_JSON) return shell_json_write(out);
+    if (opt->format == CLI_CSV) return shell_json_write_csv(out);
+    if (opt->format == CLI_HTML) return shell_json_write_html(out);
+    return 0;
+}
+
 int
 shell_report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err)
 {
-    int rc = report_one(path, opt, out, err);
+    int rc = report_file(path, opt, out, err, shell_html_date());
     values_free(&values_read);
-    if (opt->format == CLI_JSON && shell_json_write(out) != 0) rc = 1;
+    if (write_gathered(opt, out) != 0) rc = 1;
     return rc;
 }
 
@@ -410,12 +442,13 @@ shell_report_run(const CliOptions *opt, FILE *err)
 static int
 report_all(const CliOptions *opt, FILE *err)
 {
+    const time_t when = shell_html_date(); // one date for every page of the run
     tell_options(opt, err);
     if (opt->output == nullptr) {
         int status = 0;
         for (int i = 0; i < opt->report_count; i++)
-            if (report_one(opt->report_files[i], opt, stdout, err) != 0) status = 1;
-        if (opt->format == CLI_JSON) shell_json_write(stdout);
+            if (report_file(opt->report_files[i], opt, stdout, err, when) != 0) status = 1;
+        write_gathered(opt, stdout);
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
             fmt_fprintf(err, "zorvik: standard output: cannot write: %s\n",
                         std::strerror(errno != 0 ? errno : EIO));
@@ -449,12 +482,12 @@ report_all(const CliOptions *opt, FILE *err)
     int status = 0;
     int reported = 0;
     for (int i = 0; i < opt->report_count; i++) {
-        if (report_one(opt->report_files[i], opt, mem, err) != 0)
+        if (report_file(opt->report_files[i], opt, mem, err, when) != 0)
             status = 1;
         else
             reported = 1;
     }
-    int failed = opt->format == CLI_JSON && shell_json_write(mem) != 0;
+    int failed = write_gathered(opt, mem) != 0;
     failed |= std::fclose(mem) != 0;
     if (!reported || failed) {
         if (failed)

@@ -218,6 +218,8 @@ TEST(Cli, ReportDataOptions)
         {{"--usl", " 7 ", "--usl", "8"}, {0, 1, 0}, {0, 8, 0}, 0, nullptr, CLI_TEXT},
         {{"--column", "3", "--format", "json"}, {0, 0, 0}, {0, 0, 0}, 3, nullptr, CLI_JSON},
         {{"--column=dia mm", "--format=text"}, {0, 0, 0}, {0, 0, 0}, 0, "dia mm", CLI_TEXT},
+        {{"--format", "csv"}, {0, 0, 0}, {0, 0, 0}, 0, nullptr, CLI_CSV},
+        {{"--format=html"}, {0, 0, 0}, {0, 0, 0}, 0, nullptr, CLI_HTML},
         {{"--column", "2a"}, {0, 0, 0}, {0, 0, 0}, 0, "2a", CLI_TEXT},
         {{"--col", "007", "--form", "json"}, {0, 0, 0}, {0, 0, 0}, 7, nullptr, CLI_JSON},
     };
@@ -284,7 +286,7 @@ TEST(Cli, ReportUsageErrors)
         {{"--report", "a.dat", "--column", "99999999999"},
          "--column '99999999999' is no column: columns count from 1"},
         {{"--report", "a.dat", "--column", ""}, "--column needs a number or a heading"},
-        {{"--report", "a.dat", "--format", "JSON"}, "--format 'JSON' is not text or json"},
+        {{"--report", "a.dat", "--format", "JSON"}, "--format 'JSON' is not text, json, csv or html"},
         {{"--report", "-", "a.dat", "-"}, "standard input (-) can be reported once only"},
         {{"--report", "a.dat", "--lsl"}, "option '--lsl' needs an argument"},
     };
