@@ -277,6 +277,19 @@ tick_digits(const double *ticks, int n, double step)
     return 17;
 }
 
+// A tick's label: plain decimals, as many as the step needs, for ticks of everyday size;
+// else the fewest significant digits that tell the ticks apart.
+static void
+tick_label(char *buf, size_t size, double t, double step, int digits, double largest)
+{
+    if (step >= 1e-6 && largest < 1e6) {
+        int decimals = static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+        fmt_snprintf(buf, size, "%.*f", decimals > 0 ? decimals : 0, t);
+    } else {
+        fmt_snprintf(buf, size, "%.*g", digits, t);
+    }
+}
+
 // Tick marks, labels and grid lines of a horizontal (x) or vertical axis.
 static void
 put_ticks(std::string *o, const Axis *a, const Frame *fr, bool x_axis, bool whole)
@@ -290,11 +303,14 @@ put_ticks(std::string *o, const Axis *a, const Frame *fr, bool x_axis, bool whol
         n = m;
     }
     int digits = tick_digits(ticks, n, step);
+    double largest = 0.0;
+    for (int i = 0; i < n; i++)
+        largest = std::fmax(largest, std::fabs(ticks[i]));
     *o += "<g class=\"ticks\">";
     for (int i = 0; i < n; i++) {
         double p = axis_map(a, ticks[i]);
         char label[40];
-        fmt_snprintf(label, sizeof label, "%.*g", digits, ticks[i]);
+        tick_label(label, sizeof label, ticks[i], step, digits, largest);
         if (x_axis) {
             put(o, "<line class=\"grid\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>", p,
                 fr->top, p, fr->bottom);
@@ -973,10 +989,11 @@ section.page { background: #fff; width: 186mm; margin: 8mm auto; padding: 6mm 8m
 header h1 { font-size: 14pt; margin: 0 0 1mm 0; overflow-wrap: anywhere; }
 .meta { margin: 0 0 3mm 0; color: #333; }
 h2 { font-size: 10pt; margin: 2mm 0 1mm 0; }
-.figures { display: grid; grid-template-columns: 1fr 1.25fr 1.2fr; gap: 3mm; }
+.figures { display: grid; grid-template-columns: 1fr 1.15fr 1.35fr; gap: 3mm; }
 table { border-collapse: collapse; font-size: 8.5pt; width: 100%; align-self: start; }
 caption { text-align: left; font-weight: bold; padding-bottom: 0.6mm; }
-th { text-align: left; font-weight: normal; color: #333; padding: 0.25mm 1mm 0.25mm 0; }
+th { text-align: left; font-weight: normal; color: #333; padding: 0.25mm 1mm 0.25mm 0;
+  white-space: nowrap; }
 th.col { text-align: right; font-style: italic; }
 td { text-align: right; padding: 0.25mm 0 0.25mm 1.5mm; font-variant-numeric: tabular-nums; }
 td.words { text-align: left; }

@@ -329,7 +329,8 @@ tell_json_notes(const SampleSummary *s, const CliOptions *opt, const Teller *t)
 }
 
 // sqrt(sum (x - mean)^2 / (n - 1)) of the n > 1 values of obs; where the squares overflow
-// (deviations beyond 1e154), the divisor n deviation scaled, which cannot.
+// or all underflow (deviations beyond 1e154 or below 1e-154), the divisor n deviation
+// scaled, which does neither.
 static double
 sd_n1_of(const SampleSummary *s)
 {
@@ -337,7 +338,8 @@ sd_n1_of(const SampleSummary *s)
     for (int i = 0; i < s->n; i++)
         ss += (obs[i] - s->mean) * (obs[i] - s->mean);
     double sd = std::sqrt(ss / (s->n - 1));
-    return std::isfinite(sd) ? sd : s->sd * std::sqrt(s->n / (s->n - 1.0));
+    bool lost = !std::isfinite(sd) || (sd == 0.0 && s->spread); // squares beyond a double
+    return lost ? s->sd * std::sqrt(s->n / (s->n - 1.0)) : sd;
 }
 
 // One file: its text written to out, or its object added to the JSON array.

@@ -23,8 +23,8 @@ class_of(double x, double minimum, double range, bool scaled)
 
 // Mean as sum / n, or, when the sum overflows, as the sum of the v / n, which finite
 // values cannot overflow. The deviation likewise: sqrt(sum (v - mean)^2 / n), and when
-// the squares overflow (deviations beyond 1e154) the same with every deviation divided
-// by the largest |v| first. Class limits min + k range / 20, or, when the range
+// the squares overflow (deviations beyond 1e154) or all underflow (below 1e-154) the same
+// with every deviation divided by the largest |v| first. Class limits min + k range / 20, or, when the range
 // overflows, min (1 - k / 20) + max k / 20.
 int
 sample_summarise(std::span<const double> values, SampleSummary *out)
@@ -80,7 +80,9 @@ sample_summarise(std::span<const double> values, SampleSummary *out)
             sd += d * d;
         }
         sd = std::sqrt(sd / n);
-        if (!std::isfinite(sd)) {
+        // Squares that overflow, or that all underflow (deviations below 1e-154), are
+        // taken again on the deviations scaled by the largest |v|.
+        if (!std::isfinite(sd) || (sd == 0.0 && spread)) {
             double s = 0.0;
             for (int i = 0; i < n; i++)
                 s = std::fmax(s, std::fabs(values[i]));

@@ -92,6 +92,12 @@ TEST(SampleSummary, ExtremeValuesGiveFiniteFigures)
     ASSERT_EQ(sample_summarise(same_sign, &s), 0);
     EXPECT_NEAR(s.mean, 1.7e308 / 3 * 2 + 1.6e308 / 3, 1e294);
     EXPECT_NEAR(s.sd, std::sqrt(2.0) / 3 * 1e307, 1e293); // sqrt(2/9) x 1e307
+
+    // Deviations whose squares underflow to 0 still scatter: {1, 3} x 1e-300 has sd 1e-300.
+    const double tiny[] = {1e-300, 3e-300, 1e-300, 3e-300};
+    ASSERT_EQ(sample_summarise(tiny, &s), 0);
+    EXPECT_NEAR(s.mean, 2e-300, 1e-314);
+    EXPECT_NEAR(s.sd, 1e-300, 1e-314);
 }
 
 namespace {
