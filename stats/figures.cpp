@@ -27,6 +27,20 @@ figures_why(int status)
         return "values too large";
     case FIGURE_NO_BOUND:
         return "no bound under test yet";
+    case FIGURE_ONE_VALUE:
+        return "n < 2";
+    case FIGURE_NO_UPPER:
+        return "no upper limit";
+    case FIGURE_NO_LOWER:
+        return "no lower limit";
+    case FIGURE_NO_LIMITS:
+        return "no limits";
+    case FIGURE_NO_TARGET:
+        return "no target";
+    case FIGURE_TARGET_ABOVE:
+        return "target above the upper limit";
+    case FIGURE_TARGET_BELOW:
+        return "target below the lower limit";
     default:
         return "";
     }

@@ -9,11 +9,18 @@
 
 // Why a figure is missing; FIGURE_OK when it is there. figures_why says it in words.
 constexpr int FIGURE_OK = 0;
-constexpr int FIGURE_TOO_FEW = 1;      // too few values
-constexpr int FIGURE_SIGMA_ZERO = 2;   // sigma is 0
-constexpr int FIGURE_OUT_OF_REACH = 3; // the mean is too far off target to evaluate
-constexpr int FIGURE_TOO_LARGE = 4;    // the values overflow the arithmetic
-constexpr int FIGURE_NO_BOUND = 5;     // no bound under test yet
+constexpr int FIGURE_TOO_FEW = 1;       // too few values
+constexpr int FIGURE_SIGMA_ZERO = 2;    // sigma is 0
+constexpr int FIGURE_OUT_OF_REACH = 3;  // the mean is too far off target to evaluate
+constexpr int FIGURE_TOO_LARGE = 4;     // the values overflow the arithmetic
+constexpr int FIGURE_NO_BOUND = 5;      // no bound under test yet
+constexpr int FIGURE_ONE_VALUE = 6;     // n < 2: no spread to measure
+constexpr int FIGURE_NO_UPPER = 7;      // no upper limit
+constexpr int FIGURE_NO_LOWER = 8;      // no lower limit
+constexpr int FIGURE_NO_LIMITS = 9;     // neither limit
+constexpr int FIGURE_NO_TARGET = 10;    // no target
+constexpr int FIGURE_TARGET_ABOVE = 11; // the target lies above the only limit, the upper
+constexpr int FIGURE_TARGET_BELOW = 12; // the target lies below the only limit, the lower
 
 // The words for a status, "too few values" and the like; "" for FIGURE_OK.
 const char *figures_why(int status);
