@@ -104,8 +104,8 @@ chart_first_test(uint16_t flags)
 void
 chart_free(Chart *c)
 {
-    mem_free(c->block_);
-    c->block_ = nullptr;
+    mem_free(c->block);
+    c->block = nullptr;
     c->mr = nullptr;
     c->flags = nullptr;
     c->fired_count = 0;
@@ -186,7 +186,7 @@ chart_compute(std::span<const double> values, Chart *out)
         out->sigma_w = out->ucl = out->lcl = out->mr_bar = out->mr_ucl = NAN;
         return 0;
     }
-    out->block_ = block;
+    out->block = block;
     out->mr = mr;
     out->flags = flags;
     if (out->mr_bar == 0.0) {

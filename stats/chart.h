@@ -30,7 +30,7 @@ struct ChartFired {
 
 struct Chart {
     int status;            // FIGURE_OK, FIGURE_TOO_FEW (n < 2), FIGURE_SIGMA_ZERO (all equal)
-                           // or FIGURE_TOO_LARGE (a moving range overflows)
+                           // or FIGURE_TOO_LARGE (a range or a limit overflows)
     int n;                 // observations
     double center;         // I chart: the mean, sum / n
     double sigma_w;        // within sigma, mr_bar / CHART_D2
@@ -42,7 +42,7 @@ struct Chart {
     const uint16_t *flags; // n entries as above; nullptr where mr is
     int fired_count;       // entries of fired in use
     ChartFired fired[CHART_TESTS + 1]; // I tests 1 to 8 that fired, then MR test 1
-    void *block_;                      // what chart_free gives back; nullptr when nothing is held
+    void *block;                       // what chart_free gives back; nullptr when nothing is held
 };
 
 // The chart of the values. Returns 0 with the figures that exist and status saying why

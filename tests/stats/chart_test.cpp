@@ -181,7 +181,7 @@ TEST(ChartCompute, ViscosityReadings)
     EXPECT_EQ(c.fired[1].points[0], 3);
     EXPECT_EQ(c.flags[3], (1u << 0) | CHART_MR_BIT);
     chart_free(&c);
-    EXPECT_EQ(c.block_, nullptr);
+    EXPECT_EQ(c.block, nullptr);
     chart_free(&c); // twice is harmless
 }
 
@@ -294,7 +294,7 @@ TEST(ChartCompute, NoMemoryRefusesAndHoldsNothing)
     EXPECT_EQ(c.status, 0);
     EXPECT_EQ(c.n, 0);
     EXPECT_EQ(c.fired_count, 0);
-    EXPECT_EQ(c.block_, nullptr);
+    EXPECT_EQ(c.block, nullptr);
     EXPECT_EQ(mem_live_blocks(), before);
     chart_free(&c);
 }
