@@ -207,6 +207,8 @@ figures_sample(std::span<const double> values, double lsl, double usl, SampleFig
         sum += v;
     f.mean = sum / n;
     double m2 = 0.0, m3 = 0.0, m4 = 0.0;
+    f.lsl_status = lsl == -INFINITY ? FIGURE_NO_LOWER : FIGURE_OK;
+    f.usl_status = usl == INFINITY ? FIGURE_NO_UPPER : FIGURE_OK;
     f.below_count = f.above_count = 0;
     for (double v : values) {
         double e = v - f.mean, e2 = e * e;

@@ -67,14 +67,15 @@ struct SampleFigures {
     double kurtosis;                // g2 = m4 / m2^2 - 3
     int ad_status;                  // FIGURE_TOO_FEW below 8 values
     double ad_a2, ad_a2_star, ad_p; // Anderson-Darling A^2, adjusted A*^2, p-value
+    int lsl_status, usl_status;     // FIGURE_OK, or FIGURE_NO_LOWER / _UPPER: infinite limit
     int below_count, above_count;   // observed below LSL and above USL
     double below_ppm, above_ppm;    // the same in parts per million of n
     PpmFigures ppm;                 // expected, normal with mean and sd_n
 };
 
 // The figures of the values (at least one) against lsl and usl (usl below lsl counts as
-// lsl, as on the worksheet). Returns 0, or -1 leaving *out alone when there is no value
-// or no memory for the sorted copy.
+// lsl, as on the worksheet; -inf and +inf stand for a missing limit). Returns 0, or -1
+// leaving *out alone when there is no value or no memory for the sorted copy.
 int figures_sample(std::span<const double> values, double lsl, double usl, SampleFigures *out);
 
 // Expected ppm outside [lsl, usl] for a normal process of mean m and deviation s.
