@@ -94,7 +94,9 @@ void
 study_text_verdict(const Chart *c, char *buf, size_t size)
 {
     if (c->status != FIGURE_OK) {
-        fmt_snprintf(buf, size, "no tests for special causes: %s", figures_why(c->status));
+        // The chart's "too few values" is the study's "n < 2": one reason, said one way.
+        int why = c->status == FIGURE_TOO_FEW ? FIGURE_ONE_VALUE : c->status;
+        fmt_snprintf(buf, size, "no tests for special causes: %s", figures_why(why));
         return;
     }
     int flagged = 0;

@@ -379,6 +379,14 @@ report_json(const SampleSummary *s, const Worksheet *w, const ShellStudy *st, co
         if (sheet_details(s, w, opt, st, &more_sample, &more_sheet) == 0) {
             f.more_sample = &more_sample;
             f.more_sheet = st->one_sided ? nullptr : &more_sheet;
+            if (st->one_sided) {
+                const char *side = st->limits.has_lsl ? "above" : "below";
+                tell(t,
+                     "details.sample.observed.%s, details.sample.observed.%s_ppm, "
+                     "details.sample.normal_ppm.%s: %s",
+                     side, side, side,
+                     figures_why(st->limits.has_lsl ? FIGURE_NO_UPPER : FIGURE_NO_LOWER));
+            }
         } else {
             tell(t, "no memory for the further figures");
             rc = 1;
@@ -423,8 +431,21 @@ shell_report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err)
     return rc;
 }
 
-// What holds for every file, said once before them: a level the bound cannot take, and
-// limits the worksheet repairs.
+// A target beyond the only limit: Cpm measures the distance to a target within the limit.
+static void
+tell_target_side(const CliOptions *opt, FILE *err)
+{
+    if (!opt->with_target || opt->with_lsl == opt->with_usl) return;
+    if (opt->with_usl && opt->target > opt->usl)
+        fmt_fprintf(err, "zorvik: the target %g is above the upper limit %g: no Cpm\n", opt->target,
+                    opt->usl);
+    if (opt->with_lsl && opt->target < opt->lsl)
+        fmt_fprintf(err, "zorvik: the target %g is below the lower limit %g: no Cpm\n", opt->target,
+                    opt->lsl);
+}
+
+// What holds for every file, said once before them: a level the bound cannot take,
+// limits the worksheet repairs, a target that gives no Cpm.
 static void
 tell_options(const CliOptions *opt, FILE *err)
 {
@@ -437,6 +458,7 @@ tell_options(const CliOptions *opt, FILE *err)
     if (opt->with_lsl == opt->with_usl && usl < lsl)
         fmt_fprintf(err, "zorvik: the upper limit %g is below the lower limit %g: raised to it\n",
                     usl, lsl);
+    tell_target_side(opt, err);
 }
 
 int

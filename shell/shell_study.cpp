@@ -26,7 +26,7 @@ shell_study_limits(const CliOptions *opt, ShellStudy *out)
     l->has_target = opt->with_target;
     if (!opt->with_target && l->has_lsl && l->has_usl) {
         l->has_target = 1;
-        l->target = l->lsl + 0.5 * (l->usl - l->lsl);
+        l->target = 0.5 * l->lsl + 0.5 * l->usl; // halves first: no overflow
         out->target_is_midpoint = 1;
     }
 }
