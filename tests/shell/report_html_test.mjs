@@ -156,7 +156,7 @@ for (let k = 0; k < Math.min(pages.length, json.length); k++) {
     });
     const w = j.histogram[1].low - j.histogram[0].low;
     const sigma = j.overall ? j.overall.sigma : j.sd_n1;
-    check(p.normal.length === 1, where + 'the normal curve');
+    check(p.normal.length === (sigma > 0 ? 1 : 0), where + 'the normal curve where sigma > 0');
     for (const [u, v] of p.normal[0] || []) {
       const x = unmap(h, u), want = j.n * w * pdf((x - j.mean) / sigma) / sigma;
       check(near(v, map(h, want, 'y'), 0.02), `${where}normal curve at ${x}: ${v} for ${map(h, want, 'y')}`);
@@ -196,7 +196,7 @@ for (let k = 0; k < Math.min(pages.length, json.length); k++) {
   check(new Set(p.ticks).size > 1, where + 'ticks tell apart');
 
   // The control chart: its lines at the JSON's figures, each flagged point at its value.
-  if (!j.chart) continue;
+  if (!j.chart || j.chart.ucl === null) continue; // n < 2: no chart
   const ic = p.ichart;
   check(ic !== null, where + 'a control chart');
   if (!ic) continue;
