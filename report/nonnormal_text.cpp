@@ -129,7 +129,7 @@ nonnormal_text_figures(const NonnormalFigures *f, MoreFigureSink sink, void *ctx
         put_num(&w, "lambda, nearest 0.5", "%.1f", b->lambda_rounded);
         put_side(&w, "LSL of y", b->lsl_status, b->lsl);
         put_side(&w, "USL of y", b->usl_status, b->usl);
-        put_side(&w, "Target of y", b->target_status, b->target);
+        put_side(&w, "target of y", b->target_status, b->target);
         put_num(&w, "mean of y", "%.7g", b->mean);
         put_num(&w, "within sigma of y (MR-bar / 1.128)", "%.7g", b->sigma_within);
         put_num(&w, "overall sigma of y (divisor n - 1)", "%.7g", b->sigma_overall);
