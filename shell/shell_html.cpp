@@ -521,7 +521,7 @@ put_histogram(std::string *o, const ShellJson *file, std::span<const double> val
     double peak = curve ? n * w * normal_pdf(0.0) / sigma : 0.0;
     Model fit;
     std::string fit_name;
-    bool with_fit = curve && suggested_model(file, values, &fit, &fit_name);
+    bool with_fit = spread && w > 0.0 && suggested_model(file, values, &fit, &fit_name);
     double top = std::fmax(largest * 1.1, std::fmin(peak * 1.05, largest * 3.0));
     if (!(top > 0.0)) top = 1.0;
     Axis y = {0.0, top, fr.bottom, fr.top};

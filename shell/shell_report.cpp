@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "report/listing.h"
 #include "report/more_figures.h"
+#include "report/nonnormal_text.h"
 #include "report/report.h"
 #include "report/study_text.h"
 #include "shell/shell_html.h"
@@ -32,6 +33,7 @@
 #include "stats/bound.h"
 #include "stats/figures.h"
 #include "stats/indices.h"
+#include "stats/nonnormal.h"
 #include "stats/sample.h"
 #include "worksheet/field.h"
 
@@ -301,6 +303,85 @@ tell_one_sided(const ShellStudy *st, const Teller *t)
          st->limits.has_lsl ? "a lower" : "an upper");
 }
 
+// ==== Fits for data that are not normal ====
+
+// The specification the fits take: one side alone where only --lsl or only --usl is
+// given, both (the limits in force) otherwise. The target: --target, else the middle of
+// two limits given, else a fresh run's 50 with no limit given; none for one side alone.
+static void
+nonnormal_limits(const CliOptions *opt, const Worksheet *w, NnLimits *out)
+{
+    out->has_lsl = opt->with_lsl || !opt->with_usl;
+    out->has_usl = opt->with_usl || !opt->with_lsl;
+    out->lsl = w->p.lsl;
+    out->usl = w->p.usl;
+    out->has_target = 1;
+    if (opt->with_target)
+        out->target = opt->target;
+    else if (opt->with_lsl && opt->with_usl)
+        out->target = 0.5 * (w->p.lsl + w->p.usl);
+    else if (!opt->with_lsl && !opt->with_usl)
+        out->target = SHELL_FRESH_TARGET;
+    else
+        out->has_target = 0;
+}
+
+// The fits of the n values of obs. Returns 0, or -1 without the memory for them.
+static int
+nonnormal_of(int n, const CliOptions *opt, const Worksheet *w, NonnormalFigures *out)
+{
+    NnLimits limits;
+    nonnormal_limits(opt, w, &limits);
+    return nonnormal_fit(std::span<const double>(obs, static_cast<size_t>(n)), &limits, out);
+}
+
+// --details' "Not normal..." section. Returns 0, or -1 when a write failed or there was no
+// memory for the fits.
+static int
+write_nonnormal(FILE *out, int n, const CliOptions *opt, const Worksheet *w)
+{
+    NonnormalFigures f;
+    if (nonnormal_of(n, opt, w, &f) != 0) return -1;
+    return report_nonnormal(out, &f);
+}
+
+// The JSON's "nonnormal" and, in its warnings, why a fit or a side is missing: one line
+// for what the three fits share (too few values, one at or below 0), one per side.
+// Returns 0, or 1 without the memory for the fits.
+static int
+json_nonnormal(int n, const CliOptions *opt, const Worksheet *w, const Teller *t)
+{
+    static const char LEAD[] = "fits for data that are not normal";
+    NonnormalFigures f;
+    if (nonnormal_of(n, opt, w, &f) != 0) {
+        tell(t, "no memory for the %s", LEAD);
+        return 1;
+    }
+    const int status[NN_TEXT_FITS] = {f.lognormal.status, f.weibull.status, f.boxcox.status};
+    if (status[0] != NN_OK && status[1] == status[0] && status[2] == status[0]) {
+        tell(t, "%s: %s", LEAD, nonnormal_why(status[0]));
+    } else {
+        for (int k = 0; k < NN_TEXT_FITS; k++)
+            if (status[k] != NN_OK)
+                tell(t, "%s: %s: %s", LEAD, nonnormal_text_fit_name(k), nonnormal_why(status[k]));
+    }
+    const NnBoxCox *b = &f.boxcox;
+    const int side[2] = {f.lognormal.idx.lower_status, f.lognormal.idx.upper_status};
+    const int image[2] = {b->lower_status, b->upper_status};
+    for (int k = 0; k < 2; k++) {
+        if (f.lognormal.status == NN_OK && side[k] != NN_OK)
+            tell(t, "%s: %s", LEAD, nonnormal_why(side[k]));
+        else if (b->status == NN_OK && image[k] != NN_OK)
+            tell(t, "%s: %s", LEAD, nonnormal_why(image[k]));
+    }
+    // A target is missing on purpose with one limit alone and no --target.
+    const bool one_side = opt->with_lsl != opt->with_usl && !opt->with_target;
+    if (b->status == NN_OK && b->target_status != NN_OK && !one_side)
+        tell(t, "%s: %s", LEAD, nonnormal_why(b->target_status));
+    shell_json_nonnormal(&f);
+    return 0;
+}
+
 // The "Capability..." section of the study, when the command line gives a limit or target.
 static int
 write_study(FILE *out, const ShellStudy *st)
@@ -338,6 +419,7 @@ write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const ShellStu
         if (sheet_details(s, w, opt, st, &sample, &sheet) != 0 ||
             report_more_figures(out, &sample, &st->figures, st->one_sided ? nullptr : &sheet) != 0)
             rc = -1;
+        if (write_nonnormal(out, s->n, opt, w) != 0) rc = -1;
     }
     return rc == 0 ? 0 : 1;
 }
@@ -413,6 +495,7 @@ report_json(const SampleSummary *s, const Worksheet *w, const ShellStudy *st, co
         }
     }
     shell_json_figures(&f);
+    if (json_nonnormal(s->n, opt, w, t) != 0) rc = 1;
     return rc;
 }
 
