@@ -458,6 +458,15 @@ put_curve(std::string *o, const char *cls, const Model *m, double n, double w, c
     *o += "\"/>\n";
 }
 
+// A fit's name in words, from its JSON key.
+static const char *
+fit_word(const std::string &key)
+{
+    if (key == "weibull") return "Weibull";
+    if (key == "boxcox") return "Box-Cox";
+    return key.c_str();
+}
+
 // ==== The histogram ====
 
 namespace {
@@ -592,7 +601,7 @@ put_histogram(std::string *o, const ShellJson *file, std::span<const double> val
     *o += "</svg>\n";
     *o += "<p class=\"caption\">The 20 classes of the histogram";
     if (curve) *o += "; the normal curve of the mean and overall sigma (solid)";
-    if (with_fit) put(o, "; the suggested %s fit (dashed)", fit_name.c_str());
+    if (with_fit) put(o, "; the suggested %s fit (dashed)", fit_word(fit_name));
     if (!spread) *o += ": every value is the same, one bar";
     *o += ".</p>\n";
 }
@@ -878,11 +887,7 @@ put_nonnormal(std::string *o, const ShellJson *file)
         *o += "Not normal? The normal model describes these data (normality p &#8805; 0.05).</p>\n";
         return;
     }
-    static const char *const names[][2] = {
-        {"lognormal", "lognormal"}, {"weibull", "Weibull"}, {"boxcox", "Box-Cox"}};
-    const char *word = s.c_str();
-    for (const auto &nm : names)
-        if (s == nm[0]) word = nm[1];
+    const char *word = fit_word(s);
     std::string a2 = "nonnormal." + s + ".a2", ppk = "nonnormal." + s + ".ppk";
     put(o, "Not normal: the %s fit describes these data best (A&#178; ", word);
     put_figure(o, file, a2.c_str(), "span");
@@ -995,10 +1000,12 @@ caption { text-align: left; font-weight: bold; padding-bottom: 0.6mm; }
 th { text-align: left; font-weight: normal; color: #333; padding: 0.25mm 1mm 0.25mm 0;
   white-space: nowrap; }
 th.col { text-align: right; font-style: italic; }
-td { text-align: right; padding: 0.25mm 0 0.25mm 1.5mm; font-variant-numeric: tabular-nums; }
+td { text-align: right; padding: 0.25mm 0 0.25mm 1.5mm; font-variant-numeric: tabular-nums;
+  white-space: nowrap; }
+td.words { white-space: normal; }
 td.words { text-align: left; }
 tr { border-bottom: 0.2mm solid #ddd; }
-.nonnormal { margin: 2mm 0 0 0; }
+.nonnormal { margin: 2mm 0 0 0; font-size: 9pt; }
 svg { display: block; width: 100%; height: auto; margin-top: 2mm; }
 svg text { font-family: sans-serif; font-size: 9px; fill: #222; }
 svg .tick { font-size: 8px; fill: #444; }
