@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
            libbenchmark-dev libvterm-dev libboost-math-dev ncurses-base \
            groff-base man-db dpkg-dev locales ncurses-bin file lintian nlohmann-json3-dev \
-           python3
+           python3 python3-numpy
 
 .PHONY: all run test bench sanitize tsan fuzz deps configure clean install uninstall package screens
 
