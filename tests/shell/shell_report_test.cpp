@@ -865,3 +865,68 @@ TEST_F(ShellReport, FitsForDataThatAreNotNormalInTextAndJson)
     ASSERT_GE(zero.err.size(), no_fit.size());
     EXPECT_EQ(zero.err.substr(zero.err.size() - no_fit.size()), no_fit) << zero.err;
 }
+
+// --format html holds for any sample: the pictures' coordinates stay finite and within
+// the page for values at the ends of the doubles, for one value, all values equal, and
+// limits far off the data, on either side or one side alone; one page per file, and the
+// date of SOURCE_DATE_EPOCH.
+TEST_F(ShellReport, HtmlPicturesHoldForAnySample)
+{
+    struct Case {
+        const char *name;
+        const char *content;
+        int with_lsl, with_usl;
+        double lsl, usl;
+    };
+    const Case cases[] = {
+        {"ends of the doubles", "1e308\n-1e308\n1e308\n-1.7e308\n0\nQ\n", 1, 1, -1, 1},
+        {"subnormal", "4.9e-324\n1e-323\n1.5e-323\n2e-323\n1e-323\nQ\n", 1, 1, 0, 1e-322},
+        {"one value", "50\nQ\n", 1, 1, 49, 51},
+        {"all equal", "-3\n-3\n-3\n-3\nQ\n", 1, 1, -4, -2},
+        {"limits far off", "0.5\n0.51\n0.49\n0.52\n0.5\n0.47\nQ\n", 1, 1, -1e300, 1e300},
+        {"only an upper limit", "7\n8\n6\n9\n7.5\n8.1\n6.6\n7.2\nQ\n", 0, 1, 0, 1e6},
+        {"no value", "Q\n", 1, 1, 49, 51},
+    };
+    setenv("SOURCE_DATE_EPOCH", "86400", 1);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("CASE.DAT", c.content);
+        CliOptions opt{};
+        opt.format = CLI_HTML;
+        opt.with_lsl = c.with_lsl;
+        opt.with_usl = c.with_usl;
+        opt.lsl = c.lsl;
+        opt.usl = c.usl;
+        Shell s = shell_opt(opt);
+        EXPECT_EQ(s.status, std::strcmp(c.content, "Q\n") == 0 ? 1 : 0) << s.err;
+        EXPECT_EQ(s.out.rfind("<!DOCTYPE html>\n", 0), 0u);
+        EXPECT_EQ(s.out.substr(s.out.size() - 8), "</html>\n");
+        size_t pages = 0;
+        for (size_t at = 0; (at = s.out.find("<section class=\"page\">", at)) != std::string::npos; at++)
+            pages++;
+        EXPECT_EQ(pages, 1u);
+        EXPECT_NE(s.out.find("1970-01-02 00:00 UTC"), std::string::npos);
+        EXPECT_EQ(s.out.find("<script"), std::string::npos);
+        // Every coordinate of the pictures: a finite number on or near the page.
+        static const char *const attrs[] = {" x=\"", " y=\"", " cx=\"", " cy=\"", " x1=\"", " y1=\"",
+                                            " x2=\"", " y2=\"", " width=\"", " height=\""};
+        int seen = 0;
+        for (const char *a : attrs) {
+            for (size_t at = 0; (at = s.out.find(a, at)) != std::string::npos; at++) {
+                const char *v = s.out.c_str() + at + std::strlen(a);
+                char *end;
+                double x = std::strtod(v, &end);
+                ASSERT_EQ(*end, '"') << a << std::string(v, 20);
+                EXPECT_TRUE(std::isfinite(x) && std::fabs(x) <= 1e5) << a << x;
+                seen++;
+            }
+        }
+        if (std::strcmp(c.content, "Q\n") != 0) {
+            EXPECT_GT(seen, 20);
+            EXPECT_NE(s.out.find("class=\"bar\""), std::string::npos);
+        }
+        for (const char *bad : {"nan", "inf\"", "-nan"})
+            EXPECT_EQ(s.out.find(std::string("=\"") + bad), std::string::npos) << bad;
+    }
+    unsetenv("SOURCE_DATE_EPOCH");
+}
