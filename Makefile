@@ -70,8 +70,9 @@ web-bench: web configure node_modules/.package-lock.json
 	node tests/web/bench.mjs build-web $(BUILD)/zorvik_figures
 
 bench: deps configure
-	cmake --build $(BUILD) -j $(JOBS) --target zorvik_bench
+	cmake --build $(BUILD) -j $(JOBS) --target zorvik_bench zorvik
 	./$(BUILD)/zorvik_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	/usr/bin/python3 bench/report_vs_numpy.py $(BUILD)/zorvik
 
 # Every test again with the program and the tests built under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
