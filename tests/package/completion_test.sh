@@ -60,8 +60,9 @@ zorvik --report a.dat --output #SHIFT1.DAT|[ab].dat|a.dat|my run.dat|notes.txt|o
 zorvik -o run1.#run1.dat|run1.out
 zorvik --output=n#notes.txt
 zorvik -o x.out --rep#--report
-zorvik --report a.dat --format #json|text
+zorvik --report a.dat --format #csv|html|json|text
 zorvik --format=j#json
+zorvik --format=h#html
 zorvik --report a.dat --alpha #
 zorvik --report a.dat --lsl #
 zorvik --report a.dat --column #
