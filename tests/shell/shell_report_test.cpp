@@ -20,6 +20,7 @@
 #include "stats/sample.h"
 #include "tests/app/sample_dir.h"
 #include "tests/fake_platform.h"
+#include "tests/refusal.h"
 #include "worksheet/nav.h"
 
 using Json = nlohmann::ordered_json;
@@ -929,4 +930,38 @@ TEST_F(ShellReport, HtmlPicturesHoldForAnySample)
             EXPECT_EQ(s.out.find(std::string("=\"") + bad), std::string::npos) << bad;
     }
     unsetenv("SOURCE_DATE_EPOCH");
+}
+
+// Without memory for more values the shell reports those it holds and says the rest was
+// not read; without memory for the first there is nothing to report. The buffer's first
+// block holds 1024 values, so 3000 values grow it twice: refusing the second growth
+// leaves 1024.
+TEST_F(ShellReport, ValuesBeyondMemoryAreTold)
+{
+    std::string content;
+    for (int i = 0; i < 3000; i++)
+        content += std::to_string(50 + i % 7) + "\n";
+    write_file("CASE.DAT", content + "Q\n");
+    struct Case {
+        long refuse; // the allocation of the reading refused
+        int want_status;
+        const char *want_err;
+    };
+    const Case cases[] = {
+        {1, 1, "zorvik: CASE.DAT: no memory for more than 0 values: the rest is not read\n"
+               "zorvik: CASE.DAT: no value\n"},
+        {2, 0, "zorvik: CASE.DAT: no memory for more than 1024 values: the rest is not read\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.refuse);
+        CliOptions opt{};
+        opt.format = CLI_JSON;
+        // The plat_open_file stream takes no allocation of ours: the first is the buffer's.
+        refuse_nth(c.refuse);
+        Shell s = shell_opt(opt);
+        refuse_none();
+        EXPECT_EQ(s.status, c.want_status);
+        EXPECT_EQ(s.err.substr(0, std::strlen(c.want_err)), c.want_err) << s.err;
+        if (c.want_status == 0) EXPECT_EQ(parse_one(s)["n"].get<int>(), 1024);
+    }
 }
