@@ -660,20 +660,23 @@ test_numbers(unsigned bits)
     return s;
 }
 
-// A limit line across a panel, labelled at its right end.
+// A limit line across a panel, labelled at its right end; lines drawn top down, each
+// label at least a line below the one before (*label_y_io), for limits that coincide.
 static void
 put_line(std::string *o, const char *cls, const char *label, const ShellJson *file,
-         const char *path, const Axis *y, const Frame *fr)
+         const char *path, const Axis *y, const Frame *fr, double *label_y_io)
 {
     double v;
     if (!number_at(file, path, &v)) return;
     double py = axis_map(y, v);
+    double ly = std::fmax(py + 3.0, *label_y_io + 9.0);
+    *label_y_io = ly;
     put(o,
         "<line class=\"cl %s\" data-key=\"%s\" data-v=\"%.17g\" x1=\"%.2f\" y1=\"%.2f\" "
         "x2=\"%.2f\" y2=\"%.2f\"/>",
         cls, path, v, fr->left, py, fr->right, py);
     put(o, "<text class=\"cllabel\" x=\"%.2f\" y=\"%.2f\">%s %.7g</text>\n", fr->right + 3.0,
-        py + 3.0, label, v);
+        ly, label, v);
 }
 
 // One panel's series: every point when there are few, else the range of each column.
@@ -781,9 +784,10 @@ put_chart(std::string *o, const ShellJson *file, std::span<const double> values,
     put_clip(o, id * 2 + 2, &fm);
     put_plot_open(o, "ichart", &x, &yi, id);
     put_ticks(o, &yi, &fi, false, false);
-    put_line(o, "ucl", "UCL", file, "chart.ucl", &yi, &fi);
-    put_line(o, "center", "X&#772;", file, "chart.center", &yi, &fi);
-    put_line(o, "lcl", "LCL", file, "chart.lcl", &yi, &fi);
+    double label_y = -1e9;
+    put_line(o, "ucl", "UCL", file, "chart.ucl", &yi, &fi, &label_y);
+    put_line(o, "center", "X&#772;", file, "chart.center", &yi, &fi, &label_y);
+    put_line(o, "lcl", "LCL", file, "chart.lcl", &yi, &fi, &label_y);
     put_series(o, "i", values, 0, flags.on_i, &x, &yi, id * 2 + 1, &labels);
     put_frame(o, &fi);
     *o += "</g>\n";
@@ -791,8 +795,9 @@ put_chart(std::string *o, const ShellJson *file, std::span<const double> values,
     put_ticks(o, &xm, &fm, true, true);
     put_ticks(o, &ym, &fm, false, false);
     if (with_mr) {
-        put_line(o, "mr_ucl", "UCL", file, "chart.mr_ucl", &ym, &fm);
-        put_line(o, "mr_center", "MR&#772;", file, "chart.mr_center", &ym, &fm);
+        label_y = -1e9;
+        put_line(o, "mr_ucl", "UCL", file, "chart.mr_ucl", &ym, &fm, &label_y);
+        put_line(o, "mr_center", "MR&#772;", file, "chart.mr_center", &ym, &fm, &label_y);
     }
     put_series(o, "mr", mr, 1, flags.on_mr, &xm, &ym, id * 2 + 2, &labels);
     put_frame(o, &fm);
@@ -1028,6 +1033,7 @@ svg .flagno { fill: #d00; font-size: 8px; font-weight: bold; }
 svg .axis { font-size: 9px; fill: #444; }
 .caption { font-size: 8pt; color: #444; margin: 0.5mm 0 0 0; }
 .tests ul, .notes ul { margin: 0; padding-left: 5mm; font-size: 8.5pt; }
+.tests p { font-size: 8.5pt; margin: 0.5mm 0; }
 .verdict { margin: 1mm 0 0 0; font-weight: bold; }
 .notes { font-size: 8.5pt; color: #555; }
 @page { size: portrait; margin: 10mm; }
