@@ -1055,6 +1055,7 @@ shell_html_document(const std::string *pages, std::string *out)
     *out += "</style>\n</head>\n<body>\n";
     *out += *pages;
     *out += "</body>\n</html>\n";
+    page_serial = 0; // the next document's ids start again, so that a run's bytes repeat
 }
 
 time_t

@@ -962,6 +962,8 @@ TEST_F(ShellReport, ValuesBeyondMemoryAreTold)
         refuse_none();
         EXPECT_EQ(s.status, c.want_status);
         EXPECT_EQ(s.err.substr(0, std::strlen(c.want_err)), c.want_err) << s.err;
-        if (c.want_status == 0) EXPECT_EQ(parse_one(s)["n"].get<int>(), 1024);
+        if (c.want_status == 0) {
+            EXPECT_EQ(parse_one(s)["n"].get<int>(), 1024);
+        }
     }
 }
