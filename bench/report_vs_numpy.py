@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """zorvik --report of 10^6 values in text, JSON and HTML beside a short numpy script that
-reads the same file and computes the same figures (the sample's, the histogram, within
-and overall sigma and indices, Cpm, ppm, the chart's limits and test 1, A^2, the
-lognormal, Weibull and Box-Cox fits), each run as a process of its own, best of three.
+reads the same file and computes the same figures, each run as a process of its own,
+best of three: for text those of its sections (the sample's, within and overall sigma
+and indices, Cpm, ppm, the chart's limits and test 1), for JSON and HTML also the
+histogram, the moments, A^2 and the lognormal, Weibull and Box-Cox fits.
 ZORVIK should take at most half numpy's time. Usage: report_vs_numpy.py ZORVIK
 """
 import os
@@ -32,6 +33,9 @@ idx = {sig: ((usl - lsl) / (6 * sig), (m - lsl) / (3 * sig), (usl - m) / (3 * si
 cpm = (usl - lsl) / (6 * math.sqrt(((x - (lsl + usl) / 2) ** 2).mean()))
 observed = (x < lsl).sum(), (x > usl).sum()
 test1 = np.nonzero(np.abs(d) > 3 * sw)[0]
+if sys.argv[2] == "text":  # the text report's figures end here: its sections and the study
+    print(n, m, s, sw, idx[s][0], cpm, len(test1))
+    sys.exit(0)
 erfc = np.frompyfunc(math.erfc, 1, 1)
 z = np.sort(d / s)
 cdf = (0.5 * erfc(-z / math.sqrt(2))).astype(float)
@@ -76,8 +80,11 @@ with tempfile.TemporaryDirectory() as tmp:
     script = os.path.join(tmp, "figures.py")
     with open(script, "w") as fh:
         fh.write(NUMPY_SCRIPT)
-    numpy_time = best_of([sys.executable, script, path])
-    print(f"numpy {np.__version__}, the same figures of 10^6 values: {numpy_time * 1000:7.0f} ms")
+    numpy_text = best_of([sys.executable, script, path, "text"])
+    numpy_all = best_of([sys.executable, script, path, "all"])
+    print(f"numpy {np.__version__}, 10^6 values: the text report's figures {numpy_text * 1000:.0f} ms, "
+          f"the JSON's {numpy_all * 1000:.0f} ms")
     for fmt in ("text", "json", "html"):
         t = best_of([zorvik, "--report", path, "--lsl", "49", "--usl", "56", "--format", fmt])
-        print(f"zorvik --report --format {fmt:4}: {t * 1000:7.0f} ms   {t / numpy_time:5.2f} of numpy's time")
+        base = numpy_text if fmt == "text" else numpy_all
+        print(f"zorvik --report --format {fmt:4}: {t * 1000:7.0f} ms   {t / base:5.2f} of numpy's time")

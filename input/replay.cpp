@@ -24,7 +24,7 @@ read_piece(FILE *f, char *buf, int *line_ends_out)
     int n = 0;
     *line_ends_out = 0;
     while (n < LINE_PIECE) {
-        int c = std::getc(f);
+        int c = getc_unlocked(f); // the stream is this thread's alone
         if (c == EOF) {
             *line_ends_out = n > 0;
             break;
