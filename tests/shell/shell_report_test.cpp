@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/analysis.h"
-#include "base/fmt.h"
 #include "input/replay.h"
+#include "base/fmt.h"
 #include "state/run_state.h"
 #include "stats/sample.h"
 #include "tests/app/sample_dir.h"
