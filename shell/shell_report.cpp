@@ -15,16 +15,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/fmt.h"
 #include "input/csv.h"
-#include "input/replay.h"
-#include "platform/platform.h"
 #include "report/listing.h"
+#include "input/replay.h"
+#include "shell/shell_json.h"
+#include "shell/shell_study.h"
+#include "base/fmt.h"
+#include "platform/platform.h"
 #include "report/more_figures.h"
 #include "report/report.h"
 #include "report/study_text.h"
-#include "shell/shell_json.h"
-#include "shell/shell_study.h"
 #include "state/run_state.h"
 #include "stats/bound.h"
 #include "stats/figures.h"
