@@ -5,6 +5,8 @@
 // model describes the sample best.
 #include <span>
 
+#include "stats/study.h"
+
 // Why a fit or a figure is missing; NN_OK when it is there. nonnormal_why says it in words.
 constexpr int NN_OK = 0;
 constexpr int NN_TOO_FEW = 1;          // fewer than NONNORMAL_MIN_N values
@@ -26,13 +28,8 @@ constexpr double NONNORMAL_P_LOW = 0.00135;  // the percentile method's lower po
 constexpr double NONNORMAL_P_HIGH = 0.99865; // and its upper one (+-3 sigma of a normal)
 constexpr double BOXCOX_LAMBDA_MIN = -5.0, BOXCOX_LAMBDA_MAX = 5.0; // lambda searched here
 
-// The specification as the fits take it: either side may be missing.
-struct NnLimits {
-    int has_lsl, has_usl; // 1 when that limit is given
-    double lsl, usl;      // valid where given
-    int has_target;       // 1 when a target is given
-    double target;
-};
+// The specification as the fits take it, the study's: either side may be missing.
+using NnLimits = StudyLimits;
 
 // Indices from a fitted distribution F by the percentile method, quantiles X_p of F:
 // Pp = (USL - LSL)/(X_high - X_low), PPL = (X_0.5 - LSL)/(X_0.5 - X_low),

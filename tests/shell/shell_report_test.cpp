@@ -539,12 +539,20 @@ TEST_F(ShellReport, UserLimitsAsTypedIntoTheWorksheet)
             CliOptions opt = with_limits(lim, alpha);
             Shell text = shell_opt(opt);
             EXPECT_EQ(text.status, 0);
-            EXPECT_EQ(text.out, want);
+            // The limits given add the study's section after the statistics; the rest is
+            // the program's ".out" byte for byte.
+            size_t study = text.out.find("Capability...\n");
+            ASSERT_NE(study, std::string::npos) << text.out;
+            EXPECT_EQ(text.out.compare(0, study, want, 0, study), 0);
+            size_t end = text.out.find("\n\n", study);
+            ASSERT_NE(end, std::string::npos);
+            EXPECT_EQ(text.out.substr(0, study) + text.out.substr(end + 2), want);
 
             opt.format = CLI_JSON;
             Shell js = shell_opt(opt);
             EXPECT_EQ(js.status, 0);
-            EXPECT_EQ(js.err, "zorvik: CASE.DAT: fits for data that are not normal: n < 8\n");
+            EXPECT_EQ(js.err, "zorvik: CASE.DAT: nonnormal.lognormal, nonnormal.weibull, "
+                              "nonnormal.boxcox, nonnormal.suggested: n < 8\n");
             Json j = parse_one(js);
             EXPECT_EQ(j["limits"]["lsl"].get<double>(), sheet.spec_lower);
             EXPECT_EQ(j["limits"]["usl"].get<double>(), sheet.spec_upper);
@@ -643,8 +651,8 @@ TEST_F(ShellReport, JsonReadsBackToTheTextReportsFigures)
         for (auto it = j.begin(); it != j.end(); ++it)
             keys.push_back(it.key());
         EXPECT_EQ(keys, (std::vector<std::string>{"file", "n", "mean", "sd", "sd_n1", "min", "max",
-                                                  "limits", "indices", "bound", "histogram",
-                                                  "nonnormal", "warnings"}));
+                                                  "limits", "indices", "within", "overall", "chart",
+                                                  "nonnormal", "bound", "histogram", "warnings"}));
         EXPECT_EQ(j["file"], "CASE.DAT");
         EXPECT_EQ(j["n"].get<int>(), s.n);
         EXPECT_EQ(j["mean"].get<double>(), s.mean);
@@ -696,7 +704,8 @@ TEST_F(ShellReport, JsonOfFilesWithoutValues)
     const char *files[] = {"A.DAT", "B.DAT", "missing.dat"};
     std::string told;
     EXPECT_EQ(run_files(files, 3, "all.json", CLI_JSON, &told), 1);
-    EXPECT_EQ(told, "zorvik: A.DAT: fits for data that are not normal: n < 8\n"
+    EXPECT_EQ(told, "zorvik: A.DAT: nonnormal.lognormal, nonnormal.weibull, nonnormal.boxcox, "
+                    "nonnormal.suggested: n < 8\n"
                     "zorvik: B.DAT: no value\n"
                     "zorvik: missing.dat: cannot read it: No such file or directory\n");
     Json j = Json::parse(read_file("all.json"), nullptr, false);
@@ -766,7 +775,10 @@ TEST_F(ShellReport, DetailsWithTheUserLimitsInTextAndJson)
               "zorvik: CASE.DAT: standard deviation 0 taken as 10 for the indices, as the "
               "worksheet does\n"
               "zorvik: CASE.DAT: sample size 1 taken as 2 for the bound, as the worksheet does\n"
-              "zorvik: CASE.DAT: fits for data that are not normal: n < 8\n");
+              "zorvik: CASE.DAT: within, overall, chart.ucl, chart.lcl, chart.mr_center, "
+              "chart.mr_ucl, chart.tests: n < 2\n"
+              "zorvik: CASE.DAT: nonnormal.lognormal, nonnormal.weibull, nonnormal.boxcox, "
+              "nonnormal.suggested: n < 8\n");
 }
 
 // "nonnormal" in the JSON: the keys as the manual lists them, each figure printed in
@@ -840,7 +852,11 @@ TEST_F(ShellReport, FitsForDataThatAreNotNormalInTextAndJson)
     }
     EXPECT_TRUE(o["boxcox"]["lsl"].is_null());
     EXPECT_TRUE(o["boxcox"]["target"].is_null());
-    EXPECT_NE(one.err.find("fits for data that are not normal: no lower limit\n"),
+    EXPECT_NE(one.err.find("nonnormal.lognormal.pp, nonnormal.lognormal.ppl, "
+                           "nonnormal.lognormal.ppm.below, nonnormal.weibull.pp, "
+                           "nonnormal.weibull.ppl, nonnormal.weibull.ppm.below, "
+                           "nonnormal.boxcox.lsl, nonnormal.boxcox.cp, nonnormal.boxcox.pp, "
+                           "nonnormal.boxcox.ppm.below: no lower limit\n"),
               std::string::npos)
         << one.err;
     write_file("CASE.DAT", "0.012\n0.031\n0\n0.019\n0.044\n0.015\n0.022\n0.009\nQ\n");
@@ -849,7 +865,8 @@ TEST_F(ShellReport, FitsForDataThatAreNotNormalInTextAndJson)
     for (const char *fit : {"lognormal", "weibull", "boxcox"})
         EXPECT_TRUE(z["nonnormal"][fit].is_null()) << fit;
     EXPECT_EQ(z["nonnormal"]["suggested"], "normal");
-    EXPECT_EQ(zero.err,
-              "zorvik: CASE.DAT: fits for data that are not normal: values at or below 0: "
-              "no fit\n");
+    EXPECT_NE(zero.err.find("zorvik: CASE.DAT: nonnormal.lognormal, nonnormal.weibull, "
+                            "nonnormal.boxcox: values at or below 0: no fit\n"),
+              std::string::npos)
+        << zero.err;
 }

@@ -1,0 +1,213 @@
+#include "stats/chart.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "base/mem.h"
+
+// Runs of the tests that count points in a row, and the windows of tests 5 and 6.
+static constexpr int SIDE_RUN = 9, TREND_RUN = 6, ALTERNATE_RUN = 14, INSIDE_RUN = 15,
+                     OUTSIDE_RUN = 8;
+static constexpr int T5_WINDOW = 3, T5_NEED = 2, T6_WINDOW = 5, T6_NEED = 4;
+
+static uint16_t
+test_bit(int test)
+{
+    return static_cast<uint16_t>(1u << (test - 1));
+}
+
+// -1, 0 or 1 as b is below, equal to or above a.
+static int
+step_sign(double a, double b)
+{
+    return (b > a) - (b < a);
+}
+
+// Of the window of w points ending at i (fewer at the start of the sample), how many lie
+// above hi and how many below lo.
+static void
+count_beyond(std::span<const double> v, int i, int w, double lo, double hi, int *above_out,
+             int *below_out)
+{
+    int above = 0, below = 0;
+    for (int j = i - w + 1 < 0 ? 0 : i - w + 1; j <= i; j++) {
+        if (v[j] > hi) above++;
+        if (v[j] < lo) below++;
+    }
+    *above_out = above;
+    *below_out = below;
+}
+
+// The eight tests in one pass, each point judged as the last of the pattern it would
+// complete. Zones are c + k s for k = -3 .. 3, computed as the chart's limits are, and
+// every comparison with them is strict, as is every comparison of neighbours: a point on
+// the centre line is on neither side, equal neighbours neither rise nor fall. The
+// completing point of tests 5 and 6 is the last of the points beyond, so their windows
+// of 3 and 5 end at it and start no earlier than the sample. O(n); no allocation.
+void
+chart_flag_tests(std::span<const double> v, double c, double s, uint16_t *flags_out)
+{
+    const int n = static_cast<int>(v.size());
+    const double u1 = c + s, u2 = c + 2.0 * s, u3 = c + 3.0 * s;
+    const double l1 = c - s, l2 = c - 2.0 * s, l3 = c - 3.0 * s;
+    int above_run = 0, below_run = 0;    // points in a row above / below the centre line
+    int up_run = 0, down_run = 0;        // points in a row, each above / below the one before
+    int alternate_run = 0;               // points in a row whose steps alternate in sign
+    int inside_run = 0, outside_run = 0; // points in a row within / beyond 1 sigma
+    int last_step = 0;                   // sign of the step into the previous point
+    for (int i = 0; i < n; i++) {
+        const double x = v[i];
+        uint16_t f = 0;
+        if (x > u3 || x < l3) f |= test_bit(1);
+
+        above_run = x > c ? above_run + 1 : 0;
+        below_run = x < c ? below_run + 1 : 0;
+        if (above_run >= SIDE_RUN || below_run >= SIDE_RUN) f |= test_bit(2);
+
+        const int step = i > 0 ? step_sign(v[i - 1], x) : 0;
+        up_run = step > 0 ? up_run + 1 : 1;
+        down_run = step < 0 ? down_run + 1 : 1;
+        if (up_run >= TREND_RUN || down_run >= TREND_RUN) f |= test_bit(3);
+
+        if (step == 0)
+            alternate_run = 1;
+        else if (step == -last_step)
+            alternate_run++;
+        else
+            alternate_run = 2;
+        last_step = step;
+        if (alternate_run >= ALTERNATE_RUN) f |= test_bit(4);
+
+        int above, below;
+        count_beyond(v, i, T5_WINDOW, l2, u2, &above, &below);
+        if ((x > u2 && above >= T5_NEED) || (x < l2 && below >= T5_NEED)) f |= test_bit(5);
+        count_beyond(v, i, T6_WINDOW, l1, u1, &above, &below);
+        if ((x > u1 && above >= T6_NEED) || (x < l1 && below >= T6_NEED)) f |= test_bit(6);
+
+        inside_run = x > l1 && x < u1 ? inside_run + 1 : 0;
+        if (inside_run >= INSIDE_RUN) f |= test_bit(7);
+        outside_run = x > u1 || x < l1 ? outside_run + 1 : 0;
+        if (outside_run >= OUTSIDE_RUN) f |= test_bit(8);
+
+        flags_out[i] = f;
+    }
+}
+
+int
+chart_first_test(uint16_t flags)
+{
+    for (int k = 1; k <= CHART_TESTS; k++)
+        if (flags & test_bit(k)) return k;
+    return 0;
+}
+
+void
+chart_free(Chart *c)
+{
+    mem_free(c->block);
+    c->block = nullptr;
+    c->mr = nullptr;
+    c->flags = nullptr;
+    c->fired_count = 0;
+}
+
+// Sum of the values / count, or, when the sum overflows, the sum of the value / count.
+static double
+mean_of(const double *v, int count)
+{
+    double sum = 0.0;
+    for (int i = 0; i < count; i++)
+        sum += v[i];
+    if (std::isfinite(sum)) return sum / count;
+    sum = 0.0;
+    for (int i = 0; i < count; i++)
+        sum += v[i] / count;
+    return sum;
+}
+
+// Lists the observations whose flags have bit, into points; returns how many.
+static int
+list_flagged(const uint16_t *flags, int n, uint16_t bit, int *points)
+{
+    int count = 0;
+    for (int i = 0; i < n; i++)
+        if (flags[i] & bit) points[count++] = i;
+    return count;
+}
+
+// Centre line the mean, limits mean +- 3 MR-bar / d2 and 0 .. D4 MR-bar: the
+// individuals and moving-range chart for span 2. Every finite sample of at least 2 gets
+// its figures, unless a moving range or a limit overflows a double (TOO_LARGE). All
+// values equal have MR-bar 0: the centre is then the common value itself, so that no
+// rounding of the mean puts the points on a side. One block of 46 n bytes holds the
+// ranges, the flags and the worst case of points listed (every test flagging every
+// observation).
+int
+chart_compute(std::span<const double> values, Chart *out)
+{
+    const int n = static_cast<int>(values.size());
+    std::memset(out, 0, sizeof *out);
+    out->n = n;
+    out->center = out->sigma_w = out->ucl = out->lcl = out->mr_bar = out->mr_ucl = NAN;
+    if (n < 2) {
+        out->status = FIGURE_TOO_FEW;
+        if (n == 1) out->center = values[0];
+        return 0;
+    }
+    const size_t max_points = static_cast<size_t>(n) * (CHART_TESTS + 1);
+    void *block = mem_malloc(n * sizeof(double) + max_points * sizeof(int) + n * sizeof(uint16_t));
+    if (block == nullptr) {
+        std::memset(out, 0, sizeof *out);
+        return -1;
+    }
+    double *mr = static_cast<double *>(block);
+    int *points = reinterpret_cast<int *>(mr + n);
+    uint16_t *flags = reinterpret_cast<uint16_t *>(points + max_points);
+
+    out->center = mean_of(values.data(), n);
+    mr[0] = 0.0;
+    bool overflow = false;
+    for (int i = 1; i < n; i++) {
+        mr[i] = std::fabs(values[i] - values[i - 1]);
+        if (!std::isfinite(mr[i])) overflow = true;
+    }
+    if (!overflow) {
+        out->mr_bar = mean_of(mr + 1, n - 1);
+        out->sigma_w = out->mr_bar / CHART_D2;
+        out->ucl = out->center + 3.0 * out->sigma_w;
+        out->lcl = out->center - 3.0 * out->sigma_w;
+        out->mr_ucl = CHART_D4 * out->mr_bar;
+        overflow =
+            !std::isfinite(out->ucl) || !std::isfinite(out->lcl) || !std::isfinite(out->mr_ucl);
+    }
+    if (overflow) {
+        mem_free(block);
+        out->status = FIGURE_TOO_LARGE;
+        out->sigma_w = out->ucl = out->lcl = out->mr_bar = out->mr_ucl = NAN;
+        return 0;
+    }
+    out->block = block;
+    out->mr = mr;
+    out->flags = flags;
+    if (out->mr_bar == 0.0) {
+        out->status = FIGURE_SIGMA_ZERO;
+        out->center = out->ucl = out->lcl = values[0];
+        std::memset(flags, 0, n * sizeof(uint16_t));
+        return 0;
+    }
+    out->status = FIGURE_OK;
+    chart_flag_tests(values, out->center, out->sigma_w, flags);
+    for (int i = 1; i < n; i++)
+        if (mr[i] > out->mr_ucl) flags[i] |= CHART_MR_BIT;
+
+    int used = 0;
+    for (int k = 1; k <= CHART_TESTS + 1; k++) {
+        const bool on_mr = k > CHART_TESTS;
+        int count = list_flagged(flags, n, on_mr ? CHART_MR_BIT : test_bit(k), points + used);
+        if (count == 0) continue;
+        out->fired[out->fired_count++] =
+            ChartFired{on_mr ? 1 : k, on_mr ? CHART_MR : CHART_I, count, points + used};
+        used += count;
+    }
+    return 0;
+}
