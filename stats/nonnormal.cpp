@@ -40,6 +40,8 @@ nonnormal_why(int status)
         return "sigma is 0";
     case NN_TOO_LARGE:
         return "values too large";
+    case NN_NO_LIMIT:
+        return "no limit";
     default:
         return "";
     }
@@ -557,7 +559,7 @@ suggest(const NnLimits *lim, NonnormalFigures *f)
     f->suggested = NN_SUGGEST_NONE;
     f->suggested_a2 = NAN;
     f->suggested_ppk = NAN;
-    f->suggested_ppk_status = lim->has_lsl || lim->has_usl ? NN_OK : NN_NO_LSL;
+    f->suggested_ppk_status = lim->has_lsl || lim->has_usl ? NN_OK : NN_NO_LIMIT;
     if (f->normal_status == NN_OK && f->normal_p >= FIGURES_NORMAL_DOUBT) {
         f->suggested = NN_SUGGEST_NORMAL;
         f->suggested_a2 = f->normal_a2;
@@ -579,7 +581,8 @@ suggest(const NnLimits *lim, NonnormalFigures *f)
         f->suggested = NN_SUGGEST_BOXCOX;
         f->suggested_a2 = b->a2;
         f->suggested_ppk = b->ppk;
-        if (b->lower_status != NN_OK && b->upper_status != NN_OK)
+        if (f->suggested_ppk_status == NN_OK && b->lower_status != NN_OK &&
+            b->upper_status != NN_OK)
             f->suggested_ppk_status = b->lower_status;
     }
 }

@@ -19,6 +19,7 @@ constexpr int NN_USL_NOT_POSITIVE = 7; // an upper limit at or below 0 has no Bo
 constexpr int NN_NO_TARGET = 8;        // no target, or one at or below 0 (Box-Cox image)
 constexpr int NN_SIGMA_ZERO = 9;       // the transformed values do not scatter
 constexpr int NN_TOO_LARGE = 10;       // the values overflow the arithmetic
+constexpr int NN_NO_LIMIT = 11;        // neither limit
 
 // The words for a status, "values at or below 0: no fit" and the like; "" for NN_OK.
 const char *nonnormal_why(int status);
@@ -99,7 +100,7 @@ struct NonnormalFigures {
     NnBoxCox boxcox;
     int suggested;            // NN_SUGGEST_*
     double suggested_a2;      // A^2 of the model named (the normal's for NN_SUGGEST_NORMAL)
-    int suggested_ppk_status; // NN_OK, or NN_NO_LSL when no limit at all gives a Ppk
+    int suggested_ppk_status; // NN_OK, NN_NO_LIMIT, or why Box-Cox has no side
     double suggested_ppk;     // its Ppk
 };
 
