@@ -35,7 +35,9 @@ nonnormal_why(int status)
     case NN_USL_NOT_POSITIVE:
         return "USL at or below 0 has no Box-Cox image";
     case NN_NO_TARGET:
-        return "no target above 0";
+        return "no target";
+    case NN_TARGET_NOT_POSITIVE:
+        return "target at or below 0 has no Box-Cox image";
     case NN_SIGMA_ZERO:
         return "sigma is 0";
     case NN_TOO_LARGE:
@@ -464,7 +466,7 @@ fit_boxcox(std::span<const double> values, const double *logs, int n, const NnLi
     f.usl_status = boxcox_image(lim->has_usl, lim->usl, lam, mean_log, NN_NO_USL,
                                 NN_USL_NOT_POSITIVE, &images.usl);
     f.target_status = boxcox_image(lim->has_target, lim->target, lam, mean_log, NN_NO_TARGET,
-                                   NN_NO_TARGET, &target);
+                                   NN_TARGET_NOT_POSITIVE, &target);
     images.has_lsl = f.lsl_status == NN_OK;
     images.has_usl = f.usl_status == NN_OK;
     StudyFigures st;

@@ -9,17 +9,18 @@
 
 // Why a fit or a figure is missing; NN_OK when it is there. nonnormal_why says it in words.
 constexpr int NN_OK = 0;
-constexpr int NN_TOO_FEW = 1;          // fewer than NONNORMAL_MIN_N values
-constexpr int NN_NOT_POSITIVE = 2;     // a value at or below 0
-constexpr int NN_ALL_EQUAL = 3;        // no scatter to fit
-constexpr int NN_NO_LSL = 4;           // no lower limit
-constexpr int NN_NO_USL = 5;           // no upper limit
-constexpr int NN_LSL_NOT_POSITIVE = 6; // a lower limit at or below 0 has no Box-Cox image
-constexpr int NN_USL_NOT_POSITIVE = 7; // an upper limit at or below 0 has no Box-Cox image
-constexpr int NN_NO_TARGET = 8;        // no target, or one at or below 0 (Box-Cox image)
-constexpr int NN_SIGMA_ZERO = 9;       // the transformed values do not scatter
-constexpr int NN_TOO_LARGE = 10;       // the values overflow the arithmetic
-constexpr int NN_NO_LIMIT = 11;        // neither limit
+constexpr int NN_TOO_FEW = 1;              // fewer than NONNORMAL_MIN_N values
+constexpr int NN_NOT_POSITIVE = 2;         // a value at or below 0
+constexpr int NN_ALL_EQUAL = 3;            // no scatter to fit
+constexpr int NN_NO_LSL = 4;               // no lower limit
+constexpr int NN_NO_USL = 5;               // no upper limit
+constexpr int NN_LSL_NOT_POSITIVE = 6;     // a lower limit at or below 0 has no Box-Cox image
+constexpr int NN_USL_NOT_POSITIVE = 7;     // an upper limit at or below 0 has no Box-Cox image
+constexpr int NN_NO_TARGET = 8;            // no target
+constexpr int NN_SIGMA_ZERO = 9;           // the transformed values do not scatter
+constexpr int NN_TOO_LARGE = 10;           // the values overflow the arithmetic
+constexpr int NN_NO_LIMIT = 11;            // neither limit
+constexpr int NN_TARGET_NOT_POSITIVE = 12; // a target at or below 0 has no Box-Cox image
 
 // The words for a status, "values at or below 0: no fit" and the like; "" for NN_OK.
 const char *nonnormal_why(int status);

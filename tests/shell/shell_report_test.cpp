@@ -828,7 +828,7 @@ TEST_F(ShellReport, FitsForDataThatAreNotNormalInTextAndJson)
                       {"Weibull scale = %.7g\n", nn["weibull"]["scale"]},
                       {"Weibull Ppk = %.4g\n", nn["weibull"]["ppk"]},
                       {"Weibull expected below LSL, ppm = %.4g\n", nn["weibull"]["ppm"]["below"]},
-                      {"Box-Cox USL of y = %.4g\n", nn["boxcox"]["usl"]},
+                      {"Box-Cox USL of y = %.10g\n", nn["boxcox"]["usl"]},
                       {"Box-Cox p-value of y normal = %.4g\n", nn["boxcox"]["p"]},
                       {"Box-Cox Cp = %.4g\n", nn["boxcox"]["cp"]},
                       {"Box-Cox Ppk = %.4g\n", nn["boxcox"]["ppk"]},

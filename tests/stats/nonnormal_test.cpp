@@ -317,7 +317,12 @@ TEST(Nonnormal, SidesAndImages)
     const Case cases[] = {
         {{1, 2.0, 0, 0.0, 0, 0.0}, NN_OK, NN_NO_USL, NN_OK, NN_NO_USL, NN_NO_TARGET},
         {{0, 0.0, 1, 4.0, 1, 3.0}, NN_NO_LSL, NN_OK, NN_NO_LSL, NN_OK, NN_OK},
-        {{1, 0.0, 1, 4.0, 1, -1.0}, NN_OK, NN_OK, NN_LSL_NOT_POSITIVE, NN_OK, NN_NO_TARGET},
+        {{1, 0.0, 1, 4.0, 1, -1.0},
+         NN_OK,
+         NN_OK,
+         NN_LSL_NOT_POSITIVE,
+         NN_OK,
+         NN_TARGET_NOT_POSITIVE},
         {{1, -3.0, 1, -1.0, 0, 0.0},
          NN_OK,
          NN_OK,
