@@ -400,12 +400,13 @@ report_json(const SampleSummary *s, const Worksheet *w, const ShellStudy *st, co
 {
     tell_json_notes(s, opt, st, t);
     shell_study_nulls(st, tell_line, t);
+    const int nonnormal_rc = json_nonnormal(s->n, st, t);
     ShellFigures f = {
         s, s->n > 1 ? sd_n1_of(s) : 0.0, &w->p, &w->ix, nullptr, w->alpha, nullptr, nullptr, st};
     if (opt->with_alpha && !st->one_sided) f.bound = &w->b;
     SampleFigures more_sample;
     SheetFigures more_sheet;
-    int rc = 0;
+    int rc = nonnormal_rc;
     if (opt->details) {
         if (sheet_details(s, w, opt, st, &more_sample, &more_sheet) == 0) {
             f.more_sample = &more_sample;
@@ -424,7 +425,6 @@ report_json(const SampleSummary *s, const Worksheet *w, const ShellStudy *st, co
         }
     }
     shell_json_figures(&f);
-    if (json_nonnormal(s->n, st, t) != 0) rc = 1;
     return rc;
 }
 
