@@ -128,6 +128,9 @@ sheet_text(char *buf, size_t size)
            "Figures for other inputs: change a field, then F2 again.");
 }
 
+// Below the sample's figures: where its control chart is.
+static const char CHART_KEY[] = "F3 shows the control chart of the values in entry order.";
+
 static constexpr int SAMPLE_MOMENTS = 7; // n to kurtosis; the test follows, then outside
 
 // Returns -1 when there is no memory for the sample's figures.
@@ -154,7 +157,8 @@ sample_text(char *buf, size_t size)
     append_figures(buf, size, &g, outside, g.count, column);
     append(buf, size,
            "\"normal\": expected for a normal process with the sample's mean and\n"
-           "divisor-n deviation.");
+           "divisor-n deviation.\n");
+    append(buf, size, CHART_KEY);
     return 0;
 }
 
