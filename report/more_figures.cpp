@@ -1,6 +1,7 @@
 #include "report/more_figures.h"
 
 #include "base/fmt.h"
+#include "report/study_text.h"
 
 // Longest value text: a reason, or "12345 (123456.7 ppm)" and the like.
 static constexpr int VALUE_ROOM = 64;
@@ -101,7 +102,12 @@ more_figures_sample(const SampleFigures *f, MoreFigureSink sink, void *ctx)
     const int count[2] = {f->below_count, f->above_count};
     const double observed[2] = {f->below_ppm, f->above_ppm};
     const double expected[2] = {f->ppm.below, f->ppm.above};
+    const int limit_status[2] = {f->lsl_status, f->usl_status};
     for (int k = 0; k < 2; k++) {
+        if (limit_status[k] != FIGURE_OK) {
+            sink(side[k], figures_why(limit_status[k]), ctx);
+            continue;
+        }
         char value[VALUE_ROOM];
         int len = fmt_snprintf(value, sizeof value, "observed %d (%.0f ppm), normal ", count[k],
                                observed[k]);
@@ -128,13 +134,17 @@ write_line(const char *name, const char *value, void *ctx)
 }
 
 int
-report_more_figures(FILE *out, const SampleFigures *sample, const SheetFigures *sheet)
+report_more_figures(FILE *out, const SampleFigures *sample, const StudyFigures *study,
+                    const SheetFigures *sheet)
 {
     Writer w = {out, 0};
     if (fmt_fprintf(out, "More figures...\n") < 0) w.failed = 1;
     more_figures_sample(sample, write_line, &w);
-    more_figures_inputs(sheet, write_line, &w);
-    more_figures_sheet(sheet, write_line, &w);
+    if (study != nullptr) study_text_figures(study, write_line, &w);
+    if (sheet != nullptr) {
+        more_figures_inputs(sheet, write_line, &w);
+        more_figures_sheet(sheet, write_line, &w);
+    }
     if (fmt_fprintf(out, "\n") < 0) w.failed = 1;
     return w.failed ? -1 : 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "stats/figures.h"
+#include "stats/study.h"
 
 // Takes one figure; name and value are valid only during the call.
 using MoreFigureSink = void (*)(const char *name, const char *value, void *ctx);
@@ -16,6 +17,8 @@ void more_figures_sheet(const SheetFigures *f, MoreFigureSink sink, void *ctx);
 // A sample's figures: moments, median, normality, observed and expected outside.
 void more_figures_sample(const SampleFigures *f, MoreFigureSink sink, void *ctx);
 
-// "More figures..." and the sample's and the worksheet's figures as "name = value" lines
-// (the worksheet's inputs first). Returns 0, or -1 when a write failed.
-int report_more_figures(FILE *out, const SampleFigures *sample, const SheetFigures *sheet);
+// "More figures..." and the sample's, the capability study's (when study is not nullptr)
+// and the worksheet's figures (when sheet is not nullptr; its inputs first) as "name =
+// value" lines. Returns 0, or -1 when a write failed.
+int report_more_figures(FILE *out, const SampleFigures *sample, const StudyFigures *study,
+                        const SheetFigures *sheet);

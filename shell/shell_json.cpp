@@ -4,6 +4,7 @@
 #define JSON_NOEXCEPTION
 #include "shell/shell_json.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -28,7 +29,8 @@ shell_json_file(const char *name, const CliOptions *opt)
     current = Json::object();
     current["file"] = name;
     current["n"] = 0;
-    for (const char *key : {"mean", "sd", "sd_n1", "min", "max", "limits", "indices"})
+    for (const char *key :
+         {"mean", "sd", "sd_n1", "min", "max", "limits", "indices", "within", "overall", "chart"})
         current[key] = nullptr;
     if (opt->with_alpha) current["bound"] = nullptr;
     if (opt->histogram) current["histogram"] = nullptr;
@@ -58,11 +60,20 @@ ppm(const PpmFigures *p)
             {"total", figure(p->status, p->total)}};
 }
 
+// A sample's ppm of one side, null where that limit is missing.
+static Json
+side_ppm(int limit_status, const PpmFigures *p, double below_or_above)
+{
+    return limit_status == FIGURE_OK ? figure(p->status, below_or_above) : Json(nullptr);
+}
+
 // The further figures under names of their own: the sample's, then the worksheet's for
-// its inputs (the limits in force, the mean and deviation rounded and repaired).
+// its inputs (the limits in force, the mean and deviation rounded and repaired), null
+// for a one-sided specification (w nullptr).
 static Json
 details(const SampleFigures *s, const SheetFigures *w)
 {
+    const bool lo = s->lsl_status == FIGURE_OK, hi = s->usl_status == FIGURE_OK;
     Json sample = {
         {"median", s->median},
         {"skewness", figure(s->shape_status, s->skewness)},
@@ -72,12 +83,16 @@ details(const SampleFigures *s, const SheetFigures *w)
           {"a2_star", figure(s->ad_status, s->ad_a2_star)},
           {"p", figure(s->ad_status, s->ad_p)}}},
         {"observed",
-         {{"below", s->below_count},
-          {"above", s->above_count},
-          {"below_ppm", s->below_ppm},
-          {"above_ppm", s->above_ppm}}},
-        {"normal_ppm", ppm(&s->ppm)},
+         {{"below", lo ? Json(s->below_count) : Json(nullptr)},
+          {"above", hi ? Json(s->above_count) : Json(nullptr)},
+          {"below_ppm", lo ? Json(s->below_ppm) : Json(nullptr)},
+          {"above_ppm", hi ? Json(s->above_ppm) : Json(nullptr)}}},
+        {"normal_ppm",
+         {{"below", side_ppm(s->lsl_status, &s->ppm, s->ppm.below)},
+          {"above", side_ppm(s->usl_status, &s->ppm, s->ppm.above)},
+          {"total", figure(s->ppm.status, s->ppm.total)}}},
     };
+    if (w == nullptr) return {{"sample", std::move(sample)}, {"worksheet", nullptr}};
     Json sheet = {
         {"mean", w->process.mean},
         {"sd", w->process.sigma},
@@ -94,6 +109,65 @@ details(const SampleFigures *s, const SheetFigures *w)
     return {{"sample", std::move(sample)}, {"worksheet", std::move(sheet)}};
 }
 
+static Json
+study_figure(const StudyFigure *x)
+{
+    return figure(x->status, x->value);
+}
+
+static Json
+study_ppm(const StudySigma *s)
+{
+    return {{"below", study_figure(&s->ppm_below)},
+            {"above", study_figure(&s->ppm_above)},
+            {"total", study_figure(&s->ppm_total)}};
+}
+
+// A chart figure, null when the chart has none (NaN).
+static Json
+chart_figure(double v)
+{
+    return std::isnan(v) ? Json(nullptr) : Json(v);
+}
+
+// The keys within, overall and chart of the study: its figures, null where a figure does
+// not exist (shell_study_nulls says why).
+static void
+shell_json_study(const ShellStudy *st)
+{
+    const StudyFigures *f = &st->figures;
+    const StudySigma *w = &f->within, *o = &f->overall;
+    current["within"] = {{"sigma", study_figure(&w->sigma)},
+                         {"mr_bar", study_figure(&f->mr_bar)},
+                         {"cp", study_figure(&w->cp)},
+                         {"cpl", study_figure(&w->cpl)},
+                         {"cpu", study_figure(&w->cpu)},
+                         {"cpk", study_figure(&w->cpk)},
+                         {"ppm", study_ppm(w)}};
+    current["overall"] = {{"sigma", study_figure(&o->sigma)},
+                          {"pp", study_figure(&o->cp)},
+                          {"ppl", study_figure(&o->cpl)},
+                          {"ppu", study_figure(&o->cpu)},
+                          {"ppk", study_figure(&o->cpk)},
+                          {"cpm", study_figure(&f->cpm)},
+                          {"ppm", study_ppm(o)}};
+    const Chart *c = &st->chart;
+    const bool has_tests = c->status == FIGURE_OK || c->status == FIGURE_SIGMA_ZERO;
+    Json tests = has_tests ? Json::array() : Json(nullptr);
+    for (int k = 0; c->status == FIGURE_OK && k < c->fired_count; k++) {
+        const ChartFired *t = &c->fired[k];
+        Json points = Json::array();
+        for (int i = 0; i < t->count; i++)
+            points.push_back(t->points[i]);
+        tests.push_back({{"test", t->test},
+                         {"chart", t->chart == CHART_MR ? "MR" : "I"},
+                         {"points", std::move(points)}});
+    }
+    current["chart"] = {{"center", chart_figure(c->center)}, {"ucl", chart_figure(c->ucl)},
+                        {"lcl", chart_figure(c->lcl)},       {"mr_center", chart_figure(c->mr_bar)},
+                        {"mr_ucl", chart_figure(c->mr_ucl)}, {"tests", std::move(tests)}};
+}
+
 void
 shell_json_figures(const ShellFigures *f)
 {
@@ -108,9 +182,18 @@ shell_json_figures(const ShellFigures *f)
     current["min"] = s->min;
     current["max"] = s->max;
     const Process *p = f->process;
-    current["limits"] = {{"lsl", p->lsl}, {"usl", p->usl}, {"target", p->target}};
-    const Indices *ix = f->indices;
-    current["indices"] = {{"cp", ix->cp}, {"cpk", ix->cpk}, {"cpm", ix->cpm}};
+    const ShellStudy *st = f->study;
+    if (st->one_sided) {
+        const StudyLimits *l = &st->limits;
+        current["limits"] = {{"lsl", l->has_lsl ? Json(l->lsl) : Json(nullptr)},
+                             {"usl", l->has_usl ? Json(l->usl) : Json(nullptr)},
+                             {"target", l->has_target ? Json(l->target) : Json(nullptr)}};
+    } else {
+        current["limits"] = {{"lsl", p->lsl}, {"usl", p->usl}, {"target", p->target}};
+        const Indices *ix = f->indices;
+        current["indices"] = {{"cp", ix->cp}, {"cpk", ix->cpk}, {"cpm", ix->cpm}};
+    }
+    shell_json_study(st);
     if (f->bound != nullptr) {
         const Bound *b = f->bound;
         current["bound"] = {{"alpha", f->alpha},
@@ -118,8 +201,7 @@ shell_json_figures(const ShellFigures *f)
                             {"chi2", b->chi2_value},
                             {"cpm_lower", b->bound}};
     }
-    if (f->more_sample != nullptr && f->more_sheet != nullptr)
-        current["details"] = details(f->more_sample, f->more_sheet);
+    if (f->more_sample != nullptr) current["details"] = details(f->more_sample, f->more_sheet);
     if (current.contains("histogram") && s->spread) {
         Json classes = Json::array();
         for (int k = 0; k < HIST_CLASSES; k++)

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "shell/cli.h"
+#include "shell/shell_study.h"
 #include "stats/bound.h"
 #include "stats/figures.h"
 #include "stats/sample.h"
@@ -17,7 +18,8 @@ struct ShellFigures {
     const Bound *bound;               // with --alpha
     double alpha;                     // the level the bound used, after its clamp
     const SampleFigures *more_sample; // with --details: the sample's further figures
-    const SheetFigures *more_sheet;   // with --details: the worksheet's
+    const SheetFigures *more_sheet;   // with --details and two limits: the worksheet's
+    const ShellStudy *study;          // the limits in force, within, overall and the chart
 };
 
 // Starts the object of the next file, every figure null until shell_json_figures.

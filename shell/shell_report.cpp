@@ -15,14 +15,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "input/csv.h"
-#include "report/listing.h"
-#include "input/replay.h"
-#include "shell/shell_json.h"
 #include "base/fmt.h"
+#include "input/csv.h"
+#include "input/replay.h"
 #include "platform/platform.h"
+#include "report/listing.h"
 #include "report/more_figures.h"
 #include "report/report.h"
+#include "report/study_text.h"
+#include "shell/shell_json.h"
+#include "shell/shell_study.h"
 #include "state/run_state.h"
 #include "stats/bound.h"
 #include "stats/figures.h"
@@ -53,8 +55,6 @@ struct Lines {
 } // namespace
 
 static double obs[OBS_MAX]; // the sample of the file being reported
-
-static constexpr double FRESH_LSL = 0.0, FRESH_USL = 100.0, FRESH_TARGET = 50.0; // a fresh run's
 
 static void tell(const Teller *t, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
@@ -143,15 +143,17 @@ dialogue_lines(const SampleSummary *s)
 
 // The figures the worksheet shows when it is entered after this replay with the limits
 // of the command line typed: the mean and deviation rounded on entry, its repairs made.
+// The target is the study's: given, midway between two limits given, or the start-up 50.
 static void
-worksheet_figures(const SampleSummary *s, const CliOptions *opt, Worksheet *w_out)
+worksheet_figures(const SampleSummary *s, const CliOptions *opt, const ShellStudy *st,
+                  Worksheet *w_out)
 {
     double mean = s->mean, sigma = s->sd;
     round3(&mean);
     round3(&sigma);
-    w_out->p = {opt->with_lsl ? opt->lsl : FRESH_LSL,
-                opt->with_usl ? opt->usl : FRESH_USL,
-                opt->with_target ? opt->target : FRESH_TARGET,
+    w_out->p = {opt->with_lsl ? opt->lsl : SHELL_FRESH_LSL,
+                opt->with_usl ? opt->usl : SHELL_FRESH_USL,
+                st->limits.has_target ? st->limits.target : SHELL_FRESH_TARGET,
                 mean,
                 sigma,
                 static_cast<int16_t>(s->n)};
@@ -254,9 +256,13 @@ read_values(const char *path, const CliOptions *opt, Teller *t)
 // memory for them.
 static int
 sheet_details(const SampleSummary *s, const Worksheet *w, const CliOptions *opt,
-              SampleFigures *sample_out, SheetFigures *sheet_out)
+              const ShellStudy *st, SampleFigures *sample_out, SheetFigures *sheet_out)
 {
-    if (figures_sample(std::span<const double>(obs, static_cast<size_t>(s->n)), w->p.lsl, w->p.usl,
+    // A missing limit of a one-sided specification is an infinite one to the sample.
+    const StudyLimits *l = &st->limits;
+    double lsl = st->one_sided ? (l->has_lsl ? l->lsl : -INFINITY) : w->p.lsl;
+    double usl = st->one_sided ? (l->has_usl ? l->usl : INFINITY) : w->p.usl;
+    if (figures_sample(std::span<const double>(obs, static_cast<size_t>(s->n)), lsl, usl,
                        sample_out) != 0)
         return -1;
     // The alpha field as a fresh run holds it, or as --alpha sets it.
@@ -267,11 +273,31 @@ sheet_details(const SampleSummary *s, const Worksheet *w, const CliOptions *opt,
     return 0;
 }
 
-// The text output of one file: the dialogue's lines with --histogram, the report section,
-// the bound section with --alpha. Returns 0, or 1 when a write failed.
+// A one-sided specification leaves out what the worksheet has only for two limits.
+static void
+tell_one_sided(const ShellStudy *st, const Teller *t)
+{
+    tell(t,
+         "only %s limit: Cp, Pp and the worksheet's two-sided figures (its indices, bound "
+         "and the rest) are left out",
+         st->limits.has_lsl ? "a lower" : "an upper");
+}
+
+// The "Capability..." section of the study, when the command line gives a limit or target.
 static int
-write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const CliOptions *opt,
-           const Teller *t)
+write_study(FILE *out, const ShellStudy *st)
+{
+    if (!st->asked) return 0;
+    StudyShown shown = {&st->limits, st->target_is_midpoint};
+    return report_study(out, &shown, &st->figures, &st->chart);
+}
+
+// The text output of one file: the dialogue's lines with --histogram, the report section,
+// the study with a limit or target, the bound section with --alpha. Returns 0, or 1 when a
+// write failed.
+static int
+write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const ShellStudy *st,
+           const CliOptions *opt, const Teller *t)
 {
     int rc = 0;
     if (opt->histogram) {
@@ -284,12 +310,15 @@ write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const CliOptio
     } else {
         tell(t, "%s: no report section", s->n == 1 ? "one value" : "values all equal");
     }
-    if (opt->with_alpha && report_bound(out, &w->p, &w->ix, w->alpha, &w->b) != 0) rc = -1;
+    if (write_study(out, st) != 0) rc = -1;
+    if (st->one_sided && (opt->with_alpha || opt->details)) tell_one_sided(st, t);
+    if (opt->with_alpha && !st->one_sided && report_bound(out, &w->p, &w->ix, w->alpha, &w->b) != 0)
+        rc = -1;
     if (opt->details) {
         SampleFigures sample;
         SheetFigures sheet;
-        if (sheet_details(s, w, opt, &sample, &sheet) != 0 ||
-            report_more_figures(out, &sample, &sheet) != 0)
+        if (sheet_details(s, w, opt, st, &sample, &sheet) != 0 ||
+            report_more_figures(out, &sample, &st->figures, st->one_sided ? nullptr : &sheet) != 0)
             rc = -1;
     }
     return rc == 0 ? 0 : 1;
@@ -298,10 +327,15 @@ write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const CliOptio
 // What the JSON of a file leaves null or repaired, said: the histogram of equal values,
 // the worksheet's repairs of the sample's own figures.
 static void
-tell_json_notes(const SampleSummary *s, const CliOptions *opt, const Teller *t)
+tell_json_notes(const SampleSummary *s, const CliOptions *opt, const ShellStudy *st,
+                const Teller *t)
 {
     if (opt->histogram && !s->spread)
         tell(t, "%s: no histogram", s->n == 1 ? "one value" : "values all equal");
+    if (st->one_sided) {
+        tell_one_sided(st, t);
+        return;
+    }
     double sigma = s->sd;
     round3(&sigma);
     if (!(sigma > 0.0))
@@ -322,6 +356,46 @@ sd_n1_of(const SampleSummary *s)
     return std::isfinite(sd) ? sd : s->sd * std::sqrt(s->n / (s->n - 1.0));
 }
 
+static void
+tell_line(const char *line, void *ctx)
+{
+    tell(static_cast<const Teller *>(ctx), "%s", line);
+}
+
+// One file's object of the JSON array: its figures, and what is null or repaired told.
+static int
+report_json(const SampleSummary *s, const Worksheet *w, const ShellStudy *st, const CliOptions *opt,
+            Teller *t)
+{
+    tell_json_notes(s, opt, st, t);
+    shell_study_nulls(st, tell_line, t);
+    ShellFigures f = {
+        s, s->n > 1 ? sd_n1_of(s) : 0.0, &w->p, &w->ix, nullptr, w->alpha, nullptr, nullptr, st};
+    if (opt->with_alpha && !st->one_sided) f.bound = &w->b;
+    SampleFigures more_sample;
+    SheetFigures more_sheet;
+    int rc = 0;
+    if (opt->details) {
+        if (sheet_details(s, w, opt, st, &more_sample, &more_sheet) == 0) {
+            f.more_sample = &more_sample;
+            f.more_sheet = st->one_sided ? nullptr : &more_sheet;
+            if (st->one_sided) {
+                const char *side = st->limits.has_lsl ? "above" : "below";
+                tell(t,
+                     "details.sample.observed.%s, details.sample.observed.%s_ppm, "
+                     "details.sample.normal_ppm.%s: %s",
+                     side, side, side,
+                     figures_why(st->limits.has_lsl ? FIGURE_NO_UPPER : FIGURE_NO_LOWER));
+            }
+        } else {
+            tell(t, "no memory for the further figures");
+            rc = 1;
+        }
+    }
+    shell_json_figures(&f);
+    return rc;
+}
+
 // One file: its text written to out, or its object added to the JSON array.
 static int
 report_one(const char *path, const CliOptions *opt, FILE *out, FILE *err)
@@ -333,26 +407,19 @@ report_one(const char *path, const CliOptions *opt, FILE *out, FILE *err)
     if (n < 1) return 1;
     SampleSummary s;
     sample_summarise(std::span<const double>(obs, static_cast<size_t>(n)), &s);
-    Worksheet w;
-    worksheet_figures(&s, opt, &w);
-    if (!json) return write_text(out, &s, &w, opt, &teller);
-    tell_json_notes(&s, opt, &teller);
-    ShellFigures f = {&s,     s.n > 1 ? sd_n1_of(&s) : 0.0, &w.p, &w.ix, nullptr, w.alpha, nullptr,
-                      nullptr};
-    if (opt->with_alpha) f.bound = &w.b;
-    SampleFigures more_sample;
-    SheetFigures more_sheet;
-    int rc = 0;
-    if (opt->details) {
-        if (sheet_details(&s, &w, opt, &more_sample, &more_sheet) == 0) {
-            f.more_sample = &more_sample;
-            f.more_sheet = &more_sheet;
-        } else {
-            tell(&teller, "no memory for the further figures");
-            rc = 1;
-        }
+    ShellStudy st;
+    shell_study_limits(opt, &st);
+    // The study only where something shows it: its section, --details or the JSON.
+    if ((st.asked || opt->details || json) &&
+        shell_study_compute(std::span<const double>(obs, static_cast<size_t>(n)), &st) != 0) {
+        tell(&teller, "no memory for the capability study");
+        return 1;
     }
-    shell_json_figures(&f);
+    Worksheet w;
+    worksheet_figures(&s, opt, &st, &w);
+    int rc =
+        json ? report_json(&s, &w, &st, opt, &teller) : write_text(out, &s, &w, &st, opt, &teller);
+    shell_study_free(&st);
     return rc;
 }
 
@@ -364,19 +431,34 @@ shell_report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err)
     return rc;
 }
 
-// What holds for every file, said once before them: a level the bound cannot take, and
-// limits the worksheet repairs.
+// A target beyond the only limit: Cpm measures the distance to a target within the limit.
+static void
+tell_target_side(const CliOptions *opt, FILE *err)
+{
+    if (!opt->with_target || opt->with_lsl == opt->with_usl) return;
+    if (opt->with_usl && opt->target > opt->usl)
+        fmt_fprintf(err, "zorvik: the target %g is above the upper limit %g: no Cpm\n", opt->target,
+                    opt->usl);
+    if (opt->with_lsl && opt->target < opt->lsl)
+        fmt_fprintf(err, "zorvik: the target %g is below the lower limit %g: no Cpm\n", opt->target,
+                    opt->lsl);
+}
+
+// What holds for every file, said once before them: a level the bound cannot take,
+// limits the worksheet repairs, a target that gives no Cpm.
 static void
 tell_options(const CliOptions *opt, FILE *err)
 {
     if (opt->with_alpha && (opt->alpha < 0.01 || opt->alpha > 0.5))
         fmt_fprintf(err, "zorvik: alpha %g is outside 0.01 to 0.5: %g is used\n", opt->alpha,
                     opt->alpha < 0.01 ? 0.01 : 0.5);
-    double lsl = opt->with_lsl ? opt->lsl : FRESH_LSL;
-    double usl = opt->with_usl ? opt->usl : FRESH_USL;
-    if (usl < lsl)
+    double lsl = opt->with_lsl ? opt->lsl : SHELL_FRESH_LSL;
+    double usl = opt->with_usl ? opt->usl : SHELL_FRESH_USL;
+    // One limit alone is no interval that could be inverted.
+    if (opt->with_lsl == opt->with_usl && usl < lsl)
         fmt_fprintf(err, "zorvik: the upper limit %g is below the lower limit %g: raised to it\n",
                     usl, lsl);
+    tell_target_side(opt, err);
 }
 
 int

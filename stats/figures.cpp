@@ -27,6 +27,20 @@ figures_why(int status)
         return "values too large";
     case FIGURE_NO_BOUND:
         return "no bound under test yet";
+    case FIGURE_ONE_VALUE:
+        return "n < 2";
+    case FIGURE_NO_UPPER:
+        return "no upper limit";
+    case FIGURE_NO_LOWER:
+        return "no lower limit";
+    case FIGURE_NO_LIMITS:
+        return "no limits";
+    case FIGURE_NO_TARGET:
+        return "no target";
+    case FIGURE_TARGET_ABOVE:
+        return "target above the upper limit";
+    case FIGURE_TARGET_BELOW:
+        return "target below the lower limit";
     default:
         return "";
     }
@@ -193,6 +207,8 @@ figures_sample(std::span<const double> values, double lsl, double usl, SampleFig
         sum += v;
     f.mean = sum / n;
     double m2 = 0.0, m3 = 0.0, m4 = 0.0;
+    f.lsl_status = lsl == -INFINITY ? FIGURE_NO_LOWER : FIGURE_OK;
+    f.usl_status = usl == INFINITY ? FIGURE_NO_UPPER : FIGURE_OK;
     f.below_count = f.above_count = 0;
     for (double v : values) {
         double e = v - f.mean, e2 = e * e;

@@ -9,11 +9,18 @@
 
 // Why a figure is missing; FIGURE_OK when it is there. figures_why says it in words.
 constexpr int FIGURE_OK = 0;
-constexpr int FIGURE_TOO_FEW = 1;      // too few values
-constexpr int FIGURE_SIGMA_ZERO = 2;   // sigma is 0
-constexpr int FIGURE_OUT_OF_REACH = 3; // the mean is too far off target to evaluate
-constexpr int FIGURE_TOO_LARGE = 4;    // the values overflow the arithmetic
-constexpr int FIGURE_NO_BOUND = 5;     // no bound under test yet
+constexpr int FIGURE_TOO_FEW = 1;       // too few values
+constexpr int FIGURE_SIGMA_ZERO = 2;    // sigma is 0
+constexpr int FIGURE_OUT_OF_REACH = 3;  // the mean is too far off target to evaluate
+constexpr int FIGURE_TOO_LARGE = 4;     // the values overflow the arithmetic
+constexpr int FIGURE_NO_BOUND = 5;      // no bound under test yet
+constexpr int FIGURE_ONE_VALUE = 6;     // n < 2: no spread to measure
+constexpr int FIGURE_NO_UPPER = 7;      // no upper limit
+constexpr int FIGURE_NO_LOWER = 8;      // no lower limit
+constexpr int FIGURE_NO_LIMITS = 9;     // neither limit
+constexpr int FIGURE_NO_TARGET = 10;    // no target
+constexpr int FIGURE_TARGET_ABOVE = 11; // the target lies above the only limit, the upper
+constexpr int FIGURE_TARGET_BELOW = 12; // the target lies below the only limit, the lower
 
 // The words for a status, "too few values" and the like; "" for FIGURE_OK.
 const char *figures_why(int status);
@@ -60,14 +67,15 @@ struct SampleFigures {
     double kurtosis;                // g2 = m4 / m2^2 - 3
     int ad_status;                  // FIGURE_TOO_FEW below 8 values
     double ad_a2, ad_a2_star, ad_p; // Anderson-Darling A^2, adjusted A*^2, p-value
+    int lsl_status, usl_status;     // FIGURE_OK, or FIGURE_NO_LOWER / _UPPER: infinite limit
     int below_count, above_count;   // observed below LSL and above USL
     double below_ppm, above_ppm;    // the same in parts per million of n
     PpmFigures ppm;                 // expected, normal with mean and sd_n
 };
 
 // The figures of the values (at least one) against lsl and usl (usl below lsl counts as
-// lsl, as on the worksheet). Returns 0, or -1 leaving *out alone when there is no value
-// or no memory for the sorted copy.
+// lsl, as on the worksheet; -inf and +inf stand for a missing limit). Returns 0, or -1
+// leaving *out alone when there is no value or no memory for the sorted copy.
 int figures_sample(std::span<const double> values, double lsl, double usl, SampleFigures *out);
 
 // Expected ppm outside [lsl, usl] for a normal process of mean m and deviation s.

@@ -527,7 +527,14 @@ TEST_F(ShellReport, UserLimitsAsTypedIntoTheWorksheet)
             CliOptions opt = with_limits(lim, alpha);
             Shell text = shell_opt(opt);
             EXPECT_EQ(text.status, 0);
-            EXPECT_EQ(text.out, want);
+            // The limits given add the study's section after the statistics; the rest is
+            // the program's ".out" byte for byte.
+            size_t study = text.out.find("Capability...\n");
+            ASSERT_NE(study, std::string::npos) << text.out;
+            EXPECT_EQ(text.out.compare(0, study, want, 0, study), 0);
+            size_t end = text.out.find("\n\n", study);
+            ASSERT_NE(end, std::string::npos);
+            EXPECT_EQ(text.out.substr(0, study) + text.out.substr(end + 2), want);
 
             opt.format = CLI_JSON;
             Shell js = shell_opt(opt);
@@ -631,8 +638,8 @@ TEST_F(ShellReport, JsonReadsBackToTheTextReportsFigures)
         for (auto it = j.begin(); it != j.end(); ++it)
             keys.push_back(it.key());
         EXPECT_EQ(keys, (std::vector<std::string>{"file", "n", "mean", "sd", "sd_n1", "min", "max",
-                                                  "limits", "indices", "bound", "histogram",
-                                                  "warnings"}));
+                                                  "limits", "indices", "within", "overall",
+                                                  "chart", "bound", "histogram", "warnings"}));
         EXPECT_EQ(j["file"], "CASE.DAT");
         EXPECT_EQ(j["n"].get<int>(), s.n);
         EXPECT_EQ(j["mean"].get<double>(), s.mean);
@@ -751,5 +758,7 @@ TEST_F(ShellReport, DetailsWithTheUserLimitsInTextAndJson)
     EXPECT_EQ(one.err,
               "zorvik: CASE.DAT: standard deviation 0 taken as 10 for the indices, as the "
               "worksheet does\n"
-              "zorvik: CASE.DAT: sample size 1 taken as 2 for the bound, as the worksheet does\n");
+              "zorvik: CASE.DAT: sample size 1 taken as 2 for the bound, as the worksheet does\n"
+              "zorvik: CASE.DAT: within, overall, chart.ucl, chart.lcl, chart.mr_center, "
+              "chart.mr_ucl, chart.tests: n < 2\n");
 }

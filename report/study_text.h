@@ -1,0 +1,36 @@
+#pragma once
+// The text of a capability study, written once: the within and overall figures and the
+// tests for special causes as name/value pairs through a MoreFigureSink, for the F2 box,
+// for --details and for the shell's "Capability..." section. Values stay short (a number
+// or a reason) so that a name and its value fit one line of the box.
+#include <cstdio>
+
+#include "report/more_figures.h"
+#include "stats/chart.h"
+#include "stats/study.h"
+
+// The short-term figures: MR-bar, within sigma, Cp, CPL, CPU, Cpk, expected ppm.
+void study_text_within(const StudyFigures *f, MoreFigureSink sink, void *ctx);
+// The overall figures: sigma, Pp, PPL, PPU, Ppk, Cpm, expected ppm.
+void study_text_overall(const StudyFigures *f, MoreFigureSink sink, void *ctx);
+// Observed outside the limits: count and ppm of n for each side that exists.
+void study_text_observed(const StudyFigures *f, MoreFigureSink sink, void *ctx);
+// All three above in that order: the within and overall table.
+void study_text_figures(const StudyFigures *f, MoreFigureSink sink, void *ctx);
+
+// The verdict line on the tests, into buf: "no test for special causes failed" or "N
+// points fail tests for special causes: the indices describe no stable process"; for a
+// chart without limits, why there is none.
+void study_text_verdict(const Chart *c, char *buf, size_t size);
+// The tests that fired, one pair each ("I chart, test 1" / "2 3 22 23"), then "Verdict".
+void study_text_tests(const Chart *c, MoreFigureSink sink, void *ctx);
+
+// What the "Capability..." section says of the limits beside the figures.
+struct StudyShown {
+    const StudyLimits *limits;
+    int target_is_midpoint; // 1 when the target was not given but taken between the limits
+};
+
+// "Capability..." and the limits, the figures and the tests as "name = value" lines, an
+// empty line at the end. Returns 0, or -1 when a write failed.
+int report_study(FILE *out, const StudyShown *shown, const StudyFigures *f, const Chart *c);

@@ -1,0 +1,214 @@
+#include "report/study_text.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/mem.h"
+#include "tests/fake_platform.h"
+#include "tui/help_box.h"
+
+namespace {
+struct Pair {
+    std::string name, value;
+};
+} // namespace
+
+static void
+collect(const char *name, const char *value, void *ctx)
+{
+    static_cast<std::vector<Pair> *>(ctx)->push_back({name, value});
+}
+
+static const double viscosity[20] = {34.05, 34.40, 33.59, 35.96, 34.70, 33.51, 33.79,
+                                     34.04, 34.52, 33.75, 33.27, 33.71, 34.03, 34.58,
+                                     34.02, 33.97, 34.05, 34.04, 33.73, 34.05};
+
+static std::string
+value_of(const std::vector<Pair> &pairs, const char *name)
+{
+    for (const Pair &p : pairs)
+        if (p.name == name) return p.value;
+    return "<absent>";
+}
+
+// Every figure of every kind of sample fits one line of the F2 box beside its name, and
+// no name repeats one of the sample's own figures, which --details prints in the same list.
+TEST(StudyText, FiguresFitTheBoxAndNamesAreTheirOwn)
+{
+    const double one[1] = {5};
+    const double huge[3] = {-1.7e308, 1.7e308, 0};
+    const double equal[3] = {2, 2, 2};
+    const struct {
+        const char *name;
+        std::span<const double> v;
+        StudyLimits limits;
+    } cases[] = {
+        {"two-sided", std::span<const double>(viscosity, 20), {1, 32, 1, 36, 1, 34}},
+        {"upper only", std::span<const double>(viscosity, 20), {0, 0, 1, 35, 1, 37}},
+        {"lower only", std::span<const double>(viscosity, 20), {1, 1e-300, 0, 0, 0, 0}},
+        {"one value", std::span<const double>(one, 1), {1, 0, 1, 9, 1, 4}},
+        {"huge", std::span<const double>(huge, 3), {1, -1e308, 1, 1e308, 1, 0}},
+        {"equal", std::span<const double>(equal, 3), {1, -1e-300, 1, 1e300, 0, 0}},
+    };
+    SampleFigures sample;
+    ASSERT_EQ(figures_sample(std::span<const double>(viscosity, 20), 32, 36, &sample), 0);
+    std::vector<Pair> sample_pairs;
+    more_figures_sample(&sample, collect, &sample_pairs);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StudyFigures f;
+        ASSERT_EQ(study_figures(c.v, &c.limits, &f), 0);
+        std::vector<Pair> pairs;
+        study_text_figures(&f, collect, &pairs);
+        EXPECT_EQ(pairs.size(), 21u);
+        for (size_t i = 0; i < pairs.size(); i++) {
+            const Pair &p = pairs[i];
+            // The box: two blanks, "name:", a blank, the value.
+            EXPECT_LE(2 + p.name.size() + 2 + p.value.size(), size_t(HELP_BOX_MAX_WIDTH))
+                << p.name << ": " << p.value;
+            EXPECT_FALSE(p.value.empty()) << p.name;
+            for (size_t j = 0; j < i; j++)
+                EXPECT_NE(pairs[j].name, p.name);
+            for (const Pair &s : sample_pairs)
+                EXPECT_NE(s.name, p.name);
+        }
+    }
+}
+
+// The values as the report prints them, and each missing figure's reason in its place.
+TEST(StudyText, ValuesAndReasons)
+{
+    StudyLimits upper = {0, 0, 1, 35, 0, 0};
+    StudyFigures f;
+    ASSERT_EQ(study_figures(std::span<const double>(viscosity, 20), &upper, &f), 0);
+    std::vector<Pair> pairs;
+    study_text_figures(&f, collect, &pairs);
+    const struct {
+        const char *name, *value;
+    } want[] = {
+        {"Within sigma, MR-bar / 1.128", "0.5076521"},
+        {"Mean moving range MR-bar", "0.5726316"},
+        {"Overall sigma, divisor n - 1", "0.5694466"},
+        {"Cp", "no lower limit"},
+        {"CPU", "0.5988"},
+        {"Cpk", "0.5988"},
+        {"Pp", "no lower limit"},
+        {"Ppk", "0.5339"},
+        {"Cpm", "no target"},
+        {"Within expected below LSL, ppm", "no lower limit"},
+        {"Within expected above USL, ppm", "3.621e+004"}, // three-digit exponent
+        {"Overall expected outside, ppm", "5.463e+004"},
+        {"Observed below LSL", "no lower limit"},
+        {"Observed above USL", "1 (50000 ppm)"},
+        {"Observed outside", "1 (50000 ppm)"},
+    };
+    for (const auto &w : want)
+        EXPECT_EQ(value_of(pairs, w.name), w.value) << w.name;
+}
+
+// The tests that fired with their observation numbers, and the verdict in its three forms.
+TEST(StudyText, TestsAndVerdict)
+{
+    // Viscosity: 35.96 (observation 3) lies above the upper limit 35.61096, and so does
+    // its moving range 2.37 above 3.267 x 0.5726316 = 1.870787.
+    Chart c;
+    ASSERT_EQ(chart_compute(std::span<const double>(viscosity, 20), &c), 0);
+    std::vector<Pair> pairs;
+    study_text_tests(&c, collect, &pairs);
+    ASSERT_EQ(pairs.size(), 3u);
+    EXPECT_EQ(pairs[0].name, "I chart, test 1");
+    EXPECT_EQ(pairs[0].value, "3");
+    EXPECT_EQ(pairs[1].name, "MR chart, test 1");
+    EXPECT_EQ(pairs[1].value, "3");
+    EXPECT_EQ(pairs[2].name, "Verdict");
+    EXPECT_EQ(pairs[2].value,
+              "1 point fails tests for special causes: the indices describe no stable process");
+    chart_free(&c);
+
+    // Mean 4.1, MR-bar 36 / 9 = 4: limits 4.1 +- 10.64, nothing beyond any zone that a
+    // test counts; 0 1 2 3 4 5 6 rise from number 3, so test 3 flags numbers 8 and 9, the
+    // 6th and 7th rising point. Two points, plural.
+    const double rising[10] = {10, 0, 10, 0, 1, 2, 3, 4, 5, 6};
+    ASSERT_EQ(chart_compute(std::span<const double>(rising, 10), &c), 0);
+    pairs.clear();
+    study_text_tests(&c, collect, &pairs);
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].name, "I chart, test 3");
+    EXPECT_EQ(pairs[0].value, "8 9");
+    EXPECT_EQ(pairs[1].value,
+              "2 points fail tests for special causes: the indices describe no stable process");
+    chart_free(&c);
+
+    const double calm[5] = {1, 2, 1, 2, 1.5};
+    ASSERT_EQ(chart_compute(std::span<const double>(calm, 5), &c), 0);
+    char verdict[128];
+    study_text_verdict(&c, verdict, sizeof verdict);
+    EXPECT_STREQ(verdict, "no test for special causes failed");
+    chart_free(&c);
+
+    const double one[1] = {4};
+    ASSERT_EQ(chart_compute(std::span<const double>(one, 1), &c), 0);
+    study_text_verdict(&c, verdict, sizeof verdict);
+    EXPECT_STREQ(verdict, "no tests for special causes: n < 2");
+    chart_free(&c);
+}
+
+// No memory for a list of points: the test is still named, and says so.
+TEST(StudyText, ListWithoutMemory)
+{
+    Chart c;
+    ASSERT_EQ(chart_compute(std::span<const double>(viscosity, 20), &c), 0);
+    std::vector<Pair> pairs;
+    mem_set_refuse_hook([](size_t) { return true; });
+    study_text_tests(&c, collect, &pairs);
+    mem_set_refuse_hook(nullptr);
+    chart_free(&c);
+    ASSERT_EQ(pairs.size(), 3u);
+    EXPECT_EQ(pairs[0].value, "no memory for the list");
+}
+
+// The shell's section: heading, the limits (the target's origin said), the figures and
+// the tests as "name = value" lines, an empty line at the end.
+TEST(StudyText, CapabilitySection)
+{
+    StudyLimits two = {1, 32, 1, 36, 1, 34};
+    StudyFigures f;
+    ASSERT_EQ(study_figures(std::span<const double>(viscosity, 20), &two, &f), 0);
+    Chart c;
+    ASSERT_EQ(chart_compute(std::span<const double>(viscosity, 20), &c), 0);
+    FILE *out = std::tmpfile();
+    StudyShown shown = {&two, 1};
+    ASSERT_EQ(report_study(out, &shown, &f, &c), 0);
+    std::string text = fake_read_stream(out);
+    std::fclose(out);
+    const char *head = "Capability...\n"
+                       "Number of values n = 20\n"
+                       "Mean = 34.088\n"
+                       "LSL = 32\n"
+                       "USL = 36\n"
+                       "Target = 34, midway between the limits\n"
+                       "Mean moving range MR-bar = 0.5726316\n"
+                       "Within sigma, MR-bar / 1.128 = 0.5076521\n"
+                       "Cp = 1.313\n"
+                       "CPL = 1.371\n"
+                       "CPU = 1.255\n"
+                       "Cpk = 1.255\n";
+    EXPECT_EQ(text.compare(0, std::strlen(head), head), 0) << text;
+    EXPECT_NE(text.find("\nCpm = 1.186\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nI chart, test 1 = 3\n"), std::string::npos) << text;
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
+
+    StudyLimits lower = {1, 33, 0, 0, 0, 0};
+    shown = {&lower, 0};
+    out = std::tmpfile();
+    ASSERT_EQ(report_study(out, &shown, &f, &c), 0);
+    text = fake_read_stream(out);
+    std::fclose(out);
+    chart_free(&c);
+    EXPECT_NE(text.find("\nLSL = 33\nUSL = none\nTarget = none\n"), std::string::npos) << text;
+}
