@@ -79,8 +79,13 @@ static const char BOUND_KEYS[] =
 
 // ==== The control chart (F3) ====
 
-// Told on the statistics and histogram screens, after their own text.
-static const char CHART_KEY[] = "F3 shows the control chart of the values in the order entered.";
+// Told on the statistics and histogram screens, after their own text: the two sigmas
+// of F2's table, and F3.
+static const char CHART_KEY[] =
+    "F2's table gives Cp, CPL, CPU and Cpk from the within sigma MR-bar / 1.128\n"
+    "(the mean moving range over d2 = 1.128), Pp, PPL, PPU and Ppk from the\n"
+    "overall sigma with divisor n - 1. F3 shows the control chart of the\n"
+    "values in the order entered.";
 
 static const char CHART_HELP[] =
     "Above, the individuals (I) chart: each value in the order entered. Below,\n"

@@ -50,28 +50,3 @@ chart_text_fired(const Chart *c, char *buf, size_t size)
             len += n;
         }
 }
-
-int
-chart_text_flagged_count(const Chart *c)
-{
-    int count = 0;
-    for (int i = 0; c->flags != nullptr && i < c->n; i++)
-        if (c->flags[i] != 0) count++;
-    return count;
-}
-
-void
-chart_text_verdict(const Chart *c, char *buf, size_t size)
-{
-    if (c->status == FIGURE_TOO_FEW || c->status == FIGURE_TOO_LARGE) {
-        fmt_snprintf(buf, size, "no tests for special causes: %s", figures_why(c->status));
-        return;
-    }
-    const int count = chart_text_flagged_count(c);
-    if (count == 0)
-        fmt_snprintf(buf, size, "%s", NONE_FAILED);
-    else
-        fmt_snprintf(buf, size,
-                     "%d %s tests for special causes: the indices describe no stable process",
-                     count, count == 1 ? "point fails" : "points fail");
-}

@@ -317,6 +317,64 @@ TEST_F(ChartScreen, F1AndF2TellOfF3)
     kbd_set_fkey_hook(2, nullptr);
 }
 
+// The text with every run of blanks made one, lines joined by a blank.
+static std::string
+squeezed(const std::string &text)
+{
+    std::string t;
+    for (char ch : text) {
+        if (ch == '\n') ch = ' ';
+        if (ch != ' ' || t.empty() || t.back() != ' ') t += ch;
+    }
+    return t;
+}
+
+// F2 at the statistics of the viscosity readings, limits 33 and 36, target 34.5: the
+// within and overall table and the chart's verdict, within the box. Expected figures by
+// python from the definitions: within sigma 0.5076521 (the book's), Cp 0.9849, CPL
+// 0.7144, CPU 1.255, 16131 ppm outside; overall (statistics.stdev) 0.5694466, Pp 0.878,
+// PPL 0.6369, PPU 1.119, 28419 ppm; Cpm 0.7233. Observation 3 fails test 1 on both charts:
+// one point.
+TEST_F(ChartScreen, F2GivesTheWithinAndOverallTableAndTheVerdict)
+{
+    figures_box_install();
+    std::copy(viscosity.begin(), viscosity.end(), run.obs_values);
+    run.sample_size = static_cast<int16_t>(viscosity.size());
+    run.spec_lower = 33;
+    run.spec_upper = 36;
+    run.target = 34.5;
+    help_at(HELP_STATISTICS);
+    const char *title = nullptr;
+    const char *text = figures_box_text_now(&title);
+    ASSERT_NE(text, nullptr);
+    int lines, widest;
+    text_measure(text, &lines, &widest);
+    EXPECT_LE(lines, HELP_BOX_MAX_LINES) << text;
+    EXPECT_LE(widest, HELP_BOX_MAX_WIDTH) << text;
+    const std::string t = squeezed(text);
+    for (const char *w :
+         {"Capability against LSL = 33 and USL = 36:",
+          "sigma Cp|Pp CPL|PPL CPU|PPU Cpk|Ppk ppm outside",
+          "within 0.5076521 0.9849 0.7144 1.255 0.7144 1.613e+004",
+          "overall 0.5694466 0.878 0.6369 1.119 0.6369 2.842e+004",
+          "Cpm: 0.7233; observed outside: 0 (0 ppm)",
+          "Control chart (F3): 1 point fails tests for special causes: the indices describe no "
+          "stable process"})
+        EXPECT_NE(t.find(w), std::string::npos) << w << " not in\n" << text;
+
+    // Without a failing test: the first twelve readings less the outlier.
+    std::vector<double> calm(viscosity.begin(), viscosity.begin() + 12);
+    calm.erase(calm.begin() + 3);
+    std::copy(calm.begin(), calm.end(), run.obs_values);
+    run.sample_size = static_cast<int16_t>(calm.size());
+    text = figures_box_text_now(&title);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(std::string(text).find("\nControl chart (F3): no test for special causes failed"),
+              std::string::npos)
+        << text;
+    kbd_set_fkey_hook(2, nullptr);
+}
+
 // Without a chart to draw F3 says why in a box, which gives the screen back; all values
 // equal have a chart with every line on the centre and no test failing.
 TEST_F(ChartScreen, OneValueOrAllEqual)

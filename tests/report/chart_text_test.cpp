@@ -34,7 +34,7 @@ build(const std::vector<Fired> &fired, int n, int status, Built *out)
     }
 }
 
-TEST(ChartText, TheTestsThatFiredAndTheVerdict)
+TEST(ChartText, TheTestsThatFired)
 {
     const std::vector<Fired> shift = {{1, CHART_I, {2, 3, 22, 23}}};
     const std::vector<Fired> three = {
@@ -44,23 +44,18 @@ TEST(ChartText, TheTestsThatFiredAndTheVerdict)
         const std::vector<Fired> *fired;
         int status;
         size_t size;
-        const char *text, *verdict;
+        const char *text;
     } cases[] = {
-        {"none", nullptr, FIGURE_OK, 200, "no test for special causes failed",
-         "no test for special causes failed"},
-        {"all equal", nullptr, FIGURE_SIGMA_ZERO, 200, "no test for special causes failed",
-         "no test for special causes failed"},
-        {"one test", &shift, FIGURE_OK, 200, "Test 1: 2 3 22 23",
-         "4 points fail tests for special causes: the indices describe no stable process"},
-        // Observation 3 fails three tests on two charts: counted once.
-        {"both charts", &three, FIGURE_OK, 200, "Test 1: 3; Test 5: 3 8; MR test 1: 3 4",
-         "3 points fail tests for special causes: the indices describe no stable process"},
+        {"none", nullptr, FIGURE_OK, 200, "no test for special causes failed"},
+        {"all equal", nullptr, FIGURE_SIGMA_ZERO, 200, "no test for special causes failed"},
+        {"one test", &shift, FIGURE_OK, 200, "Test 1: 2 3 22 23"},
+        // The tests of the individuals in order, then the moving ranges.
+        {"both charts", &three, FIGURE_OK, 200, "Test 1: 3; Test 5: 3 8; MR test 1: 3 4"},
         // Cut after the last number with room for the mark; exactly enough needs none.
-        {"cut", &three, FIGURE_OK, 25, "Test 1: 3; Test 5: 3 ...", nullptr},
-        {"just fits", &three, FIGURE_OK, 39, "Test 1: 3; Test 5: 3 8; MR test 1: 3 4", nullptr},
-        {"one short", &three, FIGURE_OK, 38, "Test 1: 3; Test 5: 3 8 ...", nullptr},
-        {"too few", nullptr, FIGURE_TOO_FEW, 200, "no test for special causes failed",
-         "no tests for special causes: too few values"},
+        {"cut", &three, FIGURE_OK, 25, "Test 1: 3; Test 5: 3 ..."},
+        {"just fits", &three, FIGURE_OK, 39, "Test 1: 3; Test 5: 3 8; MR test 1: 3 4"},
+        {"one short", &three, FIGURE_OK, 38, "Test 1: 3; Test 5: 3 8 ..."},
+        {"too few", nullptr, FIGURE_TOO_FEW, 200, "no test for special causes failed"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -70,16 +65,5 @@ TEST(ChartText, TheTestsThatFiredAndTheVerdict)
         std::vector<char> buf(c.size, '#');
         chart_text_fired(&b.chart, buf.data(), buf.size());
         EXPECT_STREQ(buf.data(), c.text);
-        if (c.verdict == nullptr) continue;
-        char verdict[200];
-        chart_text_verdict(&b.chart, verdict, sizeof verdict);
-        EXPECT_STREQ(verdict, c.verdict);
     }
-    Built one;
-    const std::vector<Fired> single = {{7, CHART_I, {14}}};
-    build(single, 30, FIGURE_OK, &one);
-    char verdict[200];
-    chart_text_verdict(&one.chart, verdict, sizeof verdict);
-    EXPECT_STREQ(verdict,
-                 "1 point fails tests for special causes: the indices describe no stable process");
 }
