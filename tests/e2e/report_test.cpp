@@ -215,3 +215,154 @@ TEST_F(ReportE2e, JsonPassesJsonToolAndMatchesTheText)
     fmt_snprintf(want, sizeof want, "\nNumber Data Values  = %4d.", j["n"].get<int>());
     EXPECT_NE(text.out.find(want), std::string::npos) << want;
 }
+
+// The capability study from the shell: one-sided limits, the target midway between two
+// limits, the section's figures and the tests that fired, the notes on standard error.
+// SHIFT1.DAT by mpmath from its values: MR-bar 0.3810169, within sigma 0.337781, s =
+// 0.2434643; Cp 0.9868, CPU 0.96, Pp 1.369, PPU 1.332; with LSL 49 and T 50 alone,
+// sigma_T = 0.2429506 and Cpm = 1 / (3 sigma_T) = 1.372. Numbers 32 to 49 alternate up
+// and down (a python loop over the signs of the steps): test 4 flags the 14th, 45, to 49.
+TEST_F(ReportE2e, CapabilityStudyFromTheShell)
+{
+    put(std::string(dir) + "/SHIFT1.DAT", slurp(ZORVIK_SOURCE_DIR "/docs/examples/SHIFT1.DAT"));
+    put(std::string(dir) + "/one.dat", "5\nQ\n");
+    const char *const upper_note =
+        "zorvik: SHIFT1.DAT: only an upper limit: Cp, Pp and the worksheet's two-sided figures "
+        "(its indices, bound and the rest) are left out\n";
+    const struct {
+        const char *args;
+        int want_status;
+        const char *want_err;
+        std::vector<std::string> want;   // lines of standard output
+        std::vector<std::string> absent; // texts not in it
+    } cases[] = {
+        {"--report SHIFT1.DAT", 0, "", {"Sample Statistics..."}, {"Capability..."}},
+        {"--report SHIFT1.DAT --lsl 49 --usl 51",
+         0,
+         "",
+         {"Capability...", "LSL = 49", "USL = 51", "Target = 50, midway between the limits",
+          "Mean moving range MR-bar = 0.3810169", "Within sigma, MR-bar / 1.128 = 0.337781",
+          "Cp = 0.9868", "CPU = 0.96", "Cpk = 0.96", "Overall sigma, divisor n - 1 = 0.2434643",
+          "Pp = 1.369", "PPU = 1.332", "Ppk = 1.332", "Cpm = 1.372", "Observed outside = 0 (0 ppm)",
+          "I chart, test 4 = 45 46 47 48 49",
+          "Verdict = 5 points fail tests for special causes: the indices describe no stable "
+          "process"},
+         {}},
+        {"--report SHIFT1.DAT --usl 51",
+         0,
+         "",
+         {"LSL = none", "USL = 51", "Target = none", "Cp = no lower limit", "CPL = no lower limit",
+          "CPU = 0.96", "Cpk = 0.96", "Pp = no lower limit", "Ppk = 1.332", "Cpm = no target",
+          "Within expected below LSL, ppm = no lower limit", "Observed below LSL = no lower limit"},
+         {}},
+        // The worksheet's figures are two-sided: the bound section is left out, and said.
+        {"--report SHIFT1.DAT --usl 51 --alpha 0.05",
+         0,
+         upper_note,
+         {"Cpk = 0.96"},
+         {"Capability Indices and Bounds"}},
+        {"--report SHIFT1.DAT --usl 51 --details",
+         0,
+         upper_note,
+         {"More figures...", "Below LSL = no lower limit", "Cpk = 0.96"},
+         {"Process mean =", "Alpha ="}},
+        {"--report SHIFT1.DAT --lsl 49 --target 50",
+         0,
+         "",
+         {"Target = 50", "CPL = 1.014", "Cpm = 1.372", "Pp = no upper limit"},
+         {}},
+        {"--report SHIFT1.DAT --lsl 49 --target 48",
+         0,
+         "zorvik: the target 48 is below the lower limit 49: no Cpm\n",
+         {"Cpm = target below the lower limit"},
+         {}},
+        // A target alone keeps the start-up limits.
+        {"--report SHIFT1.DAT --target 50.5", 0, "", {"LSL = 0", "USL = 100", "Target = 50.5"}, {}},
+        {"--report one.dat --usl 7",
+         0,
+         "zorvik: one.dat: one value: no report section\n",
+         {"Within sigma, MR-bar / 1.128 = n < 2", "Cpk = n < 2", "Observed above USL = 0 (0 ppm)",
+          "Verdict = no tests for special causes: n < 2"},
+         {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args);
+        Ran r = run_zorvik(dir, c.args, nullptr);
+        EXPECT_EQ(r.status, c.want_status);
+        EXPECT_EQ(r.err, c.want_err);
+        for (const std::string &w : c.want)
+            EXPECT_NE(("\n" + r.out).find("\n" + w + "\n"), std::string::npos) << w << " not in\n"
+                                                                               << r.out;
+        for (const std::string &a : c.absent)
+            EXPECT_EQ(r.out.find(a), std::string::npos) << a;
+    }
+
+    // Two limits without a target give the worksheet the midpoint: the same report as with
+    // the target typed, but for the line that says where it came from.
+    Ran mid = run_zorvik(dir, "--report SHIFT1.DAT --lsl 49.5 --usl 51 --alpha 0.05", nullptr);
+    Ran typed = run_zorvik(
+        dir, "--report SHIFT1.DAT --lsl 49.5 --usl 51 --target 50.25 --alpha 0.05", nullptr);
+    ASSERT_EQ(mid.status, 0);
+    std::string said = "Target = 50.25, midway between the limits\n";
+    size_t at = mid.out.find(said);
+    ASSERT_NE(at, std::string::npos) << mid.out;
+    EXPECT_EQ(mid.out.substr(0, at) + "Target = 50.25\n" + mid.out.substr(at + said.size()),
+              typed.out);
+    EXPECT_NE(mid.out.find("\nProcess Target Value =     50.25.\n"), std::string::npos);
+}
+
+// The JSON's keys within, overall and chart, null where a figure does not exist and each
+// reason among the warnings, which standard error repeats.
+TEST_F(ReportE2e, StudyKeysOfTheJson)
+{
+    put(std::string(dir) + "/SHIFT1.DAT", slurp(ZORVIK_SOURCE_DIR "/docs/examples/SHIFT1.DAT"));
+    Ran r = run_zorvik(dir, "--report SHIFT1.DAT --usl 51 --format json", nullptr);
+    ASSERT_EQ(r.status, 0);
+    Json all = Json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(all.is_array() && all.size() == 1u) << r.out;
+    const Json &j = all[0];
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"file", "n", "mean", "sd", "sd_n1", "min", "max", "limits",
+                                        "indices", "within", "overall", "chart", "warnings"}));
+    const struct {
+        const char *group;
+        std::vector<std::string> keys;
+    } groups[] = {
+        {"within", {"sigma", "mr_bar", "cp", "cpl", "cpu", "cpk", "ppm"}},
+        {"overall", {"sigma", "pp", "ppl", "ppu", "ppk", "cpm", "ppm"}},
+        {"chart", {"center", "ucl", "lcl", "mr_center", "mr_ucl", "tests"}},
+    };
+    for (const auto &g : groups) {
+        std::vector<std::string> got;
+        for (auto it = j[g.group].begin(); it != j[g.group].end(); ++it)
+            got.push_back(it.key());
+        EXPECT_EQ(got, g.keys) << g.group;
+    }
+    EXPECT_TRUE(j["limits"]["lsl"].is_null());
+    EXPECT_EQ(j["limits"]["usl"].get<double>(), 51.0);
+    EXPECT_TRUE(j["indices"].is_null());
+    EXPECT_TRUE(j["within"]["cp"].is_null());
+    EXPECT_TRUE(j["within"]["ppm"]["below"].is_null());
+    EXPECT_NEAR(j["within"]["sigma"].get<double>(), 0.33778098329126097, 1e-12);
+    EXPECT_NEAR(j["within"]["cpk"].get<double>(), 0.96002378410438909, 1e-12);
+    EXPECT_NEAR(j["overall"]["ppk"].get<double>(), 1.331931287702121, 1e-12);
+    EXPECT_NEAR(j["overall"]["ppm"]["above"].get<double>(), 32.238910409358356, 1e-9);
+    EXPECT_EQ(j["within"]["ppm"]["total"], j["within"]["ppm"]["above"]);
+    EXPECT_TRUE(j["overall"]["cpm"].is_null());
+    EXPECT_NEAR(j["chart"]["ucl"].get<double>() - j["chart"]["center"].get<double>(),
+                3 * 0.33778098329126097, 1e-12);
+    EXPECT_EQ(j["chart"]["tests"], Json::parse(R"([{"test": 4, "chart": "I",
+                                                    "points": [45, 46, 47, 48, 49]}])"));
+    std::string told;
+    for (const Json &w : j["warnings"])
+        told += w.get<std::string>() + "\n";
+    EXPECT_EQ(told, r.err);
+    EXPECT_EQ(told, "zorvik: SHIFT1.DAT: only an upper limit: Cp, Pp and the worksheet's two-sided "
+                    "figures (its indices, bound and the rest) are left out\n"
+                    "zorvik: SHIFT1.DAT: within.cp, within.cpl, within.ppm.below, overall.pp, "
+                    "overall.ppl, overall.ppm.below: no lower limit\n"
+                    "zorvik: SHIFT1.DAT: overall.cpm: no target\n");
+}

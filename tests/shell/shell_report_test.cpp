@@ -638,8 +638,8 @@ TEST_F(ShellReport, JsonReadsBackToTheTextReportsFigures)
         for (auto it = j.begin(); it != j.end(); ++it)
             keys.push_back(it.key());
         EXPECT_EQ(keys, (std::vector<std::string>{"file", "n", "mean", "sd", "sd_n1", "min", "max",
-                                                  "limits", "indices", "within", "overall",
-                                                  "chart", "bound", "histogram", "warnings"}));
+                                                  "limits", "indices", "within", "overall", "chart",
+                                                  "bound", "histogram", "warnings"}));
         EXPECT_EQ(j["file"], "CASE.DAT");
         EXPECT_EQ(j["n"].get<int>(), s.n);
         EXPECT_EQ(j["mean"].get<double>(), s.mean);
@@ -761,4 +761,43 @@ TEST_F(ShellReport, DetailsWithTheUserLimitsInTextAndJson)
               "zorvik: CASE.DAT: sample size 1 taken as 2 for the bound, as the worksheet does\n"
               "zorvik: CASE.DAT: within, overall, chart.ucl, chart.lcl, chart.mr_center, "
               "chart.mr_ucl, chart.tests: n < 2\n");
+}
+
+// --details with one limit: the worksheet's figures are two-sided and left out, the
+// sample's missing side is null in the JSON and said in the text, and the bound is gone.
+TEST_F(ShellReport, DetailsWithOneLimit)
+{
+    write_file("CASE.DAT", read_file(ZORVIK_SOURCE_DIR "/docs/examples/SHIFT1.DAT"));
+    CliOptions opt{};
+    opt.with_lsl = 1;
+    opt.lsl = 49;
+    opt.details = 1;
+    opt.with_alpha = 1;
+    opt.alpha = 0.05;
+    Shell text = shell_opt(opt);
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out.find("Capability Indices and Bounds"), std::string::npos);
+    EXPECT_EQ(text.out.find("Process mean ="), std::string::npos);
+    EXPECT_NE(text.out.find("\nAbove USL = no upper limit\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\nBelow LSL = observed 0 (0 ppm), normal "), std::string::npos);
+    EXPECT_NE(text.out.find("\nPPL = 1.406\n"), std::string::npos); // mpmath: 1.4063204602
+    EXPECT_EQ(text.err, "zorvik: CASE.DAT: only a lower limit: Cp, Pp and the worksheet's "
+                        "two-sided figures (its indices, bound and the rest) are left out\n");
+
+    opt.format = CLI_JSON;
+    Shell js = shell_opt(opt);
+    EXPECT_EQ(js.status, 0);
+    Json j = parse_one(js);
+    EXPECT_TRUE(j["bound"].is_null());
+    EXPECT_TRUE(j["details"]["worksheet"].is_null());
+    const Json &sample = j["details"]["sample"];
+    EXPECT_EQ(sample["observed"]["below"].get<int>(), 0);
+    EXPECT_TRUE(sample["observed"]["above"].is_null());
+    EXPECT_TRUE(sample["normal_ppm"]["above"].is_null());
+    EXPECT_EQ(sample["normal_ppm"]["total"], sample["normal_ppm"]["below"]);
+    const Json want_last = "zorvik: CASE.DAT: details.sample.observed.above, "
+                           "details.sample.observed.above_ppm, details.sample.normal_ppm.above: "
+                           "no upper limit";
+    ASSERT_FALSE(j["warnings"].empty());
+    EXPECT_EQ(j["warnings"].back(), want_last);
 }
