@@ -62,6 +62,37 @@ write_sample(Pty *p)
     std::fclose(f);
 }
 
+namespace {
+struct DigitsWanted {
+    int first;
+    const char *digits;
+};
+} // namespace
+
+// Waits until the page's digits are those wanted: a slow terminal draws the rows after
+// the title a while later.
+static bool
+digits_drawn(Pty *p, const DigitsWanted *w)
+{
+    return pty_wait(
+        p,
+        [](Pty *q, void *arg) {
+            const DigitsWanted *d = static_cast<const DigitsWanted *>(arg);
+            return digits_shown(q, d->first) == d->digits;
+        },
+        const_cast<DigitsWanted *>(w), PTY_WAIT);
+}
+
+// Waits until every cell is as in want; false when they are not within the wait.
+static bool
+cells_back(Pty *p, const std::vector<std::string> *want)
+{
+    return pty_wait(
+        p,
+        [](Pty *q, void *arg) { return cells(q) == *static_cast<std::vector<std::string> *>(arg); },
+        const_cast<std::vector<std::string> *>(want), PTY_WAIT);
+}
+
 static bool
 chart_gone(Pty *p, void *)
 {
@@ -92,8 +123,9 @@ TEST(ChartE2e, DrawnPagedFlaggedAndRestoredInColourAndInMono)
 
         pty_send(p, PTY_KEY_F3);
         ASSERT_TRUE(pty_wait_text(p, "observations 0 to 59, page 1 of 3", PTY_WAIT));
-        pty_pump(p, 100);
-        EXPECT_EQ(digits_shown(p, 0), "45:4 46:4 47:4 48:4 49:4 ");
+        const DigitsWanted page1 = {0, "45:4 46:4 47:4 48:4 49:4 "};
+        EXPECT_TRUE(digits_drawn(p, &page1)) << digits_shown(p, 0);
+        ASSERT_TRUE(pty_wait_text(p, " PgDn PgUp Home End: page", PTY_WAIT));
         int row, col;
         EXPECT_TRUE(pty_find(p, "Test 1: 75; Test 4: 45 46 47 48 49 105", &row, &col));
         EXPECT_TRUE(pty_find(p, "MR test 1: 75 76", &row, &col));
@@ -119,8 +151,8 @@ TEST(ChartE2e, DrawnPagedFlaggedAndRestoredInColourAndInMono)
 
         pty_send(p, PTY_KEY_PGDN);
         ASSERT_TRUE(pty_wait_text(p, "observations 60 to 119, page 2 of 3", PTY_WAIT));
-        pty_pump(p, 100);
-        EXPECT_EQ(digits_shown(p, 60), "75:1 105:4 106:4 107:4 108:4 109:4 ");
+        const DigitsWanted page2 = {60, "75:1 105:4 106:4 107:4 108:4 109:4 "};
+        EXPECT_TRUE(digits_drawn(p, &page2)) << digits_shown(p, 60);
         EXPECT_TRUE(pty_find(p, "observation     60        70", &row, &col));
         pty_send(p, PTY_KEY_END);
         ASSERT_TRUE(pty_wait_text(p, "observations 120 to 129, page 3 of 3", PTY_WAIT));
@@ -128,9 +160,28 @@ TEST(ChartE2e, DrawnPagedFlaggedAndRestoredInColourAndInMono)
         ASSERT_TRUE(pty_wait_text(p, "observations 0 to 59, page 1 of 3", PTY_WAIT));
         pty_send(p, PTY_KEY_ESC);
         ASSERT_TRUE(pty_wait(p, chart_gone, nullptr, PTY_WAIT));
-        pty_pump(p, 100);
-        EXPECT_EQ(cells(p), before);
+        EXPECT_TRUE(cells_back(p, &before));
         EXPECT_EQ(pty_bells(p), bells);
+
+        // F2 there: the within and overall table and the chart's verdict: 12 points, 45
+        // to 49, 105 to 109, 75 and 76 (the range back from the outlier).
+        pty_send(p, "\033OQ");
+        ASSERT_TRUE(pty_wait_text(p, "describe no stable process", PTY_WAIT));
+        EXPECT_TRUE(pty_find(p, " More figures ", &row, &col));
+        EXPECT_TRUE(pty_find(p, "Capability against LSL = 0 and USL = 100:", &row, &col));
+        EXPECT_TRUE(pty_find(p, "within   0.3576337", &row, &col));
+        EXPECT_TRUE(pty_find(p, "overall  0.2967479", &row, &col));
+        EXPECT_TRUE(
+            pty_find(p, "Control chart (F3): 12 points fail tests for special", &row, &col));
+        pty_send(p, "z");
+        ASSERT_TRUE(pty_wait(
+            p,
+            [](Pty *q, void *) {
+                int r, k;
+                return !pty_find(q, " More figures ", &r, &k);
+            },
+            nullptr, PTY_WAIT));
+        EXPECT_TRUE(cells_back(p, &before));
 
         // The analysis goes on as without F3.
         ASSERT_NO_FATAL_FAILURE(
