@@ -10,7 +10,6 @@
 #include "stats/figures.h"
 #include "stats/quiet_policy.h"
 
-static constexpr double D2 = 1.128;              // d2 of moving ranges of span 2
 static constexpr double WEIBULL_REL_TOL = 1e-13; // shape search stops here (1e-10 asked)
 static constexpr int WEIBULL_MAX_ITER = 200;     // Newton/bisection steps, ~45 at most
 static constexpr double BOXCOX_GRID = 0.25;      // coarse scan before the golden section
