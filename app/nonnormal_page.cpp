@@ -96,7 +96,7 @@ nonnormal_page_text_now(const char **title_out)
     static char buf[4096];
     if (run.sample_size < 1) return nullptr;
     const double usl = run.spec_upper < run.spec_lower ? run.spec_lower : run.spec_upper;
-    const NnLimits limits = {1, 1, run.spec_lower, usl, 1, run.target};
+    const NnLimits limits = {1, run.spec_lower, 1, usl, 1, run.target};
     NonnormalFigures f;
     std::span<const double> values(run.obs_values, run.sample_size);
     if (nonnormal_fit(values, &limits, &f) != 0) return nullptr;

@@ -26,7 +26,7 @@ static void
 BM_NonnormalFitsAt1100(benchmark::State &state)
 {
     const std::vector<double> x = skewed_values();
-    const NnLimits limits = {1, 1, 0.001, 0.08, 1, 0.02};
+    const NnLimits limits = {1, 0.001, 1, 0.08, 1, 0.02};
     NonnormalFigures f;
     for (auto _ : state) {
         if (nonnormal_fit(x, &limits, &f) != 0) state.SkipWithError("no memory");

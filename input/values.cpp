@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/mem.h"
 
@@ -14,20 +15,25 @@ values_push(ValueBuffer *buf, double v)
         long room = buf->room > 0 ? buf->room * 2 : FIRST_ROOM;
         if (room < buf->room || static_cast<unsigned long>(room) > SIZE_MAX / sizeof(double))
             return -1;
-        void *grown = mem_realloc(buf->values, static_cast<size_t>(room) * sizeof(double));
+        size_t bytes = static_cast<size_t>(room) * sizeof(double);
+        void *grown = buf->owned ? mem_realloc(buf->values, bytes) : mem_malloc(bytes);
         if (grown == nullptr) return -1;
+        if (!buf->owned && buf->count > 0)
+            std::memcpy(grown, buf->values, static_cast<size_t>(buf->count) * sizeof(double));
         buf->values = static_cast<double *>(grown);
         buf->room = room;
+        buf->owned = 1;
     }
     buf->values[buf->count++] = v;
     return 0;
 }
 
 void
-values_free(ValueBuffer *buf)
+values_reset(ValueBuffer *buf, double *block, long room)
 {
-    mem_free(buf->values);
-    buf->values = nullptr;
+    if (buf->owned) mem_free(buf->values);
+    buf->values = block;
     buf->count = 0;
-    buf->room = 0;
+    buf->room = block != nullptr ? room : 0;
+    buf->owned = 0;
 }

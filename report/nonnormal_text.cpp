@@ -50,6 +50,15 @@ put_side(const Named *w, const char *name, int status, double v)
         put_num(w, name, "%.4g", v);
 }
 
+static void
+put_precise(const Named *w, const char *name, int status, double v)
+{
+    if (status != NN_OK)
+        put(w, name, nonnormal_why(status));
+    else
+        put_num(w, name, "%.10g", v);
+}
+
 // Pp needs both limits: the reason of the first missing one.
 static int
 both(int lower, int upper)
@@ -127,10 +136,11 @@ nonnormal_text_figures(const NonnormalFigures *f, MoreFigureSink sink, void *ctx
         lambda_text(b, value, sizeof value);
         put(&w, "lambda", value);
         put_num(&w, "lambda, nearest 0.5", "%.1f", b->lambda_rounded);
-        put_side(&w, "LSL of y", b->lsl_status, b->lsl);
-        put_side(&w, "USL of y", b->usl_status, b->usl);
-        put_side(&w, "target of y", b->target_status, b->target);
-        put_num(&w, "mean of y", "%.7g", b->mean);
+        // Ten digits: at lambda -5 values near 50 map to 0.2 and differ in the tenth.
+        put_precise(&w, "LSL of y", b->lsl_status, b->lsl);
+        put_precise(&w, "USL of y", b->usl_status, b->usl);
+        put_precise(&w, "target of y", b->target_status, b->target);
+        put_num(&w, "mean of y", "%.10g", b->mean);
         put_num(&w, "within sigma of y (MR-bar / 1.128)", "%.7g", b->sigma_within);
         put_num(&w, "overall sigma of y (divisor n - 1)", "%.7g", b->sigma_overall);
         const int spread = b->upper_status == NN_SIGMA_ZERO ? NN_SIGMA_ZERO : NN_OK;

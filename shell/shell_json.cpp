@@ -33,13 +33,12 @@ shell_json_file(const char *name, const CliOptions *opt)
     current = Json::object();
     current["file"] = name;
     current["n"] = 0;
-    for (const char *key :
-         {"mean", "sd", "sd_n1", "min", "max", "limits", "indices", "within", "overall", "chart"})
+    for (const char *key : {"mean", "sd", "sd_n1", "min", "max", "limits", "indices", "within",
+                            "overall", "chart", "nonnormal"})
         current[key] = nullptr;
     if (opt->with_alpha) current["bound"] = nullptr;
     if (opt->histogram) current["histogram"] = nullptr;
     if (opt->details) current["details"] = nullptr;
-    current["nonnormal"] = nullptr;
     current["warnings"] = Json::array();
     has_current = true;
 }

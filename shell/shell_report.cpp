@@ -16,24 +16,24 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "input/csv.h"
-#include "input/values.h"
-#include "report/listing.h"
-#include "input/replay.h"
-#include "shell/shell_html.h"
-#include "shell/shell_json.h"
-#include "shell/shell_study.h"
 #include "base/fmt.h"
+#include "input/csv.h"
+#include "input/replay.h"
+#include "input/values.h"
 #include "platform/platform.h"
+#include "report/listing.h"
 #include "report/more_figures.h"
 #include "report/nonnormal_text.h"
 #include "report/report.h"
 #include "report/study_text.h"
+#include "shell/shell_html.h"
+#include "shell/shell_json.h"
+#include "shell/shell_nonnormal.h"
+#include "shell/shell_study.h"
 #include "state/run_state.h"
 #include "stats/bound.h"
 #include "stats/figures.h"
 #include "stats/indices.h"
-#include "stats/nonnormal.h"
 #include "stats/sample.h"
 #include "worksheet/field.h"
 
@@ -59,8 +59,11 @@ struct Lines {
 };
 } // namespace
 
-static ValueBuffer values_read; // every value of the file being reported, in the order read
-static const double *obs;  // values_read.values, while the file's figures are made
+// Every value of the file being reported, in the order read: a sample of the program's
+// size needs no allocation (first_block), a larger one grows from it.
+static double first_block[OBS_MAX];
+static ValueBuffer values_read = {first_block, 0, OBS_MAX, 0};
+static const double *obs; // values_read.values, while the file's figures are made
 
 static void tell(const Teller *t, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
@@ -231,8 +234,8 @@ read_batch(FILE *f, Teller *t)
     if (end == REPLAY_EOF) tell(t, "the batch file ended without a Q line");
 }
 
-// Reads the file (standard input for "-") into the sample, every value it holds. Returns the number of values, or -1
-// when there is none to report (told).
+// Reads the file (standard input for "-") into the sample, every value it holds. Returns
+// the number of values, or -1 when there is none to report (told).
 static int
 read_values(const char *path, const CliOptions *opt, Teller *t)
 {
@@ -303,85 +306,6 @@ tell_one_sided(const ShellStudy *st, const Teller *t)
          st->limits.has_lsl ? "a lower" : "an upper");
 }
 
-// ==== Fits for data that are not normal ====
-
-// The specification the fits take: one side alone where only --lsl or only --usl is
-// given, both (the limits in force) otherwise. The target: --target, else the middle of
-// two limits given, else a fresh run's 50 with no limit given; none for one side alone.
-static void
-nonnormal_limits(const CliOptions *opt, const Worksheet *w, NnLimits *out)
-{
-    out->has_lsl = opt->with_lsl || !opt->with_usl;
-    out->has_usl = opt->with_usl || !opt->with_lsl;
-    out->lsl = w->p.lsl;
-    out->usl = w->p.usl;
-    out->has_target = 1;
-    if (opt->with_target)
-        out->target = opt->target;
-    else if (opt->with_lsl && opt->with_usl)
-        out->target = 0.5 * (w->p.lsl + w->p.usl);
-    else if (!opt->with_lsl && !opt->with_usl)
-        out->target = SHELL_FRESH_TARGET;
-    else
-        out->has_target = 0;
-}
-
-// The fits of the n values of obs. Returns 0, or -1 without the memory for them.
-static int
-nonnormal_of(int n, const CliOptions *opt, const Worksheet *w, NonnormalFigures *out)
-{
-    NnLimits limits;
-    nonnormal_limits(opt, w, &limits);
-    return nonnormal_fit(std::span<const double>(obs, static_cast<size_t>(n)), &limits, out);
-}
-
-// --details' "Not normal..." section. Returns 0, or -1 when a write failed or there was no
-// memory for the fits.
-static int
-write_nonnormal(FILE *out, int n, const CliOptions *opt, const Worksheet *w)
-{
-    NonnormalFigures f;
-    if (nonnormal_of(n, opt, w, &f) != 0) return -1;
-    return report_nonnormal(out, &f);
-}
-
-// The JSON's "nonnormal" and, in its warnings, why a fit or a side is missing: one line
-// for what the three fits share (too few values, one at or below 0), one per side.
-// Returns 0, or 1 without the memory for the fits.
-static int
-json_nonnormal(int n, const CliOptions *opt, const Worksheet *w, const Teller *t)
-{
-    static const char LEAD[] = "fits for data that are not normal";
-    NonnormalFigures f;
-    if (nonnormal_of(n, opt, w, &f) != 0) {
-        tell(t, "no memory for the %s", LEAD);
-        return 1;
-    }
-    const int status[NN_TEXT_FITS] = {f.lognormal.status, f.weibull.status, f.boxcox.status};
-    if (status[0] != NN_OK && status[1] == status[0] && status[2] == status[0]) {
-        tell(t, "%s: %s", LEAD, nonnormal_why(status[0]));
-    } else {
-        for (int k = 0; k < NN_TEXT_FITS; k++)
-            if (status[k] != NN_OK)
-                tell(t, "%s: %s: %s", LEAD, nonnormal_text_fit_name(k), nonnormal_why(status[k]));
-    }
-    const NnBoxCox *b = &f.boxcox;
-    const int side[2] = {f.lognormal.idx.lower_status, f.lognormal.idx.upper_status};
-    const int image[2] = {b->lower_status, b->upper_status};
-    for (int k = 0; k < 2; k++) {
-        if (f.lognormal.status == NN_OK && side[k] != NN_OK)
-            tell(t, "%s: %s", LEAD, nonnormal_why(side[k]));
-        else if (b->status == NN_OK && image[k] != NN_OK)
-            tell(t, "%s: %s", LEAD, nonnormal_why(image[k]));
-    }
-    // A target is missing on purpose with one limit alone and no --target.
-    const bool one_side = opt->with_lsl != opt->with_usl && !opt->with_target;
-    if (b->status == NN_OK && b->target_status != NN_OK && !one_side)
-        tell(t, "%s: %s", LEAD, nonnormal_why(b->target_status));
-    shell_json_nonnormal(&f);
-    return 0;
-}
-
 // The "Capability..." section of the study, when the command line gives a limit or target.
 static int
 write_study(FILE *out, const ShellStudy *st)
@@ -389,6 +313,19 @@ write_study(FILE *out, const ShellStudy *st)
     if (!st->asked) return 0;
     StudyShown shown = {&st->limits, st->target_is_midpoint};
     return report_study(out, &shown, &st->figures, &st->chart);
+}
+
+// ==== Fits for data that are not normal ====
+
+// --details' "Not normal...": the fits of the n values of obs against the study's limits.
+// Returns 0, or -1 when a write failed or there was no memory for the fits.
+static int
+write_nonnormal(FILE *out, int n, const ShellStudy *st)
+{
+    NonnormalFigures f;
+    if (nonnormal_fit(std::span<const double>(obs, static_cast<size_t>(n)), &st->limits, &f) != 0)
+        return -1;
+    return report_nonnormal(out, &f);
 }
 
 // The text output of one file: the dialogue's lines with --histogram, the report section,
@@ -419,7 +356,7 @@ write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const ShellStu
         if (sheet_details(s, w, opt, st, &sample, &sheet) != 0 ||
             report_more_figures(out, &sample, &st->figures, st->one_sided ? nullptr : &sheet) != 0)
             rc = -1;
-        if (write_nonnormal(out, s->n, opt, w) != 0) rc = -1;
+        if (write_nonnormal(out, s->n, st) != 0) rc = -1;
     }
     return rc == 0 ? 0 : 1;
 }
@@ -464,6 +401,21 @@ tell_line(const char *line, void *ctx)
     tell(static_cast<const Teller *>(ctx), "%s", line);
 }
 
+// The JSON's "nonnormal", with the reasons of its nulls among the warnings. Returns 0, or
+// 1 without the memory for the fits.
+static int
+json_nonnormal(int n, const ShellStudy *st, Teller *t)
+{
+    NonnormalFigures f;
+    if (nonnormal_fit(std::span<const double>(obs, static_cast<size_t>(n)), &st->limits, &f) != 0) {
+        tell(t, "no memory for the fits for data that are not normal");
+        return 1;
+    }
+    shell_nonnormal_nulls(&f, tell_line, t);
+    shell_json_nonnormal(&f);
+    return 0;
+}
+
 // One file's object of the JSON array: its figures, and what is null or repaired told.
 static int
 report_json(const SampleSummary *s, const Worksheet *w, const ShellStudy *st, const CliOptions *opt,
@@ -471,12 +423,13 @@ report_json(const SampleSummary *s, const Worksheet *w, const ShellStudy *st, co
 {
     tell_json_notes(s, opt, st, t);
     shell_study_nulls(st, tell_line, t);
+    const int nonnormal_rc = json_nonnormal(s->n, st, t);
     ShellFigures f = {
         s, s->n > 1 ? sd_n1_of(s) : 0.0, &w->p, &w->ix, nullptr, w->alpha, nullptr, nullptr, st};
     if (opt->with_alpha && !st->one_sided) f.bound = &w->b;
     SampleFigures more_sample;
     SheetFigures more_sheet;
-    int rc = 0;
+    int rc = nonnormal_rc;
     if (opt->details) {
         if (sheet_details(s, w, opt, st, &more_sample, &more_sheet) == 0) {
             f.more_sample = &more_sample;
@@ -495,7 +448,6 @@ report_json(const SampleSummary *s, const Worksheet *w, const ShellStudy *st, co
         }
     }
     shell_json_figures(&f);
-    if (json_nonnormal(s->n, opt, w, t) != 0) rc = 1;
     return rc;
 }
 
@@ -561,7 +513,7 @@ int
 shell_report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err)
 {
     int rc = report_file(path, opt, out, err, shell_html_date());
-    values_free(&values_read);
+    values_reset(&values_read, first_block, OBS_MAX);
     if (write_gathered(opt, out) != 0) rc = 1;
     return rc;
 }
@@ -602,7 +554,7 @@ int
 shell_report_run(const CliOptions *opt, FILE *err)
 {
     int status = report_all(opt, err);
-    values_free(&values_read);
+    values_reset(&values_read, first_block, OBS_MAX);
     return status;
 }
 

@@ -10,7 +10,6 @@
 #include "stats/figures.h"
 #include "stats/quiet_policy.h"
 
-static constexpr double D2 = 1.128;              // d2 of moving ranges of span 2
 static constexpr double WEIBULL_REL_TOL = 1e-13; // shape search stops here (1e-10 asked)
 static constexpr int WEIBULL_MAX_ITER = 200;     // Newton/bisection steps, ~45 at most
 static constexpr double BOXCOX_GRID = 0.25;      // coarse scan before the golden section
@@ -35,11 +34,15 @@ nonnormal_why(int status)
     case NN_USL_NOT_POSITIVE:
         return "USL at or below 0 has no Box-Cox image";
     case NN_NO_TARGET:
-        return "no target above 0";
+        return "no target";
+    case NN_TARGET_NOT_POSITIVE:
+        return "target at or below 0 has no Box-Cox image";
     case NN_SIGMA_ZERO:
         return "sigma is 0";
     case NN_TOO_LARGE:
         return "values too large";
+    case NN_NO_LIMIT:
+        return "no limit";
     default:
         return "";
     }
@@ -420,7 +423,15 @@ boxcox_image(int given, double v, double lambda, double mean_log, int none, int 
     return NN_OK;
 }
 
-// values: in the order entered; logs: ln x ascending (u keeps that order).
+// A study figure's value, NaN where it is missing.
+static double
+value_of(StudyFigure f)
+{
+    return f.status == FIGURE_OK ? f.value : NAN;
+}
+
+// values: in the order entered; logs: ln x ascending (u keeps that order). The normal
+// figures of u, Cp to Ppk and the ppm, are the study's of u against the limits' images.
 static void
 fit_boxcox(std::span<const double> values, const double *logs, int n, const NnLimits *lim,
            double *scratch, NnBoxCox *out)
@@ -441,16 +452,25 @@ fit_boxcox(std::span<const double> values, const double *logs, int n, const NnLi
     f.lambda_at_edge = f.lambda == BOXCOX_LAMBDA_MIN || f.lambda == BOXCOX_LAMBDA_MAX;
     const double lam = f.lambda;
 
-    double *u = scratch; // ascending, as the logs are
-    for (int i = 0; i < n; i++)
+    double *u = scratch;               // ascending, as the logs are
+    double *u_order = scratch + 3 * n; // in the order entered, for the moving ranges
+    for (int i = 0; i < n; i++) {
         u[i] = boxcox_u(logs[i], mean_log, lam);
-    double mean, so;
-    mean_sd(u, n, &mean, &so);
-    double mr = 0.0;
-    for (int i = 1; i < n; i++)
-        mr += std::fabs(boxcox_u(std::log(values[i]), mean_log, lam) -
-                        boxcox_u(std::log(values[i - 1]), mean_log, lam));
-    const double sw = mr / (n - 1) / D2;
+        u_order[i] = boxcox_u(std::log(values[i]), mean_log, lam);
+    }
+    NnLimits images = {};
+    double target;
+    f.lsl_status = boxcox_image(lim->has_lsl, lim->lsl, lam, mean_log, NN_NO_LSL,
+                                NN_LSL_NOT_POSITIVE, &images.lsl);
+    f.usl_status = boxcox_image(lim->has_usl, lim->usl, lam, mean_log, NN_NO_USL,
+                                NN_USL_NOT_POSITIVE, &images.usl);
+    f.target_status = boxcox_image(lim->has_target, lim->target, lam, mean_log, NN_NO_TARGET,
+                                   NN_TARGET_NOT_POSITIVE, &target);
+    images.has_lsl = f.lsl_status == NN_OK;
+    images.has_usl = f.usl_status == NN_OK;
+    StudyFigures st;
+    study_figures(std::span<const double>(u_order, n), &images, &st);
+    const double mean = st.mean, so = st.overall.sigma.value, sw = st.within.sigma.value;
     const double scale = std::exp(lam * mean_log), y_g = nonnormal_boxcox(std::exp(mean_log), lam);
     f.mean = y_g + scale * mean;
     f.sigma_overall = scale * so;
@@ -462,44 +482,29 @@ fit_boxcox(std::span<const double> values, const double *logs, int n, const NnLi
         return;
     }
     f.status = NN_OK;
-    double lsl, usl, target;
-    f.lsl_status =
-        boxcox_image(lim->has_lsl, lim->lsl, lam, mean_log, NN_NO_LSL, NN_LSL_NOT_POSITIVE, &lsl);
-    f.usl_status =
-        boxcox_image(lim->has_usl, lim->usl, lam, mean_log, NN_NO_USL, NN_USL_NOT_POSITIVE, &usl);
-    f.target_status = boxcox_image(lim->has_target, lim->target, lam, mean_log, NN_NO_TARGET,
-                                   NN_NO_TARGET, &target);
     f.lsl = f.lsl_status == NN_OK ? nonnormal_boxcox(lim->lsl, lam) : NAN;
     f.usl = f.usl_status == NN_OK ? nonnormal_boxcox(lim->usl, lam) : NAN;
     f.target = f.target_status == NN_OK ? nonnormal_boxcox(lim->target, lam) : NAN;
 
-    f.cp = f.cpl = f.cpu = f.cpk = f.pp = f.ppl = f.ppu = f.ppk = NAN;
-    f.ppm_below = f.ppm_above = f.ppm_total = 0.0;
-    const bool spread = so > 0.0 && sw > 0.0;
+    const bool spread = st.overall.sigma.status == FIGURE_OK &&
+                        st.within.sigma.status == FIGURE_OK && so > 0.0 && sw > 0.0;
     f.lower_status = !spread ? NN_SIGMA_ZERO : f.lsl_status;
     f.upper_status = !spread ? NN_SIGMA_ZERO : f.usl_status;
     if (spread) {
         f.a2 = anderson_darling_normal(u, n, mean, so, scratch + n, scratch + 2 * n);
         f.p = normality_p(f.a2, n);
     }
-    if (f.lower_status == NN_OK) {
-        f.cpl = (mean - lsl) / (3.0 * sw);
-        f.ppl = (mean - lsl) / (3.0 * so);
-        f.cpk = f.cpl;
-        f.ppk = f.ppl;
-        f.ppm_below = 1e6 * phi((lsl - mean) / so);
-    }
-    if (f.upper_status == NN_OK) {
-        f.cpu = (usl - mean) / (3.0 * sw);
-        f.ppu = (usl - mean) / (3.0 * so);
-        f.cpk = f.lower_status == NN_OK ? std::fmin(f.cpl, f.cpu) : f.cpu;
-        f.ppk = f.lower_status == NN_OK ? std::fmin(f.ppl, f.ppu) : f.ppu;
-        f.ppm_above = 1e6 * phi((mean - usl) / so);
-    }
-    if (f.lower_status == NN_OK && f.upper_status == NN_OK) {
-        f.cp = (usl - lsl) / (6.0 * sw);
-        f.pp = (usl - lsl) / (6.0 * so);
-    }
+    // The study's figures of u are those of y: the same within and overall indices.
+    f.cp = value_of(st.within.cp);
+    f.cpl = value_of(st.within.cpl);
+    f.cpu = value_of(st.within.cpu);
+    f.cpk = value_of(st.within.cpk);
+    f.pp = value_of(st.overall.cp);
+    f.ppl = value_of(st.overall.cpl);
+    f.ppu = value_of(st.overall.cpu);
+    f.ppk = value_of(st.overall.cpk);
+    f.ppm_below = f.lower_status == NN_OK ? value_of(st.overall.ppm_below) : 0.0;
+    f.ppm_above = f.upper_status == NN_OK ? value_of(st.overall.ppm_above) : 0.0;
     f.ppm_total = f.ppm_below + f.ppm_above;
     *out = f;
 }
@@ -555,7 +560,7 @@ suggest(const NnLimits *lim, NonnormalFigures *f)
     f->suggested = NN_SUGGEST_NONE;
     f->suggested_a2 = NAN;
     f->suggested_ppk = NAN;
-    f->suggested_ppk_status = lim->has_lsl || lim->has_usl ? NN_OK : NN_NO_LSL;
+    f->suggested_ppk_status = lim->has_lsl || lim->has_usl ? NN_OK : NN_NO_LIMIT;
     if (f->normal_status == NN_OK && f->normal_p >= FIGURES_NORMAL_DOUBT) {
         f->suggested = NN_SUGGEST_NORMAL;
         f->suggested_a2 = f->normal_a2;
@@ -577,7 +582,8 @@ suggest(const NnLimits *lim, NonnormalFigures *f)
         f->suggested = NN_SUGGEST_BOXCOX;
         f->suggested_a2 = b->a2;
         f->suggested_ppk = b->ppk;
-        if (b->lower_status != NN_OK && b->upper_status != NN_OK)
+        if (f->suggested_ppk_status == NN_OK && b->lower_status != NN_OK &&
+            b->upper_status != NN_OK)
             f->suggested_ppk_status = b->lower_status;
     }
 }
@@ -588,7 +594,7 @@ int
 nonnormal_fit(std::span<const double> values, const NnLimits *limits, NonnormalFigures *out)
 {
     const int n = static_cast<int>(values.size());
-    double *buf = static_cast<double *>(mem_malloc(sizeof(double) * 4 * (values.size() + 1)));
+    double *buf = static_cast<double *>(mem_malloc(sizeof(double) * 5 * (values.size() + 1)));
     if (buf == nullptr) return -1;
     double *sorted = buf, *scratch = buf + n;
     NonnormalFigures f = {};

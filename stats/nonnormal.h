@@ -5,18 +5,22 @@
 // model describes the sample best.
 #include <span>
 
+#include "stats/study.h"
+
 // Why a fit or a figure is missing; NN_OK when it is there. nonnormal_why says it in words.
 constexpr int NN_OK = 0;
-constexpr int NN_TOO_FEW = 1;          // fewer than NONNORMAL_MIN_N values
-constexpr int NN_NOT_POSITIVE = 2;     // a value at or below 0
-constexpr int NN_ALL_EQUAL = 3;        // no scatter to fit
-constexpr int NN_NO_LSL = 4;           // no lower limit
-constexpr int NN_NO_USL = 5;           // no upper limit
-constexpr int NN_LSL_NOT_POSITIVE = 6; // a lower limit at or below 0 has no Box-Cox image
-constexpr int NN_USL_NOT_POSITIVE = 7; // an upper limit at or below 0 has no Box-Cox image
-constexpr int NN_NO_TARGET = 8;        // no target, or one at or below 0 (Box-Cox image)
-constexpr int NN_SIGMA_ZERO = 9;       // the transformed values do not scatter
-constexpr int NN_TOO_LARGE = 10;       // the values overflow the arithmetic
+constexpr int NN_TOO_FEW = 1;              // fewer than NONNORMAL_MIN_N values
+constexpr int NN_NOT_POSITIVE = 2;         // a value at or below 0
+constexpr int NN_ALL_EQUAL = 3;            // no scatter to fit
+constexpr int NN_NO_LSL = 4;               // no lower limit
+constexpr int NN_NO_USL = 5;               // no upper limit
+constexpr int NN_LSL_NOT_POSITIVE = 6;     // a lower limit at or below 0 has no Box-Cox image
+constexpr int NN_USL_NOT_POSITIVE = 7;     // an upper limit at or below 0 has no Box-Cox image
+constexpr int NN_NO_TARGET = 8;            // no target
+constexpr int NN_SIGMA_ZERO = 9;           // the transformed values do not scatter
+constexpr int NN_TOO_LARGE = 10;           // the values overflow the arithmetic
+constexpr int NN_NO_LIMIT = 11;            // neither limit
+constexpr int NN_TARGET_NOT_POSITIVE = 12; // a target at or below 0 has no Box-Cox image
 
 // The words for a status, "values at or below 0: no fit" and the like; "" for NN_OK.
 const char *nonnormal_why(int status);
@@ -26,13 +30,8 @@ constexpr double NONNORMAL_P_LOW = 0.00135;  // the percentile method's lower po
 constexpr double NONNORMAL_P_HIGH = 0.99865; // and its upper one (+-3 sigma of a normal)
 constexpr double BOXCOX_LAMBDA_MIN = -5.0, BOXCOX_LAMBDA_MAX = 5.0; // lambda searched here
 
-// The specification as the fits take it: either side may be missing.
-struct NnLimits {
-    int has_lsl, has_usl; // 1 when that limit is given
-    double lsl, usl;      // valid where given
-    int has_target;       // 1 when a target is given
-    double target;
-};
+// The specification as the fits take it, the study's: either side may be missing.
+using NnLimits = StudyLimits;
 
 // Indices from a fitted distribution F by the percentile method, quantiles X_p of F:
 // Pp = (USL - LSL)/(X_high - X_low), PPL = (X_0.5 - LSL)/(X_0.5 - X_low),
@@ -102,7 +101,7 @@ struct NonnormalFigures {
     NnBoxCox boxcox;
     int suggested;            // NN_SUGGEST_*
     double suggested_a2;      // A^2 of the model named (the normal's for NN_SUGGEST_NORMAL)
-    int suggested_ppk_status; // NN_OK, or NN_NO_LSL when no limit at all gives a Ppk
+    int suggested_ppk_status; // NN_OK, NN_NO_LIMIT, or why Box-Cox has no side
     double suggested_ppk;     // its Ppk
 };
 

@@ -553,7 +553,8 @@ TEST_F(ShellReport, UserLimitsAsTypedIntoTheWorksheet)
             opt.format = CLI_JSON;
             Shell js = shell_opt(opt);
             EXPECT_EQ(js.status, 0);
-            EXPECT_EQ(js.err, "zorvik: CASE.DAT: fits for data that are not normal: n < 8\n");
+            EXPECT_EQ(js.err, "zorvik: CASE.DAT: nonnormal.lognormal, nonnormal.weibull, "
+                              "nonnormal.boxcox, nonnormal.suggested: n < 8\n");
             Json j = parse_one(js);
             EXPECT_EQ(j["limits"]["lsl"].get<double>(), sheet.spec_lower);
             EXPECT_EQ(j["limits"]["usl"].get<double>(), sheet.spec_upper);
@@ -652,9 +653,8 @@ TEST_F(ShellReport, JsonReadsBackToTheTextReportsFigures)
         for (auto it = j.begin(); it != j.end(); ++it)
             keys.push_back(it.key());
         EXPECT_EQ(keys, (std::vector<std::string>{"file", "n", "mean", "sd", "sd_n1", "min", "max",
-                                                  "limits", "indices", "within", "overall",
-                                                  "chart", "bound", "histogram", "nonnormal",
-                                                  "warnings"}));
+                                                  "limits", "indices", "within", "overall", "chart",
+                                                  "nonnormal", "bound", "histogram", "warnings"}));
         EXPECT_EQ(j["file"], "CASE.DAT");
         EXPECT_EQ(j["n"].get<int>(), s.n);
         EXPECT_EQ(j["mean"].get<double>(), s.mean);
@@ -706,7 +706,8 @@ TEST_F(ShellReport, JsonOfFilesWithoutValues)
     const char *files[] = {"A.DAT", "B.DAT", "missing.dat"};
     std::string told;
     EXPECT_EQ(run_files(files, 3, "all.json", CLI_JSON, &told), 1);
-    EXPECT_EQ(told, "zorvik: A.DAT: fits for data that are not normal: n < 8\n"
+    EXPECT_EQ(told, "zorvik: A.DAT: nonnormal.lognormal, nonnormal.weibull, nonnormal.boxcox, "
+                    "nonnormal.suggested: n < 8\n"
                     "zorvik: B.DAT: no value\n"
                     "zorvik: missing.dat: cannot read it: No such file or directory\n");
     Json j = Json::parse(read_file("all.json"), nullptr, false);
@@ -778,7 +779,8 @@ TEST_F(ShellReport, DetailsWithTheUserLimitsInTextAndJson)
               "zorvik: CASE.DAT: sample size 1 taken as 2 for the bound, as the worksheet does\n"
               "zorvik: CASE.DAT: within, overall, chart.ucl, chart.lcl, chart.mr_center, "
               "chart.mr_ucl, chart.tests: n < 2\n"
-              "zorvik: CASE.DAT: fits for data that are not normal: n < 8\n");
+              "zorvik: CASE.DAT: nonnormal.lognormal, nonnormal.weibull, nonnormal.boxcox, "
+              "nonnormal.suggested: n < 8\n");
 }
 
 // "nonnormal" in the JSON: the keys as the manual lists them, each figure printed in
@@ -828,7 +830,7 @@ TEST_F(ShellReport, FitsForDataThatAreNotNormalInTextAndJson)
                       {"Weibull scale = %.7g\n", nn["weibull"]["scale"]},
                       {"Weibull Ppk = %.4g\n", nn["weibull"]["ppk"]},
                       {"Weibull expected below LSL, ppm = %.4g\n", nn["weibull"]["ppm"]["below"]},
-                      {"Box-Cox USL of y = %.4g\n", nn["boxcox"]["usl"]},
+                      {"Box-Cox USL of y = %.10g\n", nn["boxcox"]["usl"]},
                       {"Box-Cox p-value of y normal = %.4g\n", nn["boxcox"]["p"]},
                       {"Box-Cox Cp = %.4g\n", nn["boxcox"]["cp"]},
                       {"Box-Cox Ppk = %.4g\n", nn["boxcox"]["ppk"]},
@@ -852,7 +854,11 @@ TEST_F(ShellReport, FitsForDataThatAreNotNormalInTextAndJson)
     }
     EXPECT_TRUE(o["boxcox"]["lsl"].is_null());
     EXPECT_TRUE(o["boxcox"]["target"].is_null());
-    EXPECT_NE(one.err.find("fits for data that are not normal: no lower limit\n"),
+    EXPECT_NE(one.err.find("nonnormal.lognormal.pp, nonnormal.lognormal.ppl, "
+                           "nonnormal.lognormal.ppm.below, nonnormal.weibull.pp, "
+                           "nonnormal.weibull.ppl, nonnormal.weibull.ppm.below, "
+                           "nonnormal.boxcox.lsl, nonnormal.boxcox.cp, nonnormal.boxcox.pp, "
+                           "nonnormal.boxcox.ppm.below: no lower limit\n"),
               std::string::npos)
         << one.err;
     write_file("CASE.DAT", "0.012\n0.031\n0\n0.019\n0.044\n0.015\n0.022\n0.009\nQ\n");
@@ -861,11 +867,10 @@ TEST_F(ShellReport, FitsForDataThatAreNotNormalInTextAndJson)
     for (const char *fit : {"lognormal", "weibull", "boxcox"})
         EXPECT_TRUE(z["nonnormal"][fit].is_null()) << fit;
     EXPECT_EQ(z["nonnormal"]["suggested"], "normal");
-    // After the study's lines about the one-sided limit, one line for the three fits.
-    const std::string no_fit =
-        "\nzorvik: CASE.DAT: fits for data that are not normal: values at or below 0: no fit\n";
-    ASSERT_GE(zero.err.size(), no_fit.size());
-    EXPECT_EQ(zero.err.substr(zero.err.size() - no_fit.size()), no_fit) << zero.err;
+    EXPECT_NE(zero.err.find("zorvik: CASE.DAT: nonnormal.lognormal, nonnormal.weibull, "
+                            "nonnormal.boxcox: values at or below 0: no fit\n"),
+              std::string::npos)
+        << zero.err;
 }
 
 // --format html holds for any sample: the pictures' coordinates stay finite and within
@@ -934,9 +939,9 @@ TEST_F(ShellReport, HtmlPicturesHoldForAnySample)
 }
 
 // Without memory for more values the shell reports those it holds and says the rest was
-// not read; without memory for the first there is nothing to report. The buffer's first
-// block holds 1024 values, so 3000 values grow it twice: refusing the second growth
-// leaves 1024.
+// not read. A sample of the program's size needs no allocation; beyond it the buffer
+// doubles, so 3000 values grow it twice: refusing the first growth leaves 1100 values,
+// the second 2200.
 TEST_F(ShellReport, ValuesBeyondMemoryAreTold)
 {
     std::string content;
@@ -945,13 +950,12 @@ TEST_F(ShellReport, ValuesBeyondMemoryAreTold)
     write_file("CASE.DAT", content + "Q\n");
     struct Case {
         long refuse; // the allocation of the reading refused
-        int want_status;
+        int want_n;
         const char *want_err;
     };
     const Case cases[] = {
-        {1, 1, "zorvik: CASE.DAT: no memory for more than 0 values: the rest is not read\n"
-               "zorvik: CASE.DAT: no value\n"},
-        {2, 0, "zorvik: CASE.DAT: no memory for more than 1024 values: the rest is not read\n"},
+        {1, 1100, "zorvik: CASE.DAT: no memory for more than 1100 values: the rest is not read\n"},
+        {2, 2200, "zorvik: CASE.DAT: no memory for more than 2200 values: the rest is not read\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.refuse);
@@ -961,11 +965,9 @@ TEST_F(ShellReport, ValuesBeyondMemoryAreTold)
         refuse_nth(c.refuse);
         Shell s = shell_opt(opt);
         refuse_none();
-        EXPECT_EQ(s.status, c.want_status);
+        EXPECT_EQ(s.status, 0);
         EXPECT_EQ(s.err.substr(0, std::strlen(c.want_err)), c.want_err) << s.err;
-        if (c.want_status == 0) {
-            EXPECT_EQ(parse_one(s)["n"].get<int>(), 1024);
-        }
+        EXPECT_EQ(parse_one(s)["n"].get<int>(), c.want_n);
     }
 }
 

@@ -39,29 +39,29 @@ static const Sample samples[] = {
     // skewed: flatness-like, only an upper limit
     {{0.012, 0.031, 0.008, 0.019, 0.044, 0.015, 0.022, 0.009, 0.027, 0.061,
       0.017, 0.013, 0.035, 0.021, 0.010, 0.025, 0.018, 0.052, 0.014, 0.029},
-     {0, 1, 0.0, 0.08, 0, 0.0},
+     {0, 0.0, 1, 0.08, 0, 0.0},
      NN_SUGGEST_BOXCOX},
     // heavy-tailed: two far outliers
     {{1.2, 0.8, 1.1, 0.9, 1.0, 1.3, 0.7, 1.05, 9.5, 0.95, 1.15, 0.85, 25.0, 1.0, 0.92, 1.08},
-     {1, 1, 0.5, 5.0, 1, 1.0},
+     {1, 0.5, 1, 5.0, 1, 1.0},
      NN_SUGGEST_BOXCOX},
     // nearly normal: the example file; its lambda runs to the lower edge
-    {shift1, {1, 1, 49.0, 51.0, 1, 50.0}, NN_SUGGEST_NORMAL},
+    {shift1, {1, 49.0, 1, 51.0, 1, 50.0}, NN_SUGGEST_NORMAL},
     // tiny: n = 8
-    {{3.1, 2.7, 3.4, 2.9, 3.8, 3.0, 2.5, 3.3}, {1, 1, 2.0, 4.0, 1, 3.0}, NN_SUGGEST_NORMAL},
+    {{3.1, 2.7, 3.4, 2.9, 3.8, 3.0, 2.5, 3.3}, {1, 2.0, 1, 4.0, 1, 3.0}, NN_SUGGEST_NORMAL},
     // wide: two decades, a long right tail
     {{1.0, 1.0, 1.01, 1.02, 1.05, 1.1, 1.5, 3.0, 10.0, 60.0},
-     {1, 1, 0.9, 100.0, 0, 0.0},
+     {1, 0.9, 1, 100.0, 0, 0.0},
      NN_SUGGEST_BOXCOX},
     // left-skewed, bounded above: lambda at the upper edge
     {{2.0, 1.99, 1.98, 1.97, 1.95, 1.9, 1.8, 1.5, 1.0, 1.96, 1.94, 1.985},
-     {1, 1, 1.2, 2.05, 1, 1.9},
+     {1, 1.2, 1, 2.05, 1, 1.9},
      NN_SUGGEST_BOXCOX},
     // stairs: the shell's skewed file, a fresh run's limits; LSL 0 has no Box-Cox image
-    {{1, 1, 1, 1, 1, 2, 2, 3, 5, 30}, {1, 1, 0.0, 100.0, 1, 50.0}, NN_SUGGEST_BOXCOX},
+    {{1, 1, 1, 1, 1, 2, 2, 3, 5, 30}, {1, 0.0, 1, 100.0, 1, 50.0}, NN_SUGGEST_BOXCOX},
     // limits outside the fitted support: LSL below 0, USL far out; ppm 0, indices finite
     {{5.2, 3.1, 7.8, 4.4, 6.1, 2.9, 9.5, 3.8, 5.5, 4.9, 12.1, 3.3},
-     {1, 1, -1.0, 1e9, 0, 0.0},
+     {1, -1.0, 1, 1e9, 0, 0.0},
      NN_SUGGEST_NORMAL},
 };
 
@@ -289,7 +289,7 @@ TEST(Nonnormal, NoFit)
          "all values equal: no fit",
          NN_ALL_EQUAL},
     };
-    const NnLimits limits = {1, 1, 2.0, 4.0, 1, 3.0};
+    const NnLimits limits = {1, 2.0, 1, 4.0, 1, 3.0};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.want_why);
         NonnormalFigures f;
@@ -315,10 +315,15 @@ TEST(Nonnormal, SidesAndImages)
         int bc_lower, bc_upper, bc_target; // Box-Cox's
     };
     const Case cases[] = {
-        {{1, 0, 2.0, 0.0, 0, 0.0}, NN_OK, NN_NO_USL, NN_OK, NN_NO_USL, NN_NO_TARGET},
-        {{0, 1, 0.0, 4.0, 1, 3.0}, NN_NO_LSL, NN_OK, NN_NO_LSL, NN_OK, NN_OK},
-        {{1, 1, 0.0, 4.0, 1, -1.0}, NN_OK, NN_OK, NN_LSL_NOT_POSITIVE, NN_OK, NN_NO_TARGET},
-        {{1, 1, -3.0, -1.0, 0, 0.0},
+        {{1, 2.0, 0, 0.0, 0, 0.0}, NN_OK, NN_NO_USL, NN_OK, NN_NO_USL, NN_NO_TARGET},
+        {{0, 0.0, 1, 4.0, 1, 3.0}, NN_NO_LSL, NN_OK, NN_NO_LSL, NN_OK, NN_OK},
+        {{1, 0.0, 1, 4.0, 1, -1.0},
+         NN_OK,
+         NN_OK,
+         NN_LSL_NOT_POSITIVE,
+         NN_OK,
+         NN_TARGET_NOT_POSITIVE},
+        {{1, -3.0, 1, -1.0, 0, 0.0},
          NN_OK,
          NN_OK,
          NN_LSL_NOT_POSITIVE,
@@ -358,7 +363,7 @@ TEST(Nonnormal, SidesAndImages)
 
 TEST(Nonnormal, NoMemoryLeavesTheRecord)
 {
-    const NnLimits limits = {1, 1, 49.0, 51.0, 1, 50.0};
+    const NnLimits limits = {1, 49.0, 1, 51.0, 1, 50.0};
     NonnormalFigures f = {};
     f.n = -7;
     refuse_nth(1);
