@@ -139,6 +139,7 @@ Module['preRun'].push(function () {
     if (ours(path) && (stream.flags & 3) !== 0 && !state.adopting) save(); // opened for writing
   };
 
+  web.module = Module;
   web.storageReady({
     dir: dir,
     saving: function () { return state.busy || Promise.resolve(); },
@@ -167,7 +168,7 @@ Module['preRun'].push(function () {
 
   // The files of an earlier version of the page, kept as one mirror of the directory,
   // become records once, when there are no records yet.
-  function oldFiles(db) {
+  function oldFiles() {
     var listed = indexedDB.databases ? indexedDB.databases() : Promise.resolve([]);
     return listed.then(function (dbs) {
       if (!dbs.some(function (d) { return d.name === dir; })) return [];

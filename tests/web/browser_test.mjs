@@ -132,9 +132,12 @@ async function storedFiles(page) {
   return page.$$eval('#files a[download]', as => as.map(a => a.getAttribute('download')));
 }
 
+// Downloads a listed file by a click; the keys go to the screen again, as after a click
+// on it (a focused link keeps Enter and Space).
 async function download(page, name) {
   const [d] = await Promise.all([page.waitForEvent('download'),
                                  page.click(`#files a[download="${name}"]`)]);
+  await page.focus('#screen');
   return fs.readFileSync(await d.path());
 }
 
@@ -230,6 +233,7 @@ const steps = [
   ['an uploaded .dat replayed; its .out equals the terminal build\'s', async page => {
     // The recording deleted first, the upload is the only file the picker offers.
     await page.click('#files li:has(a[download="run1.dat"]) button');
+    await page.focus('#screen');
     check(!(await storedFiles(page)).includes('run1.dat'), 'run1.dat still listed after its delete');
     await page.setInputFiles('#upload', path.join(tmp, SHIFT));
     const deadline = Date.now() + WAIT;
