@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/csv.h"
-#include "app/numparse.h"
+#include "input/csv.h"
+#include "input/numparse.h"
 #include "base/fmt.h"
 #include "platform/platform.h"
 #include "state/run_state.h"

@@ -490,7 +490,7 @@ var zorvik = (function () {
           lines.push(plain(line));
           if (y > r && BOTTOM_LEFT.indexOf(line[0]) >= 0) break;
         }
-        return lines.filter(Boolean).join('. ');
+        return lines.filter(Boolean).join(' ');
       }
     }
     return '';
@@ -529,13 +529,16 @@ var zorvik = (function () {
     if (to < 0) to = COLS;
     var part = text.slice(from, to);
     // The nearest stretch without a gap of four blanks that ends at or after the cursor.
-    var pieces = part.split(/ {4,}/), offset = from, best = '';
+    // A value alone takes the label before it.
+    var pieces = part.split(/ {4,}/), offset = from, best = '', label = '';
     for (var i = 0; i < pieces.length; i++) {
       var start = text.indexOf(pieces[i], offset);
+      if (/[A-Za-z]/.test(best)) label = best;
       best = pieces[i];
       if (start + pieces[i].length >= at - 1) break;
       offset = start + pieces[i].length;
     }
+    if (!/[A-Za-z]/.test(best)) best = label + ' ' + best;
     return best.replace(/\s+/g, ' ').trim();
   }
 
