@@ -131,12 +131,15 @@ var zorvik = (function () {
 
   // ==== Size ====
   // Whole device pixels per cell, the largest that fits the window, so that box lines
-  // join and no cell edge falls inside a device pixel at any zoom (a fractional CSS size
-  // is then a whole number of device pixels). Upright windows (phones) fit the width.
+  // join and no cell edge falls inside a device pixel at any zoom: the screen is laid out
+  // in device pixels and drawn scaled by 1 / devicePixelRatio (style.css). Upright
+  // windows (phones) fit the width.
   function fit() {
     var dpr = window.devicePixelRatio || 1;
-    var side = window.innerWidth >= 1000 ? 330 : 0; // the file list beside the screen
-    var w = Math.floor((window.innerWidth - side - 40) * dpr / COLS);
+    // A phone's browser widens its window to what overflows it: its screen's width holds.
+    var width = Math.min(window.innerWidth, window.screen && window.screen.width || Infinity);
+    var side = width >= 1000 ? 330 : 0; // the file list beside the screen
+    var w = Math.floor((width - side - 40) * dpr / COLS);
     if (window.innerWidth > window.innerHeight)
       w = Math.min(w, Math.floor((window.innerHeight - 90) * dpr / (ROWS * HEIGHT / ADVANCE)));
     if (w < 3) w = 3;
@@ -144,9 +147,10 @@ var zorvik = (function () {
     var fs = (w + 0.4 * dpr) / ADVANCE;
     var h = Math.floor(fs * HEIGHT);
     var st = document.documentElement.style;
-    st.setProperty('--cw', w / dpr + 'px');
-    st.setProperty('--ch', h / dpr + 'px');
-    st.setProperty('--fs', (fs / dpr).toFixed(3) + 'px');
+    st.setProperty('--cw', w + 'px');
+    st.setProperty('--ch', h + 'px');
+    st.setProperty('--fs', fs.toFixed(2) + 'px');
+    st.setProperty('--scale', String(1 / dpr));
     drawnGlyphs(w, h);
   }
   window.addEventListener('resize', fit);
@@ -716,6 +720,7 @@ var zorvik = (function () {
       return run && run.heap ? Array.from(run.heap.subarray(run.cells, run.cells + CELLS)) : null;
     },
     glyph: function (b) { return glyphs[b]; },
+    file: function (name) { return run.storage.read(name); },
     running: function () { return !!run && !run.ended; },
     // For the benchmark: the longest stretch without a turn since the last call, and when
     // the program last began to wait for a key.
