@@ -290,10 +290,11 @@ var zorvik = (function () {
   var chooserCsv = document.getElementById('chooser-csv');
   var notes = {persist: '', storage: ''};
   var UPLOADED = '/tmp/upload'; // the upload's bytes, outside the stored directory
+  var visitFiles = new Map();   // without storage: the files, kept from one start to the next
 
   function showNotes() {
     var text = notes.storage || "Kept in this browser's storage for this page.";
-    if (notes.persist) text += ' ' + notes.persist;
+    if (notes.persist && !notes.storage) text += ' ' + notes.persist;
     kept.textContent = text;
     kept.classList.toggle('warn', !!(notes.storage || notes.persist));
   }
@@ -660,6 +661,7 @@ var zorvik = (function () {
             'from now on cannot be kept, and the program says so when it writes.');
       },
       filesChanged: listFiles,
+      visitFiles: visitFiles,
     };
   }
 

@@ -97,7 +97,14 @@ Module['preRun'].push(function () {
 
   // One save at a time; a write during a save asks for another after it.
   function save() {
-    if (state.visit || !state.db) return Promise.resolve();
+    if (state.visit) {
+      // Without storage the page keeps the files, for the next start of this visit.
+      web.visitFiles.clear();
+      names().forEach(function (n) { web.visitFiles.set(n, FS.readFile(dir + '/' + n)); });
+      web.filesChanged();
+      return Promise.resolve();
+    }
+    if (!state.db) return Promise.resolve();
     if (state.busy) { state.again = true; return state.busy; }
     state.busy = sync().catch(refuse).then(function () {
       state.busy = null;
@@ -223,6 +230,7 @@ Module['preRun'].push(function () {
   try {
     if (typeof indexedDB === 'undefined' || !indexedDB) {
       state.visit = true;
+      Array.from(web.visitFiles).forEach(function (f) { FS.writeFile(dir + '/' + f[0], f[1]); });
       web.storageVisitOnly();
       opened = Promise.resolve();
     } else {

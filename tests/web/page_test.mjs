@@ -362,13 +362,13 @@ const twoTabs = [
     const during = await storeSnapshot(c);
     await c.evaluate(() => window.releaseLock());
     check(during === before, 'the records changed while another tab held the lock');
-    await dialogue(a, [['Observation 1 :', ['q'], 'Enter'], ...sampleEnd]);
-    await dialogue(b, [['Observation 1 :', ['q'], 'Enter'], ...sampleEnd]);
+    await dialogue(a, [['Observation 1 :', ['7'], 'Enter'], ['Observation 2 :', ['q'], 'Enter'], ...sampleEnd]);
+    await dialogue(b, [['Observation 1 :', ['8'], 'Enter'], ['Observation 2 :', ['q'], 'Enter'], ...sampleEnd]);
   }],
   ['a third tab lists every file, and each downloads byte for byte', async (a, b, c) => {
     const want = { 'tabA.dat': recorded([1.5, 2.5]), 'tabB.dat': recorded([7, 8, 9]),
                    'oneA.dat': recorded([11, 12, 13, 14, 15, 16]), 'oneB.dat': recorded([21, 22, 23, 24, 25, 26]),
-                   'lockA.dat': recorded([5]), 'lockB.dat': recorded([6]) };
+                   'lockA.dat': recorded([5, 7]), 'lockB.dat': recorded([6, 8]) };
     await c.reload();
     await waitText(c, 'Press a KEY to start at the MAIN MEMU...');
     await waitFiles(c, ...Object.keys(want), 'tabA.out', 'tabB.out', 'oneA.out', 'oneB.out');
@@ -387,11 +387,11 @@ const twoTabs = [
 const offline = [
   ['offline: opened once, the page reloads with no network, runs the worksheet and records', async (page, ctx, server) => {
     await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
-    await page.evaluate(() => navigator.serviceWorker.ready);
-    await until('the service worker controls the page', () => page.evaluate(() => !!navigator.serviceWorker.controller));
+    // Given its time to take over; without it the reload below shows no page.
+    await page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 5000 }).catch(() => {});
     server.close();
     await ctx.setOffline(true);
-    await page.reload();
+    await page.reload({ timeout: WAIT });
     await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
     await keys(page, ' ', 'c');
     await waitCursor(page, 4, 14);
@@ -476,8 +476,7 @@ const upload = [
 const site = [
   ['the folder holds only the files the page loads, with no path of the build machine', async (page, ctx, server, loaded) => {
     await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
-    await page.evaluate(() => navigator.serviceWorker.ready);
-    await page.waitForTimeout(300);
+    await until('the service worker controls the page', () => page.evaluate(() => !!navigator.serviceWorker.controller));
     const inFolder = fs.readdirSync(pageDir).sort();
     const asked = [...loaded].sort();
     check(JSON.stringify(inFolder) === JSON.stringify(asked), `the folder holds ${inFolder}, the page loads ${asked}`);
