@@ -213,7 +213,8 @@ var zorvik = (function () {
   // Keys reach the program while the screen (or its hidden field) has the focus, or
   // nothing has; a focused button, link or field of the page keeps its own keys.
   function forProgram(el) {
-    return el === screen || el === typed || el === document.body || el === document.documentElement || !el;
+    return el === screen || el === typed || el === document.body || el === document.documentElement ||
+           el === document || !el;
   }
 
   document.addEventListener('keydown', function (e) {
