@@ -22,7 +22,7 @@ run: deps
 # The whole suite on the Release build, the page's tests among them, then again under
 # the sanitizers.
 test: deps web-deps configure
-	cmake -S . -B $(BUILD) -DZORVIK_WEB_DIR=$(CURDIR)/build-web >/dev/null
+	cmake -S . -B $(BUILD) $(WEB_TEST_DIRS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory sanitize
@@ -32,13 +32,18 @@ test: deps web-deps configure
 # need chromium.
 WEB_PACKAGES = emscripten nodejs node-acorn fonts-dejavu-core python3
 WEB_ENV = NODE_PATH=/usr/share/nodejs
+# The build tree of the page; build-web/ receives only the files the page loads.
+WEB_TREE = build-web-tree
+WEB_TEST_DIRS = -DZORVIK_WEB_DIR=$(CURDIR)/build-web -DZORVIK_WEB_TREE=$(CURDIR)/$(WEB_TREE)
 .PHONY: web run-web web-test web-bench web-deps
 
 # The program as a static page in build-web/, for any static file server.
 web: deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(WEB_PACKAGES)"
-	$(WEB_ENV) emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
-	$(WEB_ENV) cmake --build build-web -j $(JOBS)
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_TREE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	$(WEB_ENV) cmake --build $(WEB_TREE) -j $(JOBS)
+	rm -rf build-web
+	cp -r $(WEB_TREE)/site build-web
 
 run-web: web
 	@echo "ZORVIK in the browser: http://127.0.0.1:8080/"
@@ -58,7 +63,7 @@ web-deps: web node_modules/.package-lock.json
 # figures from both builds, then the page in headless chromium (also with faults
 # planted in the page, which the browser tests must catch).
 web-test: deps web-deps configure
-	cmake -S . -B $(BUILD) -DZORVIK_WEB_DIR=$(CURDIR)/build-web >/dev/null
+	cmake -S . -B $(BUILD) $(WEB_TEST_DIRS) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik zorvik_figures zorvik_keys
 	cd $(BUILD) && ctest --output-on-failure -R '^web_'
 
@@ -139,4 +144,4 @@ deps:
 	fi
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-web
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz build-web $(WEB_TREE)

@@ -9,7 +9,7 @@ var zorvik = (function () {
   // Base metrics of DejaVu Sans Mono, in em: the advance and the ascent plus descent.
   var ADVANCE = 0.6021, HEIGHT = 1.1641;
 
-  // Keys the program takes, as an xterm sends them. Everything else stays the browser's.
+  // Keys as an xterm sends them, for the key row and the keyboard.
   var KEYS = {
     Enter: '\r', Escape: '\x1b', Backspace: '\x7f', Tab: '\t', Delete: '\x1b[3~',
     Insert: '\x1b[2~', Home: '\x1b[H', End: '\x1b[F', PageUp: '\x1b[5~', PageDown: '\x1b[6~',
@@ -17,6 +17,10 @@ var zorvik = (function () {
     F1: '\x1bOP', F2: '\x1bOQ', F3: '\x1bOR', F4: '\x1bOS', F5: '\x1b[15~', F6: '\x1b[17~',
     F7: '\x1b[18~', F8: '\x1b[19~', F9: '\x1b[20~', F10: '\x1b[21~', 'Ctrl-C': '\x03',
   };
+  // The keys of the keyboard the program uses; every other one (Tab, F4 to F12, the
+  // browser's own combinations) stays the browser's.
+  var CLAIMED = ['Enter', 'Escape', 'Backspace', 'Delete', 'Insert', 'Home', 'End', 'PageUp',
+                 'PageDown', 'ArrowUp', 'ArrowDown', 'ArrowRight', 'ArrowLeft', 'F1', 'F2', 'F3'];
 
   // The box-drawing characters (CP437 B3 to DA), drawn as whole-pixel rectangles instead
   // of font glyphs, so that lines join without seams at any zoom: the arms up, down, left
@@ -83,9 +87,12 @@ var zorvik = (function () {
   }
 
   var screen = document.getElementById('screen');
+  var typed = document.getElementById('typed'); // the hidden field of the soft keyboard
+  var keyRow = document.getElementById('keys');
   var cursor = document.createElement('div');
   var status = document.getElementById('status');
   var files = document.getElementById('files');
+  var kept = document.getElementById('kept');
   var upload = document.getElementById('upload');
   var restart = document.getElementById('restart');
   var cells = [];                           // the 2000 cell spans
@@ -96,12 +103,15 @@ var zorvik = (function () {
   var turns = [];                           // resolvers of yieldTurn, in order
   channel.port1.onmessage = function () { turns.shift()(); };
 
-  var run = null; // the running program: {heap, cells, input, waiter, storage, ended}
+  // The running program: {heap, cells, input, pasted, waiter, storage, ended}. input holds
+  // the keys the program may take; pasted the keys of a paste, handed on one at each wait.
+  var run = null;
   var busySince = null; // performance.now() when the program last got the thread back
   var longestBusy = 0;  // the longest stretch it kept the thread between two turns, ms
   var lastWait = 0;     // performance.now() when the program last began to wait for a key
   var turnTime = 0, turnCount = 0; // time spent in the browser's turns, and their number
   var waitWatchers = [];           // called when the program next waits for a key
+  var idleWatchers = [];           // called when it next waits with no key and no paste left
 
   for (var r = 0; r < ROWS; r++) {
     var row = document.createElement('div');
@@ -119,19 +129,28 @@ var zorvik = (function () {
   cursor.hidden = true;
   screen.appendChild(cursor);
 
-  // Whole pixels per cell, the largest that fits the window, so that box lines join.
+  // ==== Size ====
+  // Whole device pixels per cell, the largest that fits the window, so that box lines
+  // join and no cell edge falls inside a device pixel at any zoom: the screen is laid out
+  // in device pixels and drawn scaled by 1 / devicePixelRatio (style.css). Upright
+  // windows (phones) fit the width.
   function fit() {
-    var side = window.innerWidth >= 1000 ? 330 : 0; // the file list beside the screen
-    var w = Math.floor(Math.min((window.innerWidth - side - 40) / COLS,
-                                (window.innerHeight - 90) / (ROWS * HEIGHT / ADVANCE)));
-    if (w < 6) w = 6;
+    var dpr = window.devicePixelRatio || 1;
+    // A phone's browser widens its window to what overflows it: its screen's width holds.
+    var width = Math.min(window.innerWidth, window.screen && window.screen.width || Infinity);
+    var side = width >= 1000 ? 330 : 0; // the file list beside the screen
+    var w = Math.floor((width - side - 40) * dpr / COLS);
+    if (window.innerWidth > window.innerHeight)
+      w = Math.min(w, Math.floor((window.innerHeight - 90) * dpr / (ROWS * HEIGHT / ADVANCE)));
+    if (w < 3) w = 3;
     // A font a little larger than the cell, so that line glyphs overlap rather than gap.
-    var fs = (w + 0.4) / ADVANCE;
+    var fs = (w + 0.4 * dpr) / ADVANCE;
     var h = Math.floor(fs * HEIGHT);
     var st = document.documentElement.style;
     st.setProperty('--cw', w + 'px');
     st.setProperty('--ch', h + 'px');
     st.setProperty('--fs', fs.toFixed(2) + 'px');
+    st.setProperty('--scale', String(1 / dpr));
     drawnGlyphs(w, h);
   }
   window.addEventListener('resize', fit);
@@ -139,38 +158,153 @@ var zorvik = (function () {
 
   function say(text) { status.textContent = text; }
 
+  // ==== Keys ====
+  // A key for the program: after the keys of a paste still being entered, if any.
   function send(name) {
     if (!run || run.ended) return;
+    if (run.pasted.length) { run.pasted.push(name); return; }
+    give(name);
+  }
+  function give(name) {
     run.input.push(encoder.encode(name.length === 1 ? name : KEYS[name]));
     if (run.waiter) { var w = run.waiter; run.waiter = null; busySince = performance.now(); w(); }
   }
 
-  // The bytes of a key event, or null when the browser keeps the key.
+  // Text typed or pasted as keys: a line break is Enter, other control characters are
+  // dropped.
+  function textKeys(text) {
+    var out = [];
+    for (var ch of text.replace(/\r\n?/g, '\n')) {
+      var code = ch.codePointAt(0);
+      if (ch === '\n') out.push('Enter');
+      else if (code >= 32 && code !== 127 && !(code >= 0x80 && code < 0xA0)) out.push(ch);
+    }
+    return out;
+  }
+  function typeText(text) { textKeys(text).forEach(send); }
+
+  // A paste is entered as the program takes keys: one key each time it waits, so that a
+  // prompt that throws away keys typed ahead loses none of them.
+  function paste(text) {
+    if (!run || run.ended) return;
+    var keys = textKeys(text);
+    if (!keys.length) return;
+    var first = !run.pasted.length;
+    Array.prototype.push.apply(run.pasted, keys);
+    if (first && run.waiter && !run.input.length) give(run.pasted.shift());
+  }
+
+  // Text selected on the page: Ctrl-C copies it instead of going to the program.
+  function hasSelection() {
+    var sel = window.getSelection && window.getSelection();
+    return !!sel && !sel.isCollapsed && String(sel).length > 0;
+  }
+
+  // The key's name for the program, or null when the browser keeps the key.
   function keyName(e) {
     if (e.metaKey) return null;
-    if (e.ctrlKey && !e.altKey) return (e.key === 'c' || e.key === 'C') ? 'Ctrl-C' : null;
+    if (e.ctrlKey && !e.altKey) return (e.key === 'c' || e.key === 'C') && !hasSelection() ? 'Ctrl-C' : null;
     if (e.altKey) return null;
-    if (KEYS[e.key] !== undefined && e.key !== 'Ctrl-C') return e.key;
+    if (CLAIMED.indexOf(e.key) >= 0) return e.key;
     if (e.key.length === 1) return e.key;
     return null;
   }
 
+  // Keys reach the program while the screen (or its hidden field) has the focus, or
+  // nothing has; a focused button, link or field of the page keeps its own keys.
+  function forProgram(el) {
+    return el === screen || el === typed || el === document.body || el === document.documentElement ||
+           el === document || !el;
+  }
+
   document.addEventListener('keydown', function (e) {
-    if (e.target === upload || e.isComposing) return;
+    if (!forProgram(e.target) || e.isComposing) return;
+    // Ctrl-V lands in the hidden field, whose paste event the program takes.
+    if ((e.ctrlKey || e.metaKey) && (e.key === 'v' || e.key === 'V')) { typed.focus(); return; }
     var name = keyName(e);
     if (name === null) return;
     e.preventDefault();
     send(name);
   });
-  document.getElementById('keys').addEventListener('click', function (e) {
-    var key = e.target.getAttribute && e.target.getAttribute('data-key');
-    if (key) { send(key); screen.focus(); }
+  document.addEventListener('paste', function (e) {
+    if (!forProgram(e.target) || !e.clipboardData) return;
+    e.preventDefault();
+    paste(e.clipboardData.getData('text/plain'));
+  });
+
+  // A soft keyboard often sends no usable key events: what it types is read from the
+  // hidden field's input events, and the field is emptied again.
+  typed.addEventListener('input', function (e) {
+    if (e.isComposing) return;
+    var text = typed.value;
+    typed.value = '';
+    if (e.inputType === 'deleteContentBackward') send('Backspace');
+    else if (e.inputType === 'insertLineBreak') send('Enter');
+    else typeText(text);
+  });
+  typed.addEventListener('compositionend', function () {
+    var text = typed.value;
+    typed.value = '';
+    typeText(text);
+  });
+
+  // Touch: the field lies over the screen, so that a tap focuses it (raising the
+  // keyboard) and a long press offers Paste. A mouse's right button puts it under the
+  // pointer for the context menu's Paste, unless text is selected to copy.
+  var touch = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+  function touchMode() { touch = true; screen.classList.add('touch'); }
+  if (touch) touchMode();
+  screen.addEventListener('pointerdown', function (e) { if (e.pointerType === 'touch' && !touch) touchMode(); });
+  screen.addEventListener('click', function () { if (touch) typed.focus(); });
+  screen.addEventListener('mousedown', function (e) {
+    if (e.button !== 2 || touch || hasSelection()) return;
+    var box = screen.getBoundingClientRect();
+    typed.style.left = (e.clientX - box.left - 8) + 'px';
+    typed.style.top = (e.clientY - box.top - 8) + 'px';
+    typed.style.width = typed.style.height = '16px';
+    screen.classList.add('menu');
+    typed.focus();
+    setTimeout(function () {
+      screen.classList.remove('menu');
+      typed.style.left = typed.style.top = typed.style.width = typed.style.height = '';
+    }, 0);
+  });
+
+  // The key row. A press by pointer leaves the focus where it was (the soft keyboard
+  // stays up); Enter or Space on a focused button works it and keeps the focus there.
+  keyRow.addEventListener('mousedown', function (e) {
+    if (e.target.closest && e.target.closest('button[data-key]')) e.preventDefault();
+  });
+  keyRow.addEventListener('click', function (e) {
+    var b = e.target.closest && e.target.closest('button[data-key]');
+    if (!b) return;
+    send(b.getAttribute('data-key'));
+    if (e.detail !== 0 && !forProgram(document.activeElement)) screen.focus();
   });
 
   // ==== Files ====
+  var uploadSaid = document.getElementById('upload-said');
+  var chooser = document.getElementById('chooser');
+  var chooserText = document.getElementById('chooser-text');
+  var columnPick = document.getElementById('column');
+  var chooserOk = document.getElementById('chooser-ok');
+  var chooserCsv = document.getElementById('chooser-csv');
+  var notes = {persist: '', storage: ''};
+  var UPLOADED = '/tmp/upload'; // the upload's bytes, outside the stored directory
+  var visitFiles = new Map();   // without storage: the files, kept from one start to the next
+
+  function showNotes() {
+    var text = notes.storage || "Kept in this browser's storage for this page.";
+    if (notes.persist && !notes.storage) text += ' ' + notes.persist;
+    kept.textContent = text;
+    kept.classList.toggle('warn', !!(notes.storage || notes.persist));
+  }
+
   function listFiles() {
     if (!run || !run.storage) return;
     var names = run.storage.list();
+    var focused = document.activeElement && files.contains(document.activeElement)
+      ? [document.activeElement.getAttribute('data-name'), document.activeElement.tagName] : null;
     files.textContent = '';
     names.forEach(function (name) {
       var li = document.createElement('li');
@@ -178,6 +312,7 @@ var zorvik = (function () {
       a.textContent = name;
       a.download = name;
       a.href = '#';
+      a.setAttribute('data-name', name);
       // The link is made when asked for, so that it holds what the file holds now.
       var url = null;
       a.addEventListener('click', function () {
@@ -189,6 +324,7 @@ var zorvik = (function () {
       del.type = 'button';
       del.textContent = 'Delete';
       del.setAttribute('aria-label', 'Delete ' + name);
+      del.setAttribute('data-name', name);
       del.addEventListener('click', function () {
         run.storage.remove(name);
         listFiles();
@@ -197,24 +333,231 @@ var zorvik = (function () {
       li.appendChild(del);
       files.appendChild(li);
     });
+    // A list that follows another tab keeps the keyboard's place in it.
+    if (focused) {
+      var again = files.querySelector(focused[1] + '[data-name="' + CSS.escape(focused[0] || '') + '"]');
+      if (again) again.focus();
+    }
+  }
+
+  function tellUpload(text) { uploadSaid.textContent = text; }
+  // A function of the upload's reader (app/web_upload.cpp), called directly: the
+  // program sleeps in a wait meanwhile, and ccall would wait for it to end.
+  function callReader(name, args) {
+    var m = run.module, held = [];
+    var cArgs = args.map(function (a) {
+      if (typeof a !== 'string') return a;
+      var n = m.lengthBytesUTF8(a) + 1, at = m._malloc(n);
+      m.stringToUTF8(a, at, n);
+      held.push(at);
+      return at;
+    });
+    try { return m.UTF8ToString(m['_' + name].apply(null, cArgs)); }
+    finally { held.forEach(function (at) { m._free(at); }); }
+  }
+  function closeChooser() { chooser.hidden = true; chooser.onsubmit = null; chooserCsv.onclick = null; }
+  document.getElementById('chooser-cancel').addEventListener('click', function () {
+    closeChooser();
+    tellUpload('Nothing was stored.');
+  });
+
+  // The name the picker lists for an upload: its base name, at most 8 letters, digits,
+  // - or _, with .dat.
+  function batchName(fileName) {
+    var base = fileName.replace(/\.[^.]*$/, '').replace(/[^A-Za-z0-9_-]/g, '_').slice(0, 8);
+    return (base || 'upload') + '.dat';
+  }
+  function replacing(name) { return run.storage.list().indexOf(name) >= 0 ? ' (it replaces the one stored before)' : ''; }
+
+  function storeDat(name, bytes) {
+    var again = replacing(name);
+    if (!run.storage.write(name, bytes)) {
+      tellUpload('The browser refuses to store files here: ' + name + ' was not kept.');
+      return;
+    }
+    tellUpload(name + ' stored' + again + '.');
+    listFiles();
+  }
+
+  // A delimited file's column read by the shell's reader into NAME.dat. The remarks are
+  // the shell's, after the upload's name.
+  function storeColumn(fileName, column) {
+    var dat = batchName(fileName), again = replacing(dat);
+    var out = callReader('web_upload_read', [UPLOADED, column.k, dat]).split('\n').filter(Boolean);
+    var remarks = out.slice(1).map(function (l) { return fileName + ': ' + l; });
+    var head = out[0] || 'error';
+    var from = 'column ' + column.k + (column.heading ? ' ("' + column.heading + '")' : '') + ' of ' + fileName;
+    if (/^stored /.test(head)) {
+      var n = +head.slice(7);
+      run.storage.save();
+      tellUpload([dat + ' stored' + again + ': ' + n + (n === 1 ? ' value' : ' values') + ' from ' + from + '.']
+                 .concat(remarks).join('\n'));
+      listFiles();
+    } else if (head === 'none') {
+      tellUpload([fileName + ': no value in ' + from + ': nothing was stored.'].concat(remarks).join('\n'));
+    } else {
+      tellUpload(fileName + ': ' + head.replace(/^error /, '') + ': nothing was stored.');
+    }
+  }
+
+  function readCsv(fileName) {
+    var lines = callReader('web_upload_columns', [UPLOADED]).split('\n');
+    var columns = lines.slice(1).filter(Boolean).map(function (l) {
+      var f = l.split('\t');
+      return {k: +f[0], count: +f[1], heading: f.slice(2).join('\t').trim()};
+    });
+    var numbers = columns.filter(function (c) { return c.count > 0; });
+    if (!numbers.length) { tellUpload(fileName + ': no column holds numbers: nothing was stored.'); return; }
+    if (numbers.length === 1) { storeColumn(fileName, numbers[0]); return; }
+    // Several columns of numbers: the first is offered, the heading picks another.
+    columnPick.textContent = '';
+    numbers.forEach(function (c) {
+      var o = document.createElement('option');
+      o.value = String(c.k);
+      o.textContent = (c.heading || 'column ' + c.k) + ' (' + c.count + ' numbers)';
+      columnPick.appendChild(o);
+    });
+    chooserText.textContent = fileName + ' has ' + numbers.length + ' columns of numbers: which one?';
+    columnPick.parentNode.hidden = false;
+    chooserOk.textContent = 'Store';
+    chooserCsv.hidden = true;
+    chooser.hidden = false;
+    chooser.onsubmit = function (e) {
+      e.preventDefault();
+      closeChooser();
+      storeColumn(fileName, numbers.filter(function (c) { return String(c.k) === columnPick.value; })[0]);
+    };
+    columnPick.focus();
   }
 
   upload.addEventListener('change', function () {
     var file = upload.files[0];
     upload.value = '';
+    closeChooser();
     if (!file || !run || !run.storage) return;
-    if (!/\.dat$/i.test(file.name) || /[\/\\]/.test(file.name)) {
-      say('Only .dat files can be uploaded: ' + file.name + ' is not one.');
+    var kind = (/\.(dat|csv|txt)$/i.exec(file.name) || [])[1];
+    if (!kind || /[\/\\]/.test(file.name)) {
+      tellUpload('Only .csv, .txt and .dat files can be uploaded: ' + file.name + ' is not one.');
       return;
     }
     file.arrayBuffer().then(function (buf) {
-      if (!run.storage.write(file.name, new Uint8Array(buf))) {
-        say('The browser refuses to store files here: ' + file.name + ' was not kept.');
+      var bytes = new Uint8Array(buf);
+      if (run.ended) {
+        if (kind.toLowerCase() === 'dat') storeDat(file.name, bytes);
+        else tellUpload('The program has ended: "Start again", then upload ' + file.name + '.');
         return;
       }
-      say(file.name + ' stored.');
-      listFiles();
+      run.module.FS.writeFile(UPLOADED, bytes);
+      if (kind.toLowerCase() !== 'dat') { readCsv(file.name); return; }
+      // A batch file whose lines would replay as other numbers than they show is told
+      // before it is stored.
+      var check = callReader('web_upload_check_dat', [UPLOADED]).split('\n');
+      var bad = +(check[0] || '').replace(/^bad /, '');
+      if (!bad) { storeDat(file.name, bytes); return; }
+      chooserText.textContent = file.name + ': ' + bad + (bad === 1 ? ' line is' : ' lines are') +
+        ' not one plain number each, and would replay as other numbers or none:\n' +
+        check.slice(1).filter(Boolean).join('\n') + '\nRead it as CSV, or store it as it is?';
+      columnPick.parentNode.hidden = true;
+      chooserOk.textContent = 'Store it as it is';
+      chooserCsv.hidden = false;
+      chooser.hidden = false;
+      chooser.onsubmit = function (e) { e.preventDefault(); closeChooser(); storeDat(file.name, bytes); };
+      chooserCsv.onclick = function () { closeChooser(); readCsv(file.name); };
+      chooserCsv.focus();
     });
+  });
+
+  // ==== Screen reader ====
+  // With the switch on, a polite live region says what changed when the program waits:
+  // a box that opened, else the menu choice or the prompt or field under the cursor.
+  var readerSwitch = document.getElementById('reader');
+  var spoken = document.getElementById('spoken');
+  var heard = {rows: null, said: ''};
+  var TOP_LEFT = [0xDA, 0xC9, 0xD5, 0xD6], TOP_RIGHT = [0xBF, 0xBB, 0xB8, 0xB7];
+  var BOTTOM_LEFT = [0xC0, 0xC8, 0xD4, 0xD3];
+  function isBox(b) { return b >= BOX_FIRST && b < BOX_FIRST + BOX_ARMS.length; }
+  function plain(bytes) {
+    return bytes.map(function (b) { return isBox(b) ? ' ' : glyphs[b]; }).join('').replace(/\s+/g, ' ').trim();
+  }
+
+  // The text of a box whose top left corner appeared since the last wait, or ''.
+  function newBox(now, before) {
+    for (var r = 0; r < ROWS - 1; r++) {
+      for (var c = 0; c < COLS - 1; c++) {
+        var b = now[r * COLS + c] & 0xFF;
+        if (TOP_LEFT.indexOf(b) < 0 || (before && (before[r * COLS + c] & 0xFF) === b)) continue;
+        var right = c + 1;
+        while (right < COLS && TOP_RIGHT.indexOf(now[r * COLS + right] & 0xFF) < 0) right++;
+        if (right === COLS) continue;
+        var lines = [];
+        for (var y = r; y < ROWS; y++) {
+          var line = [];
+          for (var x = c; x <= right; x++) line.push(now[y * COLS + x] & 0xFF);
+          lines.push(plain(line));
+          if (y > r && BOTTOM_LEFT.indexOf(line[0]) >= 0) break;
+        }
+        return lines.filter(Boolean).join(' ');
+      }
+    }
+    return '';
+  }
+
+  // A choice shown as a bar: the cells of a row whose background differs from the row's
+  // own, or ''.
+  function choiceBar(now) {
+    for (var r = 0; r < ROWS; r++) {
+      var counts = {}, most = 0, common = 0;
+      for (var c = 0; c < COLS; c++) {
+        var bg = now[r * COLS + c] >> 12 & 7;
+        counts[bg] = (counts[bg] || 0) + 1;
+        if (counts[bg] > most) { most = counts[bg]; common = bg; }
+      }
+      var bar = [];
+      for (c = 0; c < COLS; c++) {
+        var v = now[r * COLS + c];
+        if ((v >> 12 & 7) !== common && !isBox(v & 0xFF)) bar.push(v & 0xFF);
+        else if (bar.length) break;
+      }
+      var text = plain(bar);
+      if (bar.length >= 3 && /[A-Za-z0-9]/.test(text)) return text;
+    }
+    return '';
+  }
+
+  // The stretch of the cursor's row around the cursor, between box lines and wide gaps:
+  // a prompt with what is typed, or a field's label and value.
+  function underCursor(now, row, col) {
+    var line = [];
+    for (var c = 0; c < COLS; c++) line.push(now[row * COLS + c] & 0xFF);
+    var text = line.map(function (b) { return isBox(b) ? '\u0001' : glyphs[b]; }).join('');
+    var at = Math.max(0, Math.min(col, COLS - 1));
+    var from = text.lastIndexOf('\u0001', at) + 1, to = text.indexOf('\u0001', at);
+    if (to < 0) to = COLS;
+    var part = text.slice(from, to);
+    // The nearest stretch without a gap of four blanks that ends at or after the cursor.
+    // A value alone takes the label before it.
+    var pieces = part.split(/ {4,}/), offset = from, best = '', label = '';
+    for (var i = 0; i < pieces.length; i++) {
+      var start = text.indexOf(pieces[i], offset);
+      if (/[A-Za-z]/.test(best)) label = best;
+      best = pieces[i];
+      if (start + pieces[i].length >= at - 1) break;
+      offset = start + pieces[i].length;
+    }
+    if (!/[A-Za-z]/.test(best)) best = label + ' ' + best;
+    return best.replace(/\s+/g, ' ').trim();
+  }
+
+  function announce(row, col, shown) {
+    if (!readerSwitch.checked || !run || !run.heap) return;
+    var now = Array.from(run.heap.subarray(run.cells, run.cells + CELLS));
+    var text = newBox(now, heard.rows) || (shown ? underCursor(now, row, col) : choiceBar(now));
+    heard.rows = now;
+    if (text && text !== heard.said) { heard.said = text; spoken.textContent = text; }
+  }
+  readerSwitch.addEventListener('change', function () {
+    heard = {rows: null, said: ''};
+    spoken.textContent = readerSwitch.checked ? 'Screen reader on.' : '';
   });
 
   // ==== The program's side ====
@@ -260,6 +603,7 @@ var zorvik = (function () {
       // program waiting for a key has its page there at once.
       draw: function (heap16, row, col, shown) {
         run.heap = heap16;
+        run.cursor = [row, col, shown];
         pending = [heap16, row, col, shown];
         if (!frameAsked && performance.now() - lastPaint >= LIVE_GAP) {
           frameAsked = true;
@@ -278,12 +622,14 @@ var zorvik = (function () {
         busySince = null;
         lastWait = performance.now();
         waitWatchers.splice(0).forEach(function (f) { f(); });
-        var saving = run.storage ? run.storage.saving() : Promise.resolve();
-        if (run.input.length) return saving;
-        return saving.then(function () {
-          if (run.input.length) return;
-          return new Promise(function (resolve) { run.waiter = resolve; });
-        });
+        if (!run.input.length && run.pasted.length) {
+          var k = run.pasted.shift();
+          run.input.push(encoder.encode(k.length === 1 ? k : KEYS[k]));
+        }
+        if (run.input.length) return Promise.resolve();
+        idleWatchers.splice(0).forEach(function (f) { f(); });
+        announce(run.cursor[0], run.cursor[1], run.cursor[2]);
+        return new Promise(function (resolve) { run.waiter = resolve; });
       },
       yieldTurn: function () {
         var now = performance.now();
@@ -306,11 +652,17 @@ var zorvik = (function () {
         } catch (e) { /* no sound: the program goes on */ }
       },
       close: paint,
+      storageVisitOnly: function () {
+        notes.storage = 'This browser gives the page no storage: files are kept for this visit ' +
+                        'only. Download the ones to keep.';
+        showNotes();
+      },
       storageRefused: function (why) {
         say('The browser refuses to store files for this page (' + why + '): files written ' +
             'from now on cannot be kept, and the program says so when it writes.');
       },
       filesChanged: listFiles,
+      visitFiles: visitFiles,
     };
   }
 
@@ -318,7 +670,7 @@ var zorvik = (function () {
     if (!run || run.ended) return;
     run.ended = true;
     cursor.hidden = true;
-    say(text);
+    say(text + ' Its files are in the Files list: download the ones to keep.');
     var storage = run.storage;
     (storage ? storage.saving() : Promise.resolve()).then(function () {
       listFiles();
@@ -331,9 +683,10 @@ var zorvik = (function () {
     restart.hidden = true;
     say('');
     var web = hooks();
-    run = {heap: null, cells: 0, input: [], waiter: null, storage: null, ended: false, web: web};
+    run = {heap: null, cells: 0, input: [], pasted: [], waiter: null, storage: null, ended: false,
+           web: web, module: null, cursor: [0, 0, 0]};
     var mine = run;
-    web.storageReady = function (storage) { mine.storage = storage; listFiles(); };
+    web.storageReady = function (storage) { mine.storage = storage; mine.module = web.module; listFiles(); };
     createZorvik({
       web: web,
       onExit: function (status) {
@@ -347,6 +700,22 @@ var zorvik = (function () {
   }
   restart.addEventListener('click', function () { start(); });
 
+  // ==== Offline and lasting storage ====
+  // The service worker keeps the page's files for visits without a network (it needs
+  // https or localhost). The browser is asked to keep the stored files; the Files panel
+  // says when it will not promise to.
+  if ('serviceWorker' in navigator && window.isSecureContext)
+    navigator.serviceWorker.register('sw.js').catch(function () {});
+  if (navigator.storage && navigator.storage.persist) {
+    navigator.storage.persisted().then(function (p) { return p || navigator.storage.persist(); })
+      .then(function (granted) {
+        if (granted) return;
+        notes.persist = 'The browser has not promised to keep them (it refused lasting storage): ' +
+                        'download the ones you need.';
+        showNotes();
+      }).catch(function () {});
+  }
+
   // What the tests read: the program's own cells, as it holds them now.
   return {
     start: start,
@@ -354,6 +723,7 @@ var zorvik = (function () {
       return run && run.heap ? Array.from(run.heap.subarray(run.cells, run.cells + CELLS)) : null;
     },
     glyph: function (b) { return glyphs[b]; },
+    file: function (name) { return run.storage.read(name); },
     running: function () { return !!run && !run.ended; },
     // For the benchmark: the longest stretch without a turn since the last call, and when
     // the program last began to wait for a key.
@@ -370,7 +740,16 @@ var zorvik = (function () {
       longestBusy = turnTime = turnCount = 0;
       return t;
     },
-    waiting: function () { return !!run && !!run.waiter && !run.input.length; },
+    waiting: function () { return !!run && !!run.waiter && !run.input.length && !run.pasted.length; },
+    // Pastes text and resolves, with the time it took, when its last key has been taken
+    // and the program waits again.
+    pasteUntilDone: function (text) {
+      return new Promise(function (resolve) {
+        var t0 = performance.now();
+        idleWatchers.push(function () { resolve(performance.now() - t0); });
+        paste(text);
+      });
+    },
   };
 })();
 

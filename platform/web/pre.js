@@ -1,14 +1,22 @@
-// Runs inside the generated module before main: the current directory becomes the page's
-// browser storage, and every write to it is saved there at once. Module.web (the page's
-// object) hears how storage goes.
+// Runs inside the generated module before main: the current directory holds the page's
+// files, each kept as its own record of the browser's storage (IndexedDB), and every write
+// to it is saved there at once. Module.web (the page's object) hears how storage goes.
+//
+// Several tabs share the records: every save happens under one lock across the tabs
+// (Web Locks), takes in what other tabs stored meanwhile, and tells them what it changed
+// (BroadcastChannel), so that their lists follow at once. A tab writes only the files it
+// changed and deletes only the ones it deleted: no file is lost to another tab's copy.
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   var dir = '/zorvik';
   var ENOSPC = 51; // the C library's code for a full disk
   var web = Module['web'];
-  var state = {refused: false, busy: null, again: false};
+  var DB = 'zorvik-files', STORE = 'files', LOCK = 'zorvik-storage';
+  // refused: storage said no, writes fail; visit: no IndexedDB, files live for the visit.
+  var state = {db: null, refused: false, visit: false, busy: null, again: false, adopting: false};
+  var known = new Map(); // name -> the bytes the records hold for it, as last seen
+  var channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel(DB) : null;
   FS.mkdir(dir);
-  FS.mount(IDBFS, {}, dir);
   FS.chdir(dir);
   ENV['ZORVIK_THREADS'] = '1'; // the one-draw loop on the calling thread
   ENV['TERM'] = 'xterm';
@@ -17,45 +25,133 @@ Module['preRun'].push(function () {
     if (!state.refused) web.storageRefused(String(why && why.message || why));
     state.refused = true;
   }
+  // fn runs while no other tab of the page changes the records.
+  function underLock(fn) {
+    return navigator.locks ? navigator.locks.request(LOCK, fn) : fn();
+  }
+  function same(a, b) {
+    if (!a || !b || a.length !== b.length) return false;
+    for (var i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
+  }
+  function names() {
+    return FS.readdir(dir).filter(function (n) {
+      return n[0] !== '.' && FS.isFile(FS.stat(dir + '/' + n).mode);
+    }).sort();
+  }
+  function done(req) {
+    return new Promise(function (resolve, reject) {
+      req.onsuccess = function () { resolve(req.result); };
+      req.onerror = function () { reject(req.error); };
+    });
+  }
+  function finished(tx) {
+    return new Promise(function (resolve, reject) {
+      tx.oncomplete = function () { resolve(); };
+      tx.onerror = tx.onabort = function () { reject(tx.error || new Error('storage aborted')); };
+    });
+  }
+  // Another tab's copy of name into the directory, unless this tab has changed the file
+  // since it last saved (its own save, which follows, is the newer one).
+  function adopt(name, bytes) {
+    var path = dir + '/' + name;
+    var here = names().indexOf(name) >= 0 ? FS.readFile(path) : null;
+    if (here && known.has(name) && !same(here, known.get(name))) return;
+    state.adopting = true;
+    try {
+      if (bytes === undefined) { if (here) FS.unlink(path); known.delete(name); }
+      else { FS.writeFile(path, bytes); known.set(name, bytes); }
+    } finally { state.adopting = false; }
+  }
+
+  // One save: under the lock, the records of the files changed or deleted here since the
+  // last save are written, and the files other tabs stored that this tab has not seen are
+  // taken in. The other tabs hear the names.
+  function sync() {
+    var here = names(), changed = [], gone = [];
+    var bytes = new Map();
+    here.forEach(function (n) {
+      var b = FS.readFile(dir + '/' + n);
+      if (!same(b, known.get(n))) { changed.push(n); bytes.set(n, b); }
+    });
+    known.forEach(function (b, n) { if (here.indexOf(n) < 0) gone.push(n); });
+    return underLock(function () {
+      var tx = state.db.transaction(STORE, 'readwrite'), files = tx.objectStore(STORE);
+      var ended = finished(tx), fresh = [];
+      changed.forEach(function (n) { files.put({bytes: bytes.get(n), time: Date.now()}, n); });
+      gone.forEach(function (n) { files.delete(n); });
+      done(files.getAllKeys()).then(function (keys) {
+        keys.forEach(function (n) {
+          if (!known.has(n) && gone.indexOf(n) < 0 && here.indexOf(n) < 0)
+            done(files.get(n)).then(function (rec) { if (rec) fresh.push([n, rec.bytes]); });
+        });
+      });
+      return ended.then(function () {
+        changed.forEach(function (n) { known.set(n, bytes.get(n)); });
+        gone.forEach(function (n) { known.delete(n); });
+        fresh.forEach(function (f) { adopt(f[0], f[1]); });
+        if (channel && (changed.length || gone.length)) channel.postMessage({changed: changed, gone: gone});
+      });
+    });
+  }
+
   // One save at a time; a write during a save asks for another after it.
   function save() {
+    if (state.visit) {
+      // Without storage the page keeps the files, for the next start of this visit.
+      web.visitFiles.clear();
+      names().forEach(function (n) { web.visitFiles.set(n, FS.readFile(dir + '/' + n)); });
+      web.filesChanged();
+      return Promise.resolve();
+    }
+    if (!state.db) return Promise.resolve();
     if (state.busy) { state.again = true; return state.busy; }
-    state.busy = new Promise(function (resolve) {
-      FS.syncfs(false, function (err) {
-        if (err) refuse(err);
-        state.busy = null;
-        if (state.again) { state.again = false; save().then(resolve); } else resolve();
-        web.filesChanged();
-      });
+    state.busy = sync().catch(refuse).then(function () {
+      state.busy = null;
+      web.filesChanged();
+      if (state.again) { state.again = false; return save(); }
     });
     return state.busy;
   }
+
+  // What another tab saved reaches this directory and the page's list.
+  if (channel) channel.onmessage = function (e) {
+    if (!state.db) return;
+    var msg = e.data, tx = state.db.transaction(STORE, 'readonly'), files = tx.objectStore(STORE);
+    var got = [];
+    msg.changed.forEach(function (n) {
+      done(files.get(n)).then(function (rec) { got.push([n, rec ? rec.bytes : undefined]); });
+    });
+    finished(tx).then(function () {
+      got.forEach(function (g) { adopt(g[0], g[1]); });
+      msg.gone.forEach(function (n) { adopt(n, undefined); });
+      web.filesChanged();
+    }).catch(function () {});
+  };
+
   function ours(path) { return path && path.indexOf(dir + '/') === 0; }
-  // Every write and close in the directory is saved; once storage has refused,
-  // a write fails as on a full disk, so that the program shows its own failed-write box
-  // instead of losing the values silently.
+  // Every write and close in the directory is saved; once storage has refused, a write
+  // fails as on a full disk, so that the program shows its own failed-write box instead
+  // of losing the values silently.
   var write = FS.write, close = FS.close;
   FS.write = function (stream) {
     if (state.refused && ours(stream.path)) throw new FS.ErrnoError(ENOSPC);
     var n = write.apply(FS, arguments);
-    if (ours(stream.path)) save();
+    if (ours(stream.path) && !state.adopting) save();
     return n;
   };
   FS.close = function (stream) {
     var path = stream.path;
     close.apply(FS, arguments);
-    if (ours(path) && (stream.flags & 3) !== 0) save(); // opened for writing
+    if (ours(path) && (stream.flags & 3) !== 0 && !state.adopting) save(); // opened for writing
   };
 
+  web.module = Module;
   web.storageReady({
     dir: dir,
     saving: function () { return state.busy || Promise.resolve(); },
     save: save,
-    list: function () {
-      return FS.readdir(dir).filter(function (n) {
-        return n[0] !== '.' && FS.isFile(FS.stat(dir + '/' + n).mode);
-      }).sort();
-    },
+    list: names,
     read: function (name) { return FS.readFile(dir + '/' + name); },
     write: function (name, bytes) {
       if (state.refused) return false;
@@ -76,9 +172,73 @@ Module['preRun'].push(function () {
       throw e;
     }
   };
+
+  // The files of an earlier version of the page, kept as one mirror of the directory,
+  // become records once, when there are no records yet.
+  function oldFiles() {
+    var listed = indexedDB.databases ? indexedDB.databases() : Promise.resolve([]);
+    return listed.then(function (dbs) {
+      if (!dbs.some(function (d) { return d.name === dir; })) return [];
+      return new Promise(function (resolve) {
+        var req = indexedDB.open(dir);
+        req.onerror = function () { resolve([]); };
+        req.onsuccess = function () {
+          var old = req.result, out = [];
+          if (!old.objectStoreNames.contains('FILE_DATA')) { old.close(); resolve([]); return; }
+          var tx = old.transaction('FILE_DATA', 'readonly'), files = tx.objectStore('FILE_DATA');
+          files.openCursor().onsuccess = function (e) {
+            var c = e.target.result;
+            if (!c) return;
+            var name = String(c.key).slice(dir.length + 1);
+            if (c.value && c.value.contents && name && name.indexOf('/') < 0) out.push([name, c.value.contents]);
+            c.continue();
+          };
+          tx.oncomplete = function () { old.close(); resolve(out); };
+          tx.onerror = function () { old.close(); resolve([]); };
+        };
+      });
+    }).catch(function () { return []; });
+  }
+
+  // The records into the directory before main starts.
+  function load() {
+    return new Promise(function (resolve, reject) {
+      var req = indexedDB.open(DB, 1);
+      req.onupgradeneeded = function () { req.result.createObjectStore(STORE); };
+      req.onsuccess = function () { resolve(req.result); };
+      req.onerror = function () { reject(req.error); };
+      req.onblocked = function () { reject(new Error('storage blocked')); };
+    }).then(function (db) {
+      state.db = db;
+      return underLock(function () {
+        var tx = db.transaction(STORE, 'readonly'), files = tx.objectStore(STORE);
+        var keys = done(files.getAllKeys()), recs = done(files.getAll());
+        return finished(tx).then(function () { return Promise.all([keys, recs]); });
+      });
+    }).then(function (r) {
+      r[0].forEach(function (n, i) { FS.writeFile(dir + '/' + n, r[1][i].bytes); known.set(n, r[1][i].bytes); });
+      if (r[0].length) return;
+      return oldFiles().then(function (files) {
+        files.forEach(function (f) { FS.writeFile(dir + '/' + f[0], f[1]); });
+        if (files.length) return sync();
+      });
+    });
+  }
+
   addRunDependency('zorvik-storage');
-  FS.syncfs(true, function (err) {
-    if (err) refuse(err);
-    removeRunDependency('zorvik-storage');
-  });
+  var opened;
+  try {
+    if (typeof indexedDB === 'undefined' || !indexedDB) {
+      state.visit = true;
+      Array.from(web.visitFiles).forEach(function (f) { FS.writeFile(dir + '/' + f[0], f[1]); });
+      web.storageVisitOnly();
+      opened = Promise.resolve();
+    } else {
+      opened = load().catch(refuse);
+    }
+  } catch (e) {
+    refuse(e);
+    opened = Promise.resolve();
+  }
+  opened.then(function () { removeRunDependency('zorvik-storage'); });
 });

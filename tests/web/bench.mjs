@@ -1,7 +1,8 @@
 // The page's figures, measured side by side with the terminal build in one run: the
-// sizes (raw and gzipped), the first screen after navigation, the time of a key's answer,
-// and 10000 replications at n = 999 against the native one-thread loop (best of 5 each),
-// with the longest stretch the simulation kept the browser's thread.
+// sizes (raw and gzipped), the first screen after navigation online and offline (from
+// the service worker's cache), the time of a key's answer, 1100 values pasted at the
+// first observation, and 10000 replications at n = 999 against the native one-thread
+// loop (best of 5 each), with the longest stretch the simulation kept the browser's thread.
 // Usage: node bench.mjs PAGE_DIR NATIVE_FIGURES
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -11,7 +12,7 @@ import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
 
 const [pageDir, nativeFigures] = process.argv.slice(2);
-const PAGE = ['index.html', 'page.js', 'style.css', 'zorvik.js', 'zorvik.wasm', 'DejaVuSansMono.ttf'];
+const PAGE = ['index.html', 'page.js', 'style.css', 'zorvik.js', 'zorvik.wasm', 'DejaVuSansMono.ttf', 'sw.js'];
 const kb = n => (n / 1024).toFixed(1) + ' KB';
 let total = 0;
 for (const f of PAGE) {
@@ -26,7 +27,8 @@ const native = parseFloat(execFileSync(nativeFigures, ['--bench']).toString());
 
 const server = await serve(pageDir);
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium' });
-const page = await browser.newPage({ viewport: { width: 1280, height: 720 } });
+const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+const page = await context.newPage();
 const waiting = () => page.waitForFunction(() => zorvik.waiting(), null, { polling: 5 });
 const screenHas = (row, col, text) => page.waitForFunction(
   ([r, c, t]) => [...document.querySelectorAll('#screen .row')].some((x, i) =>
@@ -46,6 +48,37 @@ const answer = await page.evaluate(() => new Promise(resolve => {
 }));
 await screenHas(-1, 0, 'choice -->');
 await waiting();
+
+// The first screen again from the service worker's cache, the network off (best of 3).
+await page.evaluate(() => navigator.serviceWorker.ready);
+await page.waitForFunction(() => !!navigator.serviceWorker.controller);
+await context.setOffline(true);
+let offline = Infinity;
+for (let k = 0; k < 3; k++) {
+  await page.reload();
+  await screenHas(-1, 0, 'Press a KEY');
+  offline = Math.min(offline, await page.evaluate(() => window.zorvikFirstScreen));
+}
+await context.setOffline(false);
+await waiting();
+await page.keyboard.press(' ');
+await screenHas(-1, 0, 'choice -->');
+await waiting();
+
+// 1100 values pasted at "Observation 0", until the program waits for the next one.
+for (const k of ['a', 'k', ...'bench', 'Enter', 'Enter', ' ', 'Enter']) {
+  await page.keyboard.press(k);
+  await waiting();
+}
+await screenHas(-1, 0, 'Observation 0 :');
+const values = Array.from({ length: 1100 }, (_, k) => (50 + ((k * 7919) % 2000) / 100).toFixed(2));
+const pasted = await page.evaluate(t => zorvik.pasteUntilDone(t), values.join('\n') + '\n');
+await screenHas(-1, 0, 'Observation 1100 :');
+for (const k of ['q', 'Enter', ' ', ' ', ' ']) {
+  await page.keyboard.press(k);
+  await waiting();
+}
+await screenHas(-1, 0, 'choice -->');
 await page.keyboard.press('c');
 await screenHas(0, 29, '  Zorvik Spreadsheet ');
 await waiting();
@@ -66,7 +99,8 @@ for (let rep = 0; rep < 5; rep++) {
 }
 await browser.close();
 server.close();
-console.log(`first screen after navigation  ${first.toFixed(0)} ms`);
+console.log(`first screen after navigation  ${first.toFixed(0)} ms online, ${offline.toFixed(0)} ms offline`);
+console.log(`1100 values pasted             ${pasted.toFixed(0)} ms`);
 console.log(`a key answered in the DOM      ${answer.toFixed(1)} ms`);
 console.log(`10000 replications at n = 999: page ${best.toFixed(0)} ms, terminal build ${native.toFixed(0)} ms` +
             ` (one thread): ratio ${(best / native).toFixed(2)}`);

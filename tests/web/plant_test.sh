@@ -1,8 +1,8 @@
 #!/bin/sh
 # The browser tests and the figures comparison catch real faults: each fault planted in a
-# copy of the page (memory-only storage in place of the browser's, a wrong key code) must
-# fail the browser tests (a wrong key code the key check too), and a figure changed by
-# one digit must fail the comparison.
+# copy of the page (storage lost at each start, a wrong key code, no lock across tabs, no
+# service worker) must fail its browser test (a wrong key code the key check too), and a
+# figure changed by one digit must fail the comparison.
 # Usage: plant_test.sh PAGE_DIR NATIVE_ZORVIK NATIVE_FIGURES NATIVE_KEYS
 set -u
 page=$1 zorvik=$2 figures=$3 keys=$4
@@ -11,25 +11,33 @@ tmp=$(mktemp -d /tmp/zorvik_plant_XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-# file of the page, sed expression, what the plant is
-while read -r file expr what; do
+# file of the page | sed expression | the test that must fail (browser_test.mjs, or a group
+# of page_test.mjs) | what the plant is
+while IFS='|' read -r file expr test what; do
     rm -rf "$tmp/page"
     cp -r "$page" "$tmp/page"
     sed -i "$expr" "$tmp/page/$file"
     if cmp -s "$page/$file" "$tmp/page/$file"; then fail "$what: nothing planted in $file"; fi
-    if node "$here/browser_test.mjs" "$tmp/page" "$zorvik" >"$tmp/out" 2>&1; then
+    case $test in
+        browser) run="node $here/browser_test.mjs $tmp/page $zorvik" ;;
+        *) run="node $here/page_test.mjs $tmp/page $zorvik --only $test" ;;
+    esac
+    if $run >"$tmp/out" 2>&1; then
         cat "$tmp/out"
-        fail "$what passed the browser tests"
+        fail "$what passed the $test tests"
     fi
     grep -q '^FAIL ' "$tmp/out" || { cat "$tmp/out"; fail "$what: no step named"; }
     echo "caught: $what ($(grep '^FAIL ' "$tmp/out" | cut -c1-100))"
     # A fault in the key table fails the decoding check as well.
-    if [ "$file" = page.js ] && node "$here/keys_test.mjs" "$tmp/page/page.js" "$keys" >"$tmp/out" 2>&1; then
+    if [ "$file" = page.js ] && [ "$test" = browser ] &&
+       node "$here/keys_test.mjs" "$tmp/page/page.js" "$keys" >"$tmp/out" 2>&1; then
         fail "$what passed the key check"
     fi
 done <<'PLANTS'
-zorvik.js s/FS.mount(IDBFS,/FS.mount(MEMFS,/ memory-only storage
-page.js s/ArrowDown:.'\\x1b\[B'/ArrowDown:'\\x1b[A'/ Down sent as Up
+zorvik.js|s/indexedDB.open(DB,1)/indexedDB.open(DB+Math.random(),1)/|browser|storage of its own at each start
+page.js|s/ArrowDown:.'\\x1b\[B'/ArrowDown:'\\x1b[A'/|browser|Down sent as Up
+zorvik.js|s/return navigator.locks?navigator.locks.request(LOCK,fn):fn()/return fn()/|tabs|no lock across the tabs
+page.js|s/navigator.serviceWorker.register('sw.js')/Promise.reject()/|offline|no service worker
 PLANTS
 
 # A stand-in for the web figures: the native text with one figure changed.

@@ -1,0 +1,223 @@
+// The page's upload of numbers (browser build only): a delimited file read by the same
+// reader as `zorvik --report --column`, stored as a batch file the picker replays, and the
+// check of an uploaded batch file whose lines would not replay as the numbers they show.
+// The page calls these between two waits of the program; each answers in a text of lines
+// that stays valid until the next call.
+#include <cstring>
+#include <string>
+
+#include "input/csv.h"
+#include "input/numparse.h"
+#include "base/fmt.h"
+#include "platform/platform.h"
+#include "state/run_state.h"
+
+namespace {
+// The remarks of one reading, as the shell tells them after "zorvik: FILE: ".
+struct Remarks {
+    std::string text;
+    long count;
+};
+} // namespace
+
+static std::string answer; // the latest call's answer
+static double values[OBS_MAX];
+
+static void
+remark(Remarks *r, const char *line)
+{
+    r->count++;
+    r->text += line;
+    r->text += '\n';
+}
+
+static void
+tell_too_large(long line, void *ctx)
+{
+    char text[96];
+    fmt_snprintf(text, sizeof text, "line %ld: a value too large to use is skipped", line);
+    remark(static_cast<Remarks *>(ctx), text);
+}
+
+// A cell as the shell shows it: its first 40 bytes, controls as '?'.
+static void
+tell_bad_cell(long line, const char *cell, void *ctx)
+{
+    char shown[48];
+    size_t n = 0;
+    for (; cell[n] != '\0' && n < 40; n++) {
+        unsigned char c = static_cast<unsigned char>(cell[n]);
+        shown[n] = c < 32 || c == 127 ? '?' : static_cast<char>(c);
+    }
+    shown[n] = '\0';
+    char text[160];
+    fmt_snprintf(text, sizeof text, "line %ld: '%s%s' is not a number: skipped", line, shown,
+                 cell[n] != '\0' ? "..." : "");
+    remark(static_cast<Remarks *>(ctx), text);
+}
+
+// The cells of the first record split at the delimiter, quotes taken off: the headings.
+static void
+first_record(FILE *f, char delimiter, std::string *cells_out, int most)
+{
+    std::rewind(f);
+    unsigned char head[3];
+    if (std::fread(head, 1, 3, f) != 3 || head[0] != 0xEF || head[1] != 0xBB || head[2] != 0xBF)
+        std::rewind(f);
+    bool quoted = false;
+    int k = 0;
+    for (int c; k < most && (c = std::getc(f)) != EOF;) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == delimiter) {
+            k++;
+        } else if (!quoted && (c == '\n' || c == '\r')) {
+            break;
+        } else if (cells_out[k].size() < 40 && c >= 32) {
+            cells_out[k] += static_cast<char>(c);
+        }
+    }
+}
+
+constexpr int MOST_COLUMNS = 64; // columns offered in the page's chooser
+
+// The columns of the delimited file at path: a first line "columns N", then one line a
+// column, "K<tab>NUMBERS<tab>HEADING" (NUMBERS the count of its cells that are numbers).
+extern "C" const char *
+web_upload_columns(const char *path)
+{
+    answer.clear();
+    FILE *f = plat_open_file(path, 0);
+    if (f == nullptr) return "error cannot read it";
+    static std::string headings[MOST_COLUMNS];
+    for (std::string &h : headings)
+        h.clear();
+    std::string lines;
+    int columns = 0;
+    char delimiter = ',';
+    CsvHooks quiet = {nullptr, nullptr, nullptr};
+    for (int k = 1; k <= MOST_COLUMNS; k++) {
+        CsvColumn column = {k, nullptr};
+        int16_t n = 0;
+        std::rewind(f);
+        int end = csv_read(f, &column, values, &n, OBS_MAX, &quiet, &delimiter);
+        if (end == CSV_NO_COLUMN || end == CSV_ERROR) break;
+        columns = k;
+        char line[32];
+        fmt_snprintf(line, sizeof line, "%d\t%d\t", k, static_cast<int>(n));
+        lines += line;
+        lines += '\n';
+    }
+    first_record(f, delimiter, headings, columns < 1 ? 1 : columns);
+    std::fclose(f);
+    char head[32];
+    fmt_snprintf(head, sizeof head, "columns %d\n", columns);
+    answer = head;
+    // Each column's line gets its heading before its line break.
+    size_t at = 0;
+    for (int k = 0; k < columns; k++) {
+        size_t end = lines.find('\n', at);
+        answer += lines.substr(at, end - at);
+        answer += headings[k];
+        answer += '\n';
+        at = end + 1;
+    }
+    return answer.c_str();
+}
+
+// One value as a batch-file line: at least the recording's 7 digits, more where they are
+// needed to read back the very same double.
+static int
+write_value(FILE *f, double v)
+{
+    char text[40];
+    for (int digits = 7; digits <= 17; digits++) {
+        fmt_snprintf(text, sizeof text, "%9.*g", digits, v);
+        double back = 0.0;
+        if (num_parse_whole(text, std::strlen(text), &back) == NUM_OK && back == v) break;
+    }
+    return fmt_fprintf(f, "%s\n", text) < 0 ? -1 : 0;
+}
+
+// Column `column` (from 1) of the delimited file at path stored as the batch file
+// dat_name: "stored N" and the remarks, one a line; or "none" and the remarks when no
+// value was read; or "error WHY".
+extern "C" const char *
+web_upload_read(const char *path, int column_number, const char *dat_name)
+{
+    FILE *f = plat_open_file(path, 0);
+    if (f == nullptr) return "error cannot read it";
+    Remarks remarks{"", 0};
+    CsvHooks hooks = {tell_bad_cell, tell_too_large, &remarks};
+    CsvColumn column = {column_number, nullptr};
+    int16_t n = 0;
+    char delimiter;
+    int end = csv_read(f, &column, values, &n, OBS_MAX, &hooks, &delimiter);
+    std::fclose(f);
+    char line[96];
+    if (end == CSV_FULL) {
+        fmt_snprintf(line, sizeof line, "the sample is full at %d values: no more can be kept",
+                     OBS_MAX);
+        remark(&remarks, line);
+    }
+    if (end == CSV_ERROR) remark(&remarks, "the file could not be read to its end");
+    if (end == CSV_NO_COLUMN) {
+        fmt_snprintf(line, sizeof line, "no line has a column %d", column_number);
+        remark(&remarks, line);
+    }
+    if (n < 1) {
+        answer = "none\n" + remarks.text;
+        return answer.c_str();
+    }
+    FILE *out = plat_open_file(dat_name, 1);
+    if (out == nullptr) return "error cannot store it";
+    int bad = 0;
+    for (int k = 0; k < n && bad == 0; k++)
+        bad = write_value(out, values[k]);
+    if (bad == 0 && fmt_fprintf(out, "Q\n") < 0) bad = -1;
+    if (std::fclose(out) != 0 || bad != 0) return "error cannot store it";
+    fmt_snprintf(line, sizeof line, "stored %d\n", static_cast<int>(n));
+    answer = line + remarks.text;
+    return answer.c_str();
+}
+
+// The lines of the batch file at path, before its Q line, that are neither blank nor one
+// plain number (a comma decimal, several values): "bad N" and the first five as
+// "line L: 'TEXT'", one a line. "bad 0" when every line replays as it reads.
+extern "C" const char *
+web_upload_check_dat(const char *path)
+{
+    FILE *f = plat_open_file(path, 0);
+    if (f == nullptr) return "error cannot read it";
+    unsigned char head[3];
+    if (std::fread(head, 1, 3, f) != 3 || head[0] != 0xEF || head[1] != 0xBB || head[2] != 0xBF)
+        std::rewind(f);
+    std::string shown;
+    long bad = 0, line_no = 0;
+    std::string text;
+    for (bool more = true; more;) {
+        text.clear();
+        int c;
+        while ((c = std::getc(f)) != EOF && c != '\n')
+            text += static_cast<char>(c);
+        more = c != EOF;
+        if (!more && text.empty()) break;
+        line_no++;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        if (text[0] == 'Q' || text[0] == 'q') break;
+        double v;
+        if (text.find_first_not_of(" \t") == std::string::npos ||
+            num_parse_whole(text.data(), text.size(), &v) == NUM_OK)
+            continue;
+        if (bad++ < 5) {
+            char line[96];
+            fmt_snprintf(line, sizeof line, "line %ld: '%.40s'\n", line_no, text.c_str());
+            shown += line;
+        }
+    }
+    std::fclose(f);
+    char first[32];
+    fmt_snprintf(first, sizeof first, "bad %ld\n", bad);
+    answer = first + shown;
+    return answer.c_str();
+}
