@@ -14,19 +14,24 @@
 static std::string answer; // the latest report, valid until the next call
 
 // The report of the batch file `name` of the current directory, as
-// `zorvik --report NAME --lsl L --usl U --target T --format html` writes it, dated
-// `seconds` (the page's clock: the browser has no SOURCE_DATE_EPOCH). Returns the page,
-// or "" when it could not be made (no memory).
+// `zorvik --report NAME --lsl L --usl U --target T --format html` writes it with the
+// worksheet's limits and target (before the program has set them, as
+// `zorvik --report NAME --format html`), dated `seconds` (the page's clock: the browser
+// has no SOURCE_DATE_EPOCH). Returns the page, or "" when it could not be made.
 extern "C" const char *
 web_report_html(const char *name, double seconds)
 {
     answer.clear();
     CliOptions opt{};
     opt.format = CLI_HTML;
-    opt.with_lsl = opt.with_usl = opt.with_target = 1;
-    opt.lsl = run.spec_lower;
-    opt.usl = run.spec_upper;
-    opt.target = run.target;
+    // Before the title's key the run record is still zeroed (no report name, not even
+    // "<<none>>"): no limits are in force, and the shell's own defaults stand.
+    if (run.report_name[0] != '\0') {
+        opt.with_lsl = opt.with_usl = opt.with_target = 1;
+        opt.lsl = run.spec_lower;
+        opt.usl = run.spec_upper;
+        opt.target = run.target;
+    }
     char epoch[32];
     std::snprintf(epoch, sizeof epoch, "%.0f", seconds > 0.0 ? seconds : 0.0);
     setenv("SOURCE_DATE_EPOCH", epoch, 1);

@@ -330,6 +330,7 @@ var zorvik = (function () {
         listFiles();
       });
       li.appendChild(a);
+      if (/\.dat$/i.test(name)) li.appendChild(reportLink(name));
       li.appendChild(del);
       files.appendChild(li);
     });
@@ -338,6 +339,32 @@ var zorvik = (function () {
       var again = files.querySelector(focused[1] + '[data-name="' + CSS.escape(focused[0] || '') + '"]');
       if (again) again.focus();
     }
+  }
+
+  // Beside a batch file's download, its HTML report, as `zorvik --report NAME --format html`
+  // writes it with the worksheet's limits and target: made by the program's own code
+  // (app/web_report.cpp) when the link is followed, so that it reports what the file holds.
+  function reportLink(name) {
+    var r = document.createElement('a');
+    r.textContent = 'report';
+    r.className = 'report';
+    r.href = '#';
+    r.download = name.replace(/\.dat$/i, '') + '.html';
+    r.setAttribute('data-report', name);
+    r.setAttribute('aria-label', 'HTML report of ' + name);
+    var url = null;
+    r.addEventListener('click', function (e) {
+      var html = '';
+      try { html = callReader('web_report_html', [name, Date.now() / 1000]); } catch (err) { html = ''; }
+      if (!html) {
+        e.preventDefault();
+        tellUpload('No report of ' + name + ' now: start the program again, then ask for it.');
+        return;
+      }
+      if (url) URL.revokeObjectURL(url);
+      r.href = url = URL.createObjectURL(new Blob([html], {type: 'text/html'}));
+    });
+    return r;
   }
 
   function tellUpload(text) { uploadSaid.textContent = text; }

@@ -10,14 +10,15 @@ file(MAKE_DIRECTORY ${ZORVIK_WEB_SITE})
 
 # Waits suspend the program through ASYNCIFY; the file system is the page's storage,
 # mounted before main by pre.js. The simulation stays on the calling thread. The
-# upload's reader (app/web_upload.cpp) is called from the page between two waits.
+# upload's reader (app/web_upload.cpp) and the HTML report of a stored batch file
+# (app/web_report.cpp, the shell's own) are called from the page between two waits.
 set(ZORVIK_WEB_LINK
     -sASYNCIFY -sASYNCIFY_STACK_SIZE=65536 -sEXIT_RUNTIME -sALLOW_MEMORY_GROWTH
     -sMODULARIZE -sEXPORT_NAME=createZorvik -sENVIRONMENT=web -sINCOMING_MODULE_JS_API=[web,preRun,onExit,onAbort,print,printErr,locateFile,noInitialRun]
-    -sEXPORTED_RUNTIME_METHODS=[FS,UTF8ToString,stringToUTF8,lengthBytesUTF8] -sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_web_upload_columns,_web_upload_read,_web_upload_check_dat]
+    -sEXPORTED_RUNTIME_METHODS=[FS,UTF8ToString,stringToUTF8,lengthBytesUTF8] -sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_web_upload_columns,_web_upload_read,_web_upload_check_dat,_web_report_html]
     --pre-js ${CMAKE_SOURCE_DIR}/platform/web/pre.js)
 add_executable(zorvik_web app/main.cpp platform/web/plat_web.cpp platform/web/nothreads.cpp
-    app/web_upload.cpp)
+    app/web_upload.cpp app/web_report.cpp)
 set_target_properties(zorvik_web PROPERTIES OUTPUT_NAME zorvik SUFFIX .js
     RUNTIME_OUTPUT_DIRECTORY ${ZORVIK_WEB_SITE}
     LINK_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/pre.js)

@@ -3,6 +3,7 @@
 // `zorvik --report NAME --lsl L --usl U --target T --format html` writes with the same date.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -20,6 +21,7 @@ TEST_F(WebReport, TheShellsPageForTheWorksheetsLimits)
 {
     write_file("RUN1.DAT", read_file(ZORVIK_SOURCE_DIR "/docs/examples/SHIFT1.DAT"));
     write_file("ONE.DAT", "50.2\nQ\n");
+    std::strcpy(run.report_name, "<<none>>"); // past the title: the worksheet's limits stand
     run.spec_lower = 49.0;
     run.spec_upper = 51.0;
     run.target = 50.25;

@@ -120,7 +120,7 @@ export const batchReplay = name => [
 ];
 
 export async function storedFiles(page) {
-  return page.$$eval('#files a[download]', as => as.map(a => a.getAttribute('download')));
+  return page.$$eval('#files a[download]:not(.report)', as => as.map(a => a.getAttribute('download')));
 }
 
 // Downloads a listed file by a click; the keys go to the screen again, as after a click
