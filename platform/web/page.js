@@ -346,7 +346,7 @@ var zorvik = (function () {
   // (app/web_report.cpp) when the link is followed, so that it reports what the file holds.
   function reportLink(name) {
     var r = document.createElement('a');
-    r.textContent = 'report';
+    r.textContent = 'HTML report';
     r.className = 'report';
     r.href = '#';
     r.download = name.replace(/\.dat$/i, '') + '.html';
