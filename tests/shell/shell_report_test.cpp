@@ -14,8 +14,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/analysis.h"
-#include "base/fmt.h"
 #include "input/replay.h"
+#include "base/fmt.h"
+#include "base/mem.h"
 #include "state/run_state.h"
 #include "stats/sample.h"
 #include "tests/app/sample_dir.h"
@@ -908,4 +909,23 @@ TEST_F(ShellReport, DetailsWithOneLimit)
                            "no upper limit";
     ASSERT_FALSE(j["warnings"].empty());
     EXPECT_EQ(j["warnings"].back(), want_last);
+}
+
+// No memory for the chart's arrays: the file is not reported half, it is told (status 1),
+// and a report that does not need the study is written as ever.
+TEST_F(ShellReport, StudyWithoutMemory)
+{
+    write_file("CASE.DAT", "1\n2\n4\nQ\n");
+    CliOptions opt{};
+    opt.with_usl = 1;
+    opt.usl = 5;
+    mem_set_refuse_hook([](size_t) { return true; });
+    Shell refused = shell_opt(opt);
+    Shell plain = shell_opt(CliOptions{});
+    mem_set_refuse_hook(nullptr);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "zorvik: CASE.DAT: no memory for the capability study\n");
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, shell(nullptr, 0).out);
 }
