@@ -140,6 +140,7 @@ chart_screen_pages(int n)
 void
 chart_screen_draw(const Chart *c, std::span<const double> values, int page)
 {
+    if (c->mr == nullptr || c->flags == nullptr) return; // no limits: nothing to draw
     const int n = static_cast<int>(values.size());
     const int pages = chart_screen_pages(n);
     if (page < 0) page = 0;

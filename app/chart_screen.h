@@ -16,5 +16,6 @@ void chart_screen_install();
 int chart_screen_show(std::span<const double> values);
 // Pages of a sample of n.
 int chart_screen_pages(int n);
-// Draws page (0 on) of the chart c of values over the whole screen, reading no key.
+// Draws page (0 on) of the chart c of values over the whole screen, reading no key; a
+// chart without limits (too few values, too large) draws nothing.
 void chart_screen_draw(const Chart *c, std::span<const double> values, int page);
