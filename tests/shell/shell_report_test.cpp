@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/analysis.h"
-#include "base/fmt.h"
 #include "input/replay.h"
+#include "base/fmt.h"
 #include "base/mem.h"
 #include "state/run_state.h"
 #include "stats/sample.h"
