@@ -1,7 +1,9 @@
 // The page around the program: draws the program's text page into #screen, sends the
 // keys as the bytes a terminal sends (the program decodes them as the terminal build
-// does), lists the files kept in browser storage, and starts the program again after it
-// has ended. The program calls in through `web` (platform/web/plat_web.cpp).
+// does) from the keyboard, a soft keyboard's hidden field, the key row and paste, lists
+// the files kept in browser storage and takes uploads, speaks for a screen reader, keeps
+// the page for offline visits, and starts the program again after it has ended. The
+// program calls in through `web` (platform/web/plat_web.cpp).
 'use strict';
 
 var zorvik = (function () {
