@@ -1,7 +1,9 @@
 // The page around the program: draws the program's text page into #screen, sends the
 // keys as the bytes a terminal sends (the program decodes them as the terminal build
-// does), lists the files kept in browser storage, and starts the program again after it
-// has ended. The program calls in through `web` (platform/web/plat_web.cpp).
+// does) from the keyboard, a soft keyboard's hidden field, the key row and paste, lists
+// the files kept in browser storage and takes uploads, speaks for a screen reader, keeps
+// the page for offline visits, and starts the program again after it has ended. The
+// program calls in through `web` (platform/web/plat_web.cpp).
 'use strict';
 
 var zorvik = (function () {
@@ -731,8 +733,10 @@ var zorvik = (function () {
   // The service worker keeps the page's files for visits without a network (it needs
   // https or localhost). The browser is asked to keep the stored files; the Files panel
   // says when it will not promise to.
+  // Every visit asks for the worker again, so that a new build (a new sw.js) is installed
+  // now and serves the next visit.
   if ('serviceWorker' in navigator && window.isSecureContext)
-    navigator.serviceWorker.register('sw.js').catch(function () {});
+    navigator.serviceWorker.register('sw.js').then(function (r) { return r.update(); }).catch(function () {});
   if (navigator.storage && navigator.storage.persist) {
     navigator.storage.persisted().then(function (p) { return p || navigator.storage.persist(); })
       .then(function (granted) {
@@ -751,6 +755,8 @@ var zorvik = (function () {
     },
     glyph: function (b) { return glyphs[b]; },
     file: function (name) { return run.storage.read(name); },
+    // Resolves when storage holds every change made so far.
+    saved: function () { return run.storage ? run.storage.saving() : Promise.resolve(); },
     running: function () { return !!run && !run.ended; },
     // For the benchmark: the longest stretch without a turn since the last call, and when
     // the program last began to wait for a key.

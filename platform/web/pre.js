@@ -174,7 +174,7 @@ Module['preRun'].push(function () {
   };
 
   // The files of an earlier version of the page, kept as one mirror of the directory,
-  // become records once, when there are no records yet.
+  // become records once, when there are no records yet; the mirror is dropped then.
   function oldFiles() {
     var listed = indexedDB.databases ? indexedDB.databases() : Promise.resolve([]);
     return listed.then(function (dbs) {
@@ -219,8 +219,9 @@ Module['preRun'].push(function () {
       r[0].forEach(function (n, i) { FS.writeFile(dir + '/' + n, r[1][i].bytes); known.set(n, r[1][i].bytes); });
       if (r[0].length) return;
       return oldFiles().then(function (files) {
+        if (!files.length) return;
         files.forEach(function (f) { FS.writeFile(dir + '/' + f[0], f[1]); });
-        if (files.length) return sync();
+        return sync().then(function () { indexedDB.deleteDatabase(dir); });
       });
     });
   }

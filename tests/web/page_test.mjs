@@ -406,6 +406,70 @@ const offline = [
   }],
 ];
 
+// ==== A new build, and the files of the page's earlier storage ====
+// The page's folder copied, so that a new build can be put in its place.
+const served = path.join(tmp, 'site');
+const update = [
+  ['a new build replaces the cached files on the next visit', async (page, ctx) => {
+    await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
+    await page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: WAIT });
+    const before = await page.evaluate(() => caches.keys());
+    // The new build: another page script, and the worker's cache named after it.
+    fs.appendFileSync(path.join(served, 'page.js'), '\nwindow.zorvikBuild = 2;\n');
+    const sw = fs.readFileSync(path.join(served, 'sw.js'), 'utf8');
+    fs.writeFileSync(path.join(served, 'sw.js'), sw.replace(/var CACHE = 'zorvik-([^']*)'/, "var CACHE = 'zorvik-$1x'"));
+    // Later than the copy by more than the server's one-second dates, as a new build is.
+    const later = new Date(Date.now() + 5000);
+    for (const f of ['page.js', 'sw.js']) fs.utimesSync(path.join(served, f), later, later);
+    let build;
+    // The visit that finds the new worker still shows the old files; the worker takes
+    // over once it has cached the new ones. (The browser looks for a new worker when it
+    // sees fit; the test asks at once.)
+    for (let visit = 0; visit < 3 && build !== 2; visit++) {
+      await page.reload();
+      await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
+      build = await page.evaluate(() => window.zorvikBuild);
+      await page.evaluate(() => navigator.serviceWorker.getRegistration().then(r => r.update()));
+      await page.waitForFunction(old => caches.keys().then(k => k.some(n => !old.includes(n))), before,
+                                 { timeout: 5000 }).catch(() => {});
+      await page.waitForFunction(() => navigator.serviceWorker.getRegistration()
+        .then(r => !!r && !r.installing && !r.waiting), null, { timeout: 5000 }).catch(() => {});
+    }
+    check(build === 2, 'the page is still the old build after three visits');
+    const after = await page.evaluate(() => caches.keys());
+    check(after.length === 1 && !before.includes(after[0]), `caches ${before} before, ${after} after`);
+  }],
+];
+
+// The earlier page kept the directory as one mirror, IndexedDB '/zorvik'.
+const oldStorage = [
+  ['the files of the earlier storage become records, once', async page => {
+    await page.goto(page.url() + 'style.css');
+    await page.evaluate(() => new Promise((resolve, reject) => {
+      const req = indexedDB.open('/zorvik', 21);
+      req.onupgradeneeded = () => req.result.createObjectStore('FILE_DATA');
+      req.onerror = () => reject(req.error);
+      req.onsuccess = () => {
+        const tx = req.result.transaction('FILE_DATA', 'readwrite'), files = tx.objectStore('FILE_DATA');
+        files.put({ timestamp: new Date(), mode: 16877 }, '/zorvik');
+        files.put({ timestamp: new Date(), mode: 33206, contents: new TextEncoder().encode('      1.5\nQ\n') }, '/zorvik/old1.dat');
+        tx.oncomplete = () => { req.result.close(); resolve(); };
+      };
+    }));
+    await page.goto(page.url().replace(/style\.css$/, ''));
+    await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
+    await waitFiles(page, 'old1.dat');
+    check((await download(page, 'old1.dat')).toString() === '      1.5\nQ\n', 'old1.dat differs');
+    // Deleted, it stays deleted: the earlier storage is not taken in again.
+    await page.click('#files li:has(a[download="old1.dat"]) button');
+    await page.evaluate(() => zorvik.saved());
+    await page.reload();
+    await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
+    await page.waitForTimeout(200);
+    check(!(await storedFiles(page)).includes('old1.dat'), 'old1.dat came back after its delete');
+  }],
+];
+
 // ==== No IndexedDB at all ====
 const noStorage = [
   ['no IndexedDB: the program starts, says the files last for the visit, and records', async page => {
@@ -501,6 +565,8 @@ const groups = [
   ['offline', offline, 1, DESKTOP],
   ['nostorage', noStorage, 1, DESKTOP, () => { Object.defineProperty(window, 'indexedDB', { value: undefined }); }],
   ['site', site, 1, DESKTOP],
+  ['update', update, 1, DESKTOP],
+  ['oldstorage', oldStorage, 1, DESKTOP],
 ];
 
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium' });
@@ -508,7 +574,8 @@ let status = 0;
 try {
   for (const [group, list, pages, options, init] of groups) {
     if (only && only !== group) continue;
-    const server = await serve(pageDir);
+    if (group === 'update') fs.cpSync(pageDir, served, { recursive: true });
+    const server = await serve(group === 'update' ? served : pageDir);
     const context = await browser.newContext({ acceptDownloads: true, ...options });
     if (init) await context.addInitScript(init);
     const loaded = new Set();
