@@ -34,7 +34,7 @@ static constexpr int CHART_EACH_MAX = 1100; // up to this many, every point is d
 static constexpr int CHART_COLUMNS = 640;   // beyond it, the range of each of these columns
 static constexpr int FLAG_LABELS_MAX = 80;  // more flagged marks than this go unlabelled
 static constexpr int POINTS_LISTED = 40;    // observation numbers listed per test
-static int page_serial; // makes the clip paths' ids unique in a document
+static int page_serial;                     // makes the clip paths' ids unique in a document
 
 // ==== Text ====
 
@@ -65,7 +65,11 @@ static size_t
 utf8_length(const unsigned char *s, size_t n)
 {
     unsigned c = s[0];
-    size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+    size_t len = c < 0x80             ? 1
+                 : (c & 0xE0) == 0xC0 ? 2
+                 : (c & 0xF0) == 0xE0 ? 3
+                 : (c & 0xF8) == 0xF0 ? 4
+                                      : 0;
     if (len == 0 || len > n) return 0;
     for (size_t i = 1; i < len; i++)
         if ((s[i] & 0xC0) != 0x80) return 0;
@@ -314,14 +318,16 @@ put_ticks(std::string *o, const Axis *a, const Frame *fr, bool x_axis, bool whol
         if (x_axis) {
             put(o, "<line class=\"grid\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>", p,
                 fr->top, p, fr->bottom);
-            put(o, "<text class=\"tick\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\" "
-                   "data-v=\"%.17g\">%s</text>",
+            put(o,
+                "<text class=\"tick\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\" "
+                "data-v=\"%.17g\">%s</text>",
                 p, fr->bottom + 11.0, ticks[i], label);
         } else {
             put(o, "<line class=\"grid\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" y2=\"%.2f\"/>",
                 fr->left, p, fr->right, p);
-            put(o, "<text class=\"tick\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\" "
-                   "data-v=\"%.17g\">%s</text>",
+            put(o,
+                "<text class=\"tick\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"end\" "
+                "data-v=\"%.17g\">%s</text>",
                 fr->left - 3.0, p + 3.0, ticks[i], label);
         }
     }
@@ -367,9 +373,9 @@ normal_pdf(double z)
 namespace {
 // The curve of a model over the histogram, as counts per class.
 struct Model {
-    int kind;          // MODEL_NORMAL, ...
-    double a, b;       // mean and sigma; meanlog and sdlog; shape and scale; mean and sigma of y
-    double lambda;     // Box-Cox
+    int kind;      // MODEL_NORMAL, ...
+    double a, b;   // mean and sigma; meanlog and sdlog; shape and scale; mean and sigma of y
+    double lambda; // Box-Cox
 };
 } // namespace
 
@@ -579,7 +585,8 @@ put_histogram(std::string *o, const ShellJson *file, std::span<const double> val
                 "y2=\"%.2f\"/>",
                 mk.cls, mk.v, px, fr.top, px, fr.bottom);
             double ly = mk.cls[0] == 't' ? fr.top - 4.0 : fr.top - 14.0;
-            put(o, "<text class=\"label %s\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n",
+            put(o,
+                "<text class=\"label %s\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n",
                 mk.cls, px, ly, label);
         } else {
             bool left = mk.v < x.lo;
@@ -587,7 +594,9 @@ put_histogram(std::string *o, const ShellJson *file, std::span<const double> val
                 "<text class=\"label offscale %s\" data-v=\"%.17g\" x=\"%.2f\" y=\"%.2f\" "
                 "text-anchor=\"%s\">%s%s%s</text>\n",
                 mk.cls, mk.v, left ? fr.left + 2.0 : fr.right - 2.0,
-                fr.top + (mk.cls[0] == 'l' ? 12.0 : mk.cls[0] == 'u' ? 24.0 : 36.0),
+                fr.top + (mk.cls[0] == 'l'   ? 12.0
+                          : mk.cls[0] == 'u' ? 24.0
+                                             : 36.0),
                 left ? "start" : "end", left ? "&#9664; " : "", label, left ? "" : " &#9654;");
         }
     }
@@ -595,8 +604,9 @@ put_histogram(std::string *o, const ShellJson *file, std::span<const double> val
     *o += "</g>\n";
     put(o, "<text class=\"axis\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">value</text>",
         (fr.left + fr.right) / 2.0, fr.bottom + 24.0);
-    put(o, "<text class=\"axis\" x=\"12\" y=\"%.2f\" transform=\"rotate(-90 12 %.2f)\" "
-           "text-anchor=\"middle\">count</text>\n",
+    put(o,
+        "<text class=\"axis\" x=\"12\" y=\"%.2f\" transform=\"rotate(-90 12 %.2f)\" "
+        "text-anchor=\"middle\">count</text>\n",
         (fr.top + fr.bottom) / 2.0, (fr.top + fr.bottom) / 2.0);
     *o += "</svg>\n";
     *o += "<p class=\"caption\">The 20 classes of the histogram";
@@ -675,8 +685,8 @@ put_line(std::string *o, const char *cls, const char *label, const ShellJson *fi
         "<line class=\"cl %s\" data-key=\"%s\" data-v=\"%.17g\" x1=\"%.2f\" y1=\"%.2f\" "
         "x2=\"%.2f\" y2=\"%.2f\"/>",
         cls, path, v, fr->left, py, fr->right, py);
-    put(o, "<text class=\"cllabel\" x=\"%.2f\" y=\"%.2f\">%s %.7g</text>\n", fr->right + 3.0,
-        ly, label, v);
+    put(o, "<text class=\"cllabel\" x=\"%.2f\" y=\"%.2f\">%s %.7g</text>\n", fr->right + 3.0, ly,
+        label, v);
 }
 
 // One panel's series: every point when there are few, else the range of each column.
@@ -702,7 +712,8 @@ put_series(std::string *o, const char *cls, std::span<const double> v, size_t fi
                 "cx=\"%.2f\" cy=\"%.2f\" r=\"3\"/>",
                 cls, i, nums.c_str(), v[i], px, py);
             if ((*labels_io)++ < FLAG_LABELS_MAX)
-                put(o, "<text class=\"flagno\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>",
+                put(o,
+                    "<text class=\"flagno\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>",
                     px, py - 5.0, nums.c_str());
             *o += "\n";
         }
@@ -750,8 +761,8 @@ put_chart(std::string *o, const ShellJson *file, std::span<const double> values,
               "figures that exist.</p>\n";
         return;
     }
-    bool with_mr = number_at(file, "chart.mr_center", &mr_center) &&
-                   number_at(file, "chart.mr_ucl", &mr_ucl);
+    bool with_mr =
+        number_at(file, "chart.mr_center", &mr_center) && number_at(file, "chart.mr_ucl", &mr_ucl);
     const size_t n = values.size();
     std::vector<double> mr(n, 0.0);
     double vmin = values[0], vmax = values[0], mr_max = 0.0;
@@ -770,7 +781,8 @@ put_chart(std::string *o, const ShellJson *file, std::span<const double> values,
     Axis x = {-0.5, static_cast<double>(n) - 0.5, fi.left, fi.right};
     double lo = std::fmin(vmin, lcl), hi = std::fmax(vmax, ucl);
     double pad = (hi - lo) * 0.08;
-    if (!(pad > 0.0) || !std::isfinite(pad)) pad = std::fabs(center) > 0.0 ? std::fabs(center) * 0.05 : 1.0;
+    if (!(pad > 0.0) || !std::isfinite(pad))
+        pad = std::fabs(center) > 0.0 ? std::fabs(center) * 0.05 : 1.0;
     Axis yi = {lo - pad, hi + pad, fi.bottom, fi.top};
     double mtop = std::fmax(mr_max, with_mr ? mr_ucl : 0.0) * 1.1;
     if (!(mtop > 0.0) || !std::isfinite(mtop)) mtop = 1.0;
@@ -859,7 +871,8 @@ put_heading(std::string *o, const ShellJson *file, time_t when)
     put_text(o, string_at(file, "file"));
     *o += "</h1>\n<p class=\"meta\">n = ";
     put_figure(o, file, "n", "span");
-    const char *const names[][2] = {{"LSL", "limits.lsl"}, {"USL", "limits.usl"}, {"target", "limits.target"}};
+    const char *const names[][2] = {
+        {"LSL", "limits.lsl"}, {"USL", "limits.usl"}, {"target", "limits.target"}};
     for (const auto &nm : names) {
         if (at(file, nm[1]) == nullptr) continue;
         put(o, " &#183; %s ", nm[0]);
