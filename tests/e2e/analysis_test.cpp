@@ -126,3 +126,38 @@ TEST(AnalysisE2e, ReplayOfABatchFile)
     EXPECT_FALSE(pty_find(p, "ZORVIK created a Batch Input file", &row, &col));
     pty_free(p);
 }
+
+// Values typed on in one burst past the full sample: its message must be seen, so the
+// rest of the burst is dropped at the prompt after it instead of answering the listing's
+// and the histogram's prompts unseen.
+TEST(AnalysisE2e, KeysTypedPastAFullSampleWaitAtItsMessage)
+{
+    Pty *p = pty_start(nullptr);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(pty_wait_text(p, "Press a KEY", PTY_WAIT));
+    ASSERT_EQ(pty_send(p, " "), 0);
+    ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
+    ASSERT_NO_FATAL_FAILURE(pty_walk(p, PTY_TO_OBSERVATIONS));
+    std::string burst;
+    for (int i = 0; i < 1101; i++)
+        burst += std::to_string(i % 97) + "\r";
+    burst += "7\r8\r  "; // typed on: the listing and the histogram would go by unseen
+    ASSERT_NO_FATAL_FAILURE(pty_at(p, "Observation 0 :", burst.c_str()));
+    ASSERT_TRUE(pty_wait_text(p, "The sample is full at 1100 values", PTY_WAIT));
+    pty_pump(p, 300);
+    EXPECT_TRUE(pty_wait_text(p, "The sample is full at 1100 values", 0));
+    EXPECT_TRUE(pty_wait_text(p, "Press a Key to Display a Data Listing...", 0));
+    static const PtyStep rest[] = {
+        {"Press a Key to Display a Data Listing...", " "},
+        {"Number of Data Values   = 1100", ""},
+        {"Press a Key to Display a 20-Line Data Histogram...", " "},
+        {"LowLimit Freq       Press a Key...", " "},
+        {"choice -->", "x"},
+        {nullptr, nullptr},
+    };
+    ASSERT_NO_FATAL_FAILURE(pty_walk(p, rest));
+    int status;
+    ASSERT_TRUE(pty_wait_exit(p, PTY_WAIT, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    pty_free(p);
+}
