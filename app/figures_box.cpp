@@ -7,8 +7,11 @@
 #include "app/help.h"
 #include "base/fmt.h"
 #include "report/more_figures.h"
+#include "report/study_text.h"
 #include "state/run_state.h"
+#include "stats/chart.h"
 #include "stats/figures.h"
+#include "stats/study.h"
 #include "tui/help_box.h"
 #include "tui/kbd.h"
 #include "worksheet/field.h"
@@ -128,7 +131,151 @@ sheet_text(char *buf, size_t size)
            "Figures for other inputs: change a field, then F2 again.");
 }
 
-static constexpr int SAMPLE_MOMENTS = 7; // n to kurtosis; the test follows, then outside
+// ==== The sample's capability: the within and overall table, the chart's verdict ====
+
+namespace {
+// A column of the table: its heading and the names of its within and overall figures
+// in the study's text.
+struct TableColumn {
+    const char *heading;
+    const char *within, *overall;
+};
+} // namespace
+
+static constexpr TableColumn table_columns[] = {
+    {"sigma", "Within sigma, MR-bar / 1.128", "Overall sigma, divisor n - 1"},
+    {"Cp|Pp", "Cp", "Pp"},
+    {"CPL|PPL", "CPL", "PPL"},
+    {"CPU|PPU", "CPU", "PPU"},
+    {"Cpk|Ppk", "Cpk", "Ppk"},
+    {"ppm outside", "Within expected outside, ppm", "Overall expected outside, ppm"},
+};
+static constexpr int TABLE_COLUMNS = sizeof table_columns / sizeof table_columns[0];
+static constexpr int ROW_LABEL = 11; // "  overall" and the gap after it
+
+// The value of the figure of that name, "?" when the text has none.
+static const char *
+value_of(const Gathered *g, const char *name)
+{
+    for (int k = 0; k < g->count; k++)
+        if (std::strcmp(g->name[k], name) == 0) return g->value[k];
+    return "?";
+}
+
+// One row of the table. A row without indices (one value, or all equal: every index of
+// the row then has the same reason) gives its sigma, or its reason, and the indices'.
+static void
+append_row(char *buf, size_t size, const char *label, const Gathered *g, bool within,
+           const int *width, int columns, const StudySigma *figures)
+{
+    size_t len = std::strlen(buf);
+    len += fmt_snprintf(buf + len, size - len, "  %-*s", ROW_LABEL - 2, label);
+    const char *sigma = value_of(g, within ? table_columns[0].within : table_columns[0].overall);
+    if (figures->sigma.status != FIGURE_OK) {
+        fmt_snprintf(buf + len, size - len, "%s\n", sigma);
+        return;
+    }
+    if (figures->cp.status != FIGURE_OK) {
+        fmt_snprintf(buf + len, size - len, "%s; %s\n", sigma,
+                     value_of(g, within ? table_columns[1].within : table_columns[1].overall));
+        return;
+    }
+    for (int k = 0; k < columns; k++) {
+        const TableColumn *c = &table_columns[k];
+        const char *v = value_of(g, within ? c->within : c->overall);
+        const bool last = k == columns - 1; // no blanks at the line's end
+        len += fmt_snprintf(buf + len, size - len, "%-*s", last ? 0 : width[k], v);
+    }
+    append(buf, size, "\n");
+}
+
+// The text between prefix and its end, broken at blanks into lines of the box, the
+// later ones indented.
+static void
+append_wrapped(char *buf, size_t size, const char *prefix, const char *text)
+{
+    char whole[2 * HELP_BOX_MAX_WIDTH + 64];
+    fmt_snprintf(whole, sizeof whole, "%s%s", prefix, text);
+    const char *v = whole;
+    for (bool first = true; *v != '\0'; first = false) {
+        const int room = HELP_BOX_MAX_WIDTH - (first ? 0 : INDENT);
+        int take = static_cast<int>(std::strlen(v));
+        if (take > room) {
+            take = room;
+            while (take > 0 && v[take] != ' ')
+                take--;
+            if (take == 0) take = room;
+        }
+        size_t len = std::strlen(buf);
+        fmt_snprintf(buf + len, size - len, "%*s%.*s\n", first ? 0 : INDENT, "", take, v);
+        v += take;
+        while (*v == ' ')
+            v++;
+    }
+}
+
+// The within and overall table against the worksheet's limits and target, Cpm and the
+// observed parts outside, and the verdict of the chart's tests. Six lines at most, seven
+// with a long verdict. Returns -1 when there is no memory for the chart.
+static int
+capability_text(char *buf, size_t size, std::span<const double> values)
+{
+    const double usl = run.spec_upper < run.spec_lower ? run.spec_lower : run.spec_upper;
+    const StudyLimits limits = {1, run.spec_lower, 1, usl, 1, run.target};
+    StudyFigures f;
+    if (study_figures(values, &limits, &f) != 0) return -1;
+    Chart chart;
+    if (chart_compute(values, &chart) != 0) return -1;
+    static Gathered within, overall, observed;
+    within.count = overall.count = observed.count = 0;
+    study_text_within(&f, gather, &within);
+    study_text_overall(&f, gather, &overall);
+    study_text_observed(&f, gather, &observed);
+
+    // Columns as wide as their widest entry and a gap; without the last when too wide.
+    const bool missing[2] = {f.within.cp.status != FIGURE_OK, f.overall.cp.status != FIGURE_OK};
+    int width[TABLE_COLUMNS], total = ROW_LABEL, columns = 0;
+    for (int k = 0; k < TABLE_COLUMNS; k++) {
+        const TableColumn *c = &table_columns[k];
+        int w = static_cast<int>(std::strlen(c->heading));
+        const char *v[2] = {value_of(&within, c->within), value_of(&overall, c->overall)};
+        for (int r = 0; r < 2; r++)
+            if (!missing[r] && static_cast<int>(std::strlen(v[r])) > w)
+                w = static_cast<int>(std::strlen(v[r]));
+        width[k] = w + 2;
+        if (total + w > HELP_BOX_MAX_WIDTH) break;
+        total += width[k];
+        columns++;
+    }
+
+    char line[HELP_BOX_MAX_WIDTH + 1];
+    fmt_snprintf(line, sizeof line, "Capability against LSL = %.7g and USL = %.7g:\n",
+                 run.spec_lower, usl);
+    append(buf, size, line);
+    size_t len = std::strlen(buf);
+    len += fmt_snprintf(buf + len, size - len, "%*s", ROW_LABEL, "");
+    for (int k = 0; k < columns; k++)
+        len += fmt_snprintf(buf + len, size - len, "%-*s", k == columns - 1 ? 0 : width[k],
+                            table_columns[k].heading);
+    append(buf, size, "\n");
+    append_row(buf, size, "within", &within, true, width, columns, &f.within);
+    append_row(buf, size, "overall", &overall, false, width, columns, &f.overall);
+    fmt_snprintf(line, sizeof line, "  Cpm: %s; observed outside: %s\n", value_of(&overall, "Cpm"),
+                 value_of(&observed, "Observed outside"));
+    append(buf, size, line);
+    char verdict[128];
+    study_text_verdict(&chart, verdict, sizeof verdict);
+    chart_free(&chart);
+    append_wrapped(buf, size, "Control chart (F3): ", verdict);
+    return 0;
+}
+
+// ==== The sample's figures ====
+
+// n to kurtosis; the test of normality follows, then outside. The deviation with
+// divisor n - 1 is left to the table, as its overall sigma.
+static constexpr int SAMPLE_MOMENTS = 7;
+static constexpr char SD_N1[] = "Std.deviation, divisor n - 1";
 
 // Returns -1 when there is no memory for the sample's figures.
 static int
@@ -144,18 +291,11 @@ sample_text(char *buf, size_t size)
     const int outside = g.count - 2; // the last two: below LSL and above USL
     buf[0] = '\0';
     append(buf, size, "The sample just analysed (moments with divisor n):\n");
-    append_figures(buf, size, &g, 0, SAMPLE_MOMENTS, column);
+    for (int k = 0; k < SAMPLE_MOMENTS; k++)
+        if (std::strcmp(g.name[k], SD_N1) != 0) append_figures(buf, size, &g, k, k + 1, column);
     append(buf, size, "Normality, Anderson-Darling with mean and n - 1 deviation estimated:\n");
     append_figures(buf, size, &g, SAMPLE_MOMENTS, outside, column);
-    char line[HELP_BOX_MAX_WIDTH + 1];
-    fmt_snprintf(line, sizeof line, "Outside the limits LSL = %.7g and USL = %.7g:\n",
-                 run.spec_lower, run.spec_upper < run.spec_lower ? run.spec_lower : run.spec_upper);
-    append(buf, size, line);
-    append_figures(buf, size, &g, outside, g.count, column);
-    append(buf, size,
-           "\"normal\": expected for a normal process with the sample's mean and\n"
-           "divisor-n deviation.");
-    return 0;
+    return capability_text(buf, size, values);
 }
 
 const char *

@@ -77,6 +77,37 @@ static const char BOUND_KEYS[] =
     "the value and run the simulation here; Up and Right keep it and move\n"
     "on; Esc keeps it and leaves the worksheet, except among the decimals.";
 
+// ==== The control chart (F3) ====
+
+// Told on the statistics and histogram screens, after their own text: the two sigmas
+// of F2's table, and F3.
+static const char CHART_KEY[] =
+    "F2's table gives Cp, CPL, CPU and Cpk from the within sigma MR-bar / 1.128\n"
+    "(the mean moving range over d2 = 1.128), Pp, PPL, PPU and Ppk from the\n"
+    "overall sigma with divisor n - 1. F3 shows the control chart of the\n"
+    "values in the order entered.";
+
+static const char CHART_HELP[] =
+    "Above, the individuals (I) chart: each value in the order entered. Below,\n"
+    "the moving-range (MR) chart: |x_i - x_(i-1)|, under the later number.\n"
+    "I chart: centre line CL the mean, limits CL +- 3 sigma_w, where sigma_w,\n"
+    "the within sigma, is MR-bar / 1.128. MR chart: CL = MR-bar, upper limit\n"
+    "3.267 MR-bar, lower 0. A point a test flags shows its first test's digit:\n"
+    "1  one point more than 3 sigma_w from CL (on the MR chart: above UCL);\n"
+    "2  nine points in a row on one side of CL (a point on CL ends the run);\n"
+    "3  six points in a row, each higher than the one before, or each lower;\n"
+    "4  fourteen points in a row going up and down in turn;\n"
+    "5  two of three points in a row beyond 2 sigma_w, on one side;\n"
+    "6  four of five points in a row beyond 1 sigma_w, on one side;\n"
+    "7  fifteen points in a row within 1 sigma_w of CL, either side;\n"
+    "8  eight points in a row beyond 1 sigma_w, either side.\n"
+    "Every point that completes a pattern is flagged; for 1, 5, 6 and 8 only\n"
+    "the points beyond the zone themselves. Equal neighbours neither rise nor\n"
+    "fall. Only a process that fails no test is stable, and only then do its\n"
+    "indices describe what it will make. The line below the charts lists the\n"
+    "tests that fired with the numbers of their points.\n"
+    "PgDn, PgUp, Home, End page through a long sample; Esc or Enter goes back.";
+
 static constexpr HelpText help_texts[] = {
     {HELP_KEY_WINDOW, -1, "Welcome",
      "ZORVIK is a training tool for process capability statistics:\n"
@@ -202,6 +233,7 @@ static constexpr HelpText help_texts[] = {
      "becomes 0, which the worksheet raises to 2.\n"
      "Any key goes back to the main menu.",
      nullptr, 0},
+    {HELP_CHART, -1, "Control chart", CHART_HELP, nullptr, 0},
     {HELP_WORKSHEET, WS_LSL, "Lower specification limit",
      "LSL, the lower specification limit: the smallest acceptable value.\n"
      "The tolerance USL - LSL is what the indices measure the process by:",
@@ -330,6 +362,10 @@ help_text_now(const char **title_out)
     if (h->screen == HELP_WORKSHEET) {
         append(buf, sizeof buf, "\n");
         append(buf, sizeof buf, MORE_FIGURES);
+    }
+    if (h->screen == HELP_STATISTICS || h->screen == HELP_HISTOGRAM) {
+        append(buf, sizeof buf, "\n");
+        append(buf, sizeof buf, CHART_KEY);
     }
     if (h->parts & (PART_REAL_KEYS | PART_INT_KEYS | PART_BOUND_KEYS)) {
         append(buf, sizeof buf, "\n");

@@ -20,6 +20,7 @@ constexpr int HELP_ENTRY_DONE = 12;  // "Data Entry Complete", before the listin
 constexpr int HELP_STATISTICS = 13;  // the listing and the sample's figures
 constexpr int HELP_HISTOGRAM = 14;   // the 20-line histogram
 constexpr int HELP_NO_DATA = 15;     // "Sorry No Data Entered", nothing to list
+constexpr int HELP_CHART = 16;       // F3's control chart of the sample
 
 // Makes F1 show the help of the current screen (installs the F1 hook).
 void help_install();

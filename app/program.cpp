@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/analysis.h"
+#include "app/chart_screen.h"
 #include "app/figures_box.h"
 #include "app/help.h"
 #include "base/colour.h"
@@ -162,6 +163,7 @@ program_start()
     numerr_set_hook(fatal_error); // a numeric failure ends the program with its message
     help_install();
     figures_box_install();
+    chart_screen_install();
 
     win_lib_init();
     cursor_shape(1, 0, 0);

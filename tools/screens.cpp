@@ -75,6 +75,17 @@ scenarios()
          "ZORVIK: the histogram of a replayed sample",
          {keys(" "), keys("a"), keys("b"), keys("\r"), keys(" "), keys("\r"), keys(" "), keys(" "),
           keys(" ")}},
+        {"chart.svg",
+         "ZORVIK: F3's control chart of the replayed sample",
+         {keys(" "),
+          keys("a"),
+          keys("b"),
+          keys("\r"),
+          keys(" "),
+          keys("\r"),
+          keys(" "),
+          keys(" "),
+          {key_code_fn(3)}}},
     };
     return list;
 }
