@@ -5,7 +5,9 @@
 #include <span>
 
 #include "app/help.h"
+#include "app/nonnormal_page.h"
 #include "base/fmt.h"
+#include "base/keys.h"
 #include "report/more_figures.h"
 #include "report/study_text.h"
 #include "state/run_state.h"
@@ -317,6 +319,54 @@ figures_box_text_now(const char **title_out)
     return buf;
 }
 
+// ==== Pages ====
+
+// The notes in the box's bottom edge: the analysis screens' box has a second page.
+static constexpr char FIRST_PAGE_NOTE[] = " PgDn: Not normal?  Any other key goes back ";
+static constexpr char SECOND_PAGE_NOTE[] = " PgUp: first page  F1: help  Any other key goes back ";
+
+// F1 on the second page: its help over it, then the page again.
+static void
+show_page_help()
+{
+    const int screen = help_current();
+    help_at(HELP_NONNORMAL);
+    const char *title = nullptr;
+    const char *text = help_text_now(&title);
+    if (text != nullptr) help_box_show(title, text);
+    help_at(screen);
+}
+
+// The analysis screens' two pages: PgDn and PgUp turn them (and stay on the last or
+// the first), F1 on the second shows its help, any other key closes the box. Each turn
+// closes one box and opens the next, so the screen under them comes back whole. Returns
+// -1 when not even the first box could be had.
+static int
+show_pages(const char *title, const char *text)
+{
+    int page = 0;
+    for (bool first = true;; first = false) {
+        uint16_t key = 0;
+        if (page == 0) {
+            if (help_box_page(title, text, FIRST_PAGE_NOTE, &key) != 0) return first ? -1 : 0;
+        } else {
+            const char *second_title = nullptr;
+            const char *second = nonnormal_page_text_now(&second_title);
+            if (second == nullptr ||
+                help_box_page(second_title, second, SECOND_PAGE_NOTE, &key) != 0)
+                page = 0; // no memory for the fits or the box: back to the first page
+        }
+        if (key == KEY_CODE_PGDN)
+            page = 1;
+        else if (key == KEY_CODE_PGUP)
+            page = 0;
+        else if (page == 1 && key == (SC_F1 << 8))
+            show_page_help();
+        else if (key != 0)
+            return 0;
+    }
+}
+
 // Shows the figures of the current screen; elsewhere the prompt gets the F2 key itself.
 static int
 on_f2(int16_t *code)
@@ -324,6 +374,9 @@ on_f2(int16_t *code)
     const char *title = nullptr;
     const char *text = figures_box_text_now(&title);
     if (text == nullptr) return 0;
+    const int screen = help_current();
+    if (screen == HELP_STATISTICS || screen == HELP_HISTOGRAM)
+        return show_pages(title, text) != 0 ? 0 : FKEY_CONSUMED;
     if (help_box_show(title, text) != 0) return 0; // no memory for the box: the prompt gets F2
     return FKEY_CONSUMED;
 }

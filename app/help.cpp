@@ -226,6 +226,22 @@ static constexpr HelpText help_texts[] = {
      "outside the limits.\n"
      "Any key goes back to the main menu.",
      nullptr, 0},
+    {HELP_NONNORMAL, -1, "Fits for data that are not normal",
+     "Lognormal: mu and sigma are the mean and the standard deviation (divisor\n"
+     "n - 1) of ln x. Weibull: shape and scale by maximum likelihood. Box-Cox:\n"
+     "y = (x^lambda - 1)/lambda (ln x at 0), lambda in [-5, 5] maximising the\n"
+     "profile likelihood; the limits and the target are transformed alike.\n"
+     "Percentile method (lognormal, Weibull), X_p the fitted quantiles:\n"
+     "  Pp  = (USL - LSL) / (X_0.99865 - X_0.00135)\n"
+     "  PPL = (X_0.5 - LSL) / (X_0.5 - X_0.00135)\n"
+     "  PPU = (USL - X_0.5) / (X_0.99865 - X_0.5), Ppk the smaller of the two;\n"
+     "ppm from the fitted distribution (none below an LSL at or below 0).\n"
+     "Box-Cox: the normal figures of y, Pp and Ppk with its standard deviation\n"
+     "(divisor n - 1), Cp and Cpk with the mean moving range of y / 1.128.\n"
+     "A^2: Anderson-Darling against each fitted distribution, unadjusted; p:\n"
+     "the first page's normality test of ln x or of y. The suggestion is the\n"
+     "normal model when its p >= 0.05, else the fit with the least A^2.",
+     nullptr, 0},
     {HELP_NO_DATA, -1, "No data",
      "No observation was taken: Q came before the first value, or the batch\n"
      "file holds no line that reads as a number. There is nothing to list.\n"

@@ -21,6 +21,7 @@ constexpr int HELP_STATISTICS = 13;  // the listing and the sample's figures
 constexpr int HELP_HISTOGRAM = 14;   // the 20-line histogram
 constexpr int HELP_NO_DATA = 15;     // "Sorry No Data Entered", nothing to list
 constexpr int HELP_CHART = 16;       // F3's control chart of the sample
+constexpr int HELP_NONNORMAL = 17;   // F2's second page, "Not normal?" (its own F1)
 
 // Makes F1 show the help of the current screen (installs the F1 hook).
 void help_install();

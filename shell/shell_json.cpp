@@ -29,8 +29,8 @@ shell_json_file(const char *name, const CliOptions *opt)
     current = Json::object();
     current["file"] = name;
     current["n"] = 0;
-    for (const char *key :
-         {"mean", "sd", "sd_n1", "min", "max", "limits", "indices", "within", "overall", "chart"})
+    for (const char *key : {"mean", "sd", "sd_n1", "min", "max", "limits", "indices", "within",
+                            "overall", "chart", "nonnormal"})
         current[key] = nullptr;
     if (opt->with_alpha) current["bound"] = nullptr;
     if (opt->histogram) current["histogram"] = nullptr;
@@ -208,6 +208,78 @@ shell_json_figures(const ShellFigures *f)
             classes.push_back({{"low", s->hist_low[k]}, {"count", s->hist_counts[k]}});
         current["histogram"] = std::move(classes);
     }
+}
+
+// ==== Fits for data that are not normal ====
+
+// A figure of a fit, or null where its status says it is missing (or it is NaN).
+static Json
+nn_figure(int status, double v)
+{
+    return status == NN_OK && !std::isnan(v) ? Json(v) : Json(nullptr);
+}
+
+static Json
+nn_ppm(int lower, int upper, double below, double above, double total)
+{
+    const int either = lower == NN_OK || upper == NN_OK ? NN_OK : lower;
+    return {{"below", nn_figure(lower, below)},
+            {"above", nn_figure(upper, above)},
+            {"total", nn_figure(either, total)}};
+}
+
+static Json
+nn_percentile(Json fit, const NnPercentile *p)
+{
+    fit["pp"] = nn_figure(NN_OK, p->pp);
+    fit["ppl"] = nn_figure(NN_OK, p->ppl);
+    fit["ppu"] = nn_figure(NN_OK, p->ppu);
+    fit["ppk"] = nn_figure(NN_OK, p->ppk);
+    fit["ppm"] = nn_ppm(p->lower_status, p->upper_status, p->ppm_below, p->ppm_above, p->ppm_total);
+    return fit;
+}
+
+void
+shell_json_nonnormal(const NonnormalFigures *f)
+{
+    if (!has_current) return;
+    Json nn = Json::object();
+    const NnLognormal *ln = &f->lognormal;
+    nn["lognormal"] = nullptr;
+    if (ln->status == NN_OK)
+        nn["lognormal"] = nn_percentile(
+            {{"meanlog", ln->meanlog}, {"sdlog", ln->sdlog}, {"a2", ln->a2}, {"p", ln->p}},
+            &ln->idx);
+    const NnWeibull *wb = &f->weibull;
+    nn["weibull"] = nullptr;
+    if (wb->status == NN_OK)
+        nn["weibull"] =
+            nn_percentile({{"shape", wb->shape}, {"scale", wb->scale}, {"a2", wb->a2}}, &wb->idx);
+    const NnBoxCox *b = &f->boxcox;
+    nn["boxcox"] = nullptr;
+    if (b->status == NN_OK) {
+        const int spread = b->upper_status == NN_SIGMA_ZERO ? NN_SIGMA_ZERO : NN_OK;
+        nn["boxcox"] = {
+            {"lambda", b->lambda},
+            {"lambda_rounded", b->lambda_rounded},
+            {"lsl", nn_figure(b->lsl_status, b->lsl)},
+            {"usl", nn_figure(b->usl_status, b->usl)},
+            {"target", nn_figure(b->target_status, b->target)},
+            {"a2", nn_figure(spread, b->a2)},
+            {"p", nn_figure(spread, b->p)},
+            {"cp", nn_figure(NN_OK, b->cp)},
+            {"cpk", nn_figure(NN_OK, b->cpk)},
+            {"pp", nn_figure(NN_OK, b->pp)},
+            {"ppk", nn_figure(NN_OK, b->ppk)},
+            {"ppm",
+             nn_ppm(b->lower_status, b->upper_status, b->ppm_below, b->ppm_above, b->ppm_total)},
+        };
+    }
+    static const char *const models[] = {nullptr, "normal", "lognormal", "weibull", "boxcox"};
+    nn["suggested"] = nullptr;
+    if (f->suggested > NN_SUGGEST_NONE && f->suggested <= NN_SUGGEST_BOXCOX)
+        nn["suggested"] = models[f->suggested];
+    current["nonnormal"] = std::move(nn);
 }
 
 int

@@ -7,6 +7,7 @@
 #include "shell/shell_study.h"
 #include "stats/bound.h"
 #include "stats/figures.h"
+#include "stats/nonnormal.h"
 #include "stats/sample.h"
 
 // The figures of one file; a pointer is nullptr for what the file or the options lack.
@@ -28,6 +29,8 @@ void shell_json_file(const char *name, const CliOptions *opt);
 void shell_json_warning(const char *line);
 // The figures of that file.
 void shell_json_figures(const ShellFigures *f);
+// The fits for data that are not normal of that file, as its "nonnormal".
+void shell_json_nonnormal(const NonnormalFigures *f);
 // Writes the array of the files so far, and a line break, to out, then starts an empty
 // one. Returns 0, or -1 when the write failed.
 int shell_json_write(FILE *out);

@@ -20,9 +20,11 @@
 #include "input/replay.h"
 #include "shell/shell_json.h"
 #include "shell/shell_study.h"
+#include "shell/shell_nonnormal.h"
 #include "base/fmt.h"
 #include "platform/platform.h"
 #include "report/more_figures.h"
+#include "report/nonnormal_text.h"
 #include "report/report.h"
 #include "report/study_text.h"
 #include "state/run_state.h"
@@ -292,6 +294,19 @@ write_study(FILE *out, const ShellStudy *st)
     return report_study(out, &shown, &st->figures, &st->chart);
 }
 
+// ==== Fits for data that are not normal ====
+
+// --details' "Not normal...": the fits of the n values of obs against the study's limits.
+// Returns 0, or -1 when a write failed or there was no memory for the fits.
+static int
+write_nonnormal(FILE *out, int n, const ShellStudy *st)
+{
+    NonnormalFigures f;
+    if (nonnormal_fit(std::span<const double>(obs, static_cast<size_t>(n)), &st->limits, &f) != 0)
+        return -1;
+    return report_nonnormal(out, &f);
+}
+
 // The text output of one file: the dialogue's lines with --histogram, the report section,
 // the study with a limit or target, the bound section with --alpha. Returns 0, or 1 when a
 // write failed.
@@ -320,6 +335,7 @@ write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const ShellStu
         if (sheet_details(s, w, opt, st, &sample, &sheet) != 0 ||
             report_more_figures(out, &sample, &st->figures, st->one_sided ? nullptr : &sheet) != 0)
             rc = -1;
+        if (write_nonnormal(out, s->n, st) != 0) rc = -1;
     }
     return rc == 0 ? 0 : 1;
 }
@@ -362,6 +378,21 @@ tell_line(const char *line, void *ctx)
     tell(static_cast<const Teller *>(ctx), "%s", line);
 }
 
+// The JSON's "nonnormal", with the reasons of its nulls among the warnings. Returns 0, or
+// 1 without the memory for the fits.
+static int
+json_nonnormal(int n, const ShellStudy *st, Teller *t)
+{
+    NonnormalFigures f;
+    if (nonnormal_fit(std::span<const double>(obs, static_cast<size_t>(n)), &st->limits, &f) != 0) {
+        tell(t, "no memory for the fits for data that are not normal");
+        return 1;
+    }
+    shell_nonnormal_nulls(&f, tell_line, t);
+    shell_json_nonnormal(&f);
+    return 0;
+}
+
 // One file's object of the JSON array: its figures, and what is null or repaired told.
 static int
 report_json(const SampleSummary *s, const Worksheet *w, const ShellStudy *st, const CliOptions *opt,
@@ -369,12 +400,13 @@ report_json(const SampleSummary *s, const Worksheet *w, const ShellStudy *st, co
 {
     tell_json_notes(s, opt, st, t);
     shell_study_nulls(st, tell_line, t);
+    const int nonnormal_rc = json_nonnormal(s->n, st, t);
     ShellFigures f = {
         s, s->n > 1 ? sd_n1_of(s) : 0.0, &w->p, &w->ix, nullptr, w->alpha, nullptr, nullptr, st};
     if (opt->with_alpha && !st->one_sided) f.bound = &w->b;
     SampleFigures more_sample;
     SheetFigures more_sheet;
-    int rc = 0;
+    int rc = nonnormal_rc;
     if (opt->details) {
         if (sheet_details(s, w, opt, st, &more_sample, &more_sheet) == 0) {
             f.more_sample = &more_sample;

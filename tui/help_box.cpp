@@ -42,9 +42,16 @@ put_text(const char *s, int count, int row, int col, int fg, int bg)
 int
 help_box_show(const char *title, const char *text)
 {
+    uint16_t key;
+    return help_box_page(title, text, CLOSE_NOTE, &key);
+}
+
+int
+help_box_page(const char *title, const char *text, const char *note, uint16_t *key_out)
+{
+    const int note_len = line_length(note, HELP_BOX_MAX_WIDTH);
     int lines = 0, widest = static_cast<int>(std::strlen(title)) + 2;
-    if (widest < static_cast<int>(sizeof CLOSE_NOTE) - 1)
-        widest = static_cast<int>(sizeof CLOSE_NOTE) - 1;
+    if (widest < note_len) widest = note_len;
     for (const char *s = text; s != nullptr && lines < HELP_BOX_MAX_LINES; s = next_line(s)) {
         int n = line_length(s, HELP_BOX_MAX_WIDTH);
         if (n > widest) widest = n;
@@ -63,20 +70,19 @@ help_box_show(const char *title, const char *text)
     if (box == nullptr) return -1;
     cursor_shape(1, 0, 0);
 
-    // " title " and " Any key goes back " stand in the frame's top and bottom edges.
+    // " title " and the note (" Any key goes back ") stand in the frame's top and bottom edges.
     const int title_len = line_length(title, width - 6);
     const int title_col = left + (width - title_len - 2) / 2;
     put_text(" ", 1, top, title_col, BORDER_FG, BORDER_BG);
     put_text(title, title_len, top, title_col + 1, BORDER_FG, BORDER_BG);
     put_text(" ", 1, top, title_col + 1 + title_len, BORDER_FG, BORDER_BG);
-    const int note_len = static_cast<int>(sizeof CLOSE_NOTE) - 1;
-    put_text(CLOSE_NOTE, note_len, bottom, left + (width - note_len) / 2, BORDER_FG, BORDER_BG);
+    put_text(note, note_len, bottom, left + (width - note_len) / 2, BORDER_FG, BORDER_BG);
 
     const char *s = text;
     for (int k = 0; k < lines && s != nullptr; k++, s = next_line(s))
         put_text(s, line_length(s, widest), top + 1 + k, left + 2, FILL_FG, FILL_BG);
 
-    kbd_read_key();
+    *key_out = kbd_read_key();
     popup_close(box);
     cursor_shape(hidden, start, end);
     cursor_set(row, col);

@@ -129,7 +129,10 @@ help_problems(size_t f, const char *title, const char *words)
         problems += std::string("no title \"") + title + "\" in\n" + box;
     if (box.find(words) == std::string::npos)
         problems += std::string("no \"") + words + "\" in\n" + box;
-    if (box.find(" Any key goes back ") == std::string::npos) problems += "no closing note\n";
+    // The analysis screens' F2 box has a second page, and its note says so.
+    if (box.find(" Any key goes back ") == std::string::npos &&
+        box.find(" Any other key goes back ") == std::string::npos)
+        problems += "no closing note\n";
     std::string diff = difference(shots[f], shots[f + 2]);
     if (!diff.empty()) problems += "not restored: " + diff + "\n";
     return problems;

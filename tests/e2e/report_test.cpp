@@ -324,9 +324,9 @@ TEST_F(ReportE2e, StudyKeysOfTheJson)
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys,
-              (std::vector<std::string>{"file", "n", "mean", "sd", "sd_n1", "min", "max", "limits",
-                                        "indices", "within", "overall", "chart", "warnings"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"file", "n", "mean", "sd", "sd_n1", "min", "max",
+                                              "limits", "indices", "within", "overall", "chart",
+                                              "nonnormal", "warnings"}));
     const struct {
         const char *group;
         std::vector<std::string> keys;
@@ -364,5 +364,10 @@ TEST_F(ReportE2e, StudyKeysOfTheJson)
                     "figures (its indices, bound and the rest) are left out\n"
                     "zorvik: SHIFT1.DAT: within.cp, within.cpl, within.ppm.below, overall.pp, "
                     "overall.ppl, overall.ppm.below: no lower limit\n"
-                    "zorvik: SHIFT1.DAT: overall.cpm: no target\n");
+                    "zorvik: SHIFT1.DAT: overall.cpm: no target\n"
+                    "zorvik: SHIFT1.DAT: nonnormal.lognormal.pp, nonnormal.lognormal.ppl, "
+                    "nonnormal.lognormal.ppm.below, nonnormal.weibull.pp, nonnormal.weibull.ppl, "
+                    "nonnormal.weibull.ppm.below, nonnormal.boxcox.lsl, nonnormal.boxcox.cp, "
+                    "nonnormal.boxcox.pp, nonnormal.boxcox.ppm.below: no lower limit\n"
+                    "zorvik: SHIFT1.DAT: nonnormal.boxcox.target: no target\n");
 }

@@ -417,8 +417,9 @@ TEST_F(ShellReport, SeveralFilesIntoOneOutput)
 
 // ==== --details ====
 
-// After the report as it was, "More figures..." and name = value lines, one empty line
-// at the end; the figures follow the file and the alpha level.
+// After the report as it was, "More figures..." and then "Not normal...", each followed by
+// name = value lines and one empty line; the figures follow the file and the alpha level.
+// The fits' figures: tools/nonnormal_ref.py ('stairs' is the skewed file here).
 TEST_F(ShellReport, DetailsFollowTheReportAsNameValueLines)
 {
     std::string shift1 = read_file(ZORVIK_SOURCE_DIR "/docs/examples/SHIFT1.DAT");
@@ -446,7 +447,12 @@ TEST_F(ShellReport, DetailsFollowTheReportAsNameValueLines)
          nullptr,
          {"Normality p-value = 1.141e-006",
           "Verdict = a normal process is doubtful (p = 1e-006): the indices and the bound "
-          "assume one"}},
+          "assume one",
+          "Lognormal Ppk = 1.039", "Lognormal expected above USL, ppm = 204.1",
+          "Weibull shape = 0.7702681", "Weibull PPU = 2.343", "Box-Cox lambda = -0.844368",
+          "Box-Cox lambda, nearest 0.5 = -1.0", "Box-Cox PPU = 0.6065",
+          "Box-Cox LSL of y = LSL at or below 0 has no Box-Cox image",
+          "Suggestion = the Box-Cox fit describes these data best (A^2 0.81); its Ppk is 0.61"}},
         {"one value",
          "42.5\nQ\n",
          nullptr,
@@ -454,7 +460,8 @@ TEST_F(ShellReport, DetailsFollowTheReportAsNameValueLines)
           "Anderson-Darling A^2 = too few values",
           "Below LSL = observed 0 (0 ppm), normal none: sigma is 0",
           // The worksheet repairs a deviation of 0 to 10.
-          "Process std.deviation = 10"}},
+          "Process std.deviation = 10", "Lognormal = n < 8", "Weibull = n < 8", "Box-Cox = n < 8",
+          "Suggestion = none: n < 8"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -468,7 +475,12 @@ TEST_F(ShellReport, DetailsFollowTheReportAsNameValueLines)
         ASSERT_GE(lines.size(), 3u);
         EXPECT_EQ(lines.front(), "More figures...");
         EXPECT_EQ(lines.back(), "");
+        auto second = std::find(lines.begin(), lines.end(), "Not normal...");
+        ASSERT_NE(second, lines.end());
+        const size_t at = static_cast<size_t>(second - lines.begin());
+        EXPECT_EQ(lines[at - 1], "");
         for (size_t i = 1; i + 1 < lines.size(); i++) {
+            if (i == at - 1 || i == at) continue;
             size_t eq = lines[i].find(" = ");
             EXPECT_TRUE(eq != std::string::npos && eq > 0 && eq + 3 < lines[i].size()) << lines[i];
         }
@@ -540,7 +552,8 @@ TEST_F(ShellReport, UserLimitsAsTypedIntoTheWorksheet)
             opt.format = CLI_JSON;
             Shell js = shell_opt(opt);
             EXPECT_EQ(js.status, 0);
-            EXPECT_EQ(js.err, "");
+            EXPECT_EQ(js.err, "zorvik: CASE.DAT: nonnormal.lognormal, nonnormal.weibull, "
+                              "nonnormal.boxcox, nonnormal.suggested: n < 8\n");
             Json j = parse_one(js);
             EXPECT_EQ(j["limits"]["lsl"].get<double>(), sheet.spec_lower);
             EXPECT_EQ(j["limits"]["usl"].get<double>(), sheet.spec_upper);
@@ -640,7 +653,7 @@ TEST_F(ShellReport, JsonReadsBackToTheTextReportsFigures)
             keys.push_back(it.key());
         EXPECT_EQ(keys, (std::vector<std::string>{"file", "n", "mean", "sd", "sd_n1", "min", "max",
                                                   "limits", "indices", "within", "overall", "chart",
-                                                  "bound", "histogram", "warnings"}));
+                                                  "nonnormal", "bound", "histogram", "warnings"}));
         EXPECT_EQ(j["file"], "CASE.DAT");
         EXPECT_EQ(j["n"].get<int>(), s.n);
         EXPECT_EQ(j["mean"].get<double>(), s.mean);
@@ -692,7 +705,9 @@ TEST_F(ShellReport, JsonOfFilesWithoutValues)
     const char *files[] = {"A.DAT", "B.DAT", "missing.dat"};
     std::string told;
     EXPECT_EQ(run_files(files, 3, "all.json", CLI_JSON, &told), 1);
-    EXPECT_EQ(told, "zorvik: B.DAT: no value\n"
+    EXPECT_EQ(told, "zorvik: A.DAT: nonnormal.lognormal, nonnormal.weibull, nonnormal.boxcox, "
+                    "nonnormal.suggested: n < 8\n"
+                    "zorvik: B.DAT: no value\n"
                     "zorvik: missing.dat: cannot read it: No such file or directory\n");
     Json j = Json::parse(read_file("all.json"), nullptr, false);
     ASSERT_TRUE(j.is_array());
@@ -704,7 +719,8 @@ TEST_F(ShellReport, JsonOfFilesWithoutValues)
         SCOPED_TRACE(files[i]);
         EXPECT_EQ(j[i]["file"], files[i]);
         EXPECT_EQ(j[i]["n"].get<int>(), 0);
-        for (const char *key : {"mean", "sd", "sd_n1", "min", "max", "limits", "indices"})
+        for (const char *key :
+             {"mean", "sd", "sd_n1", "min", "max", "limits", "indices", "nonnormal"})
             EXPECT_TRUE(j[i][key].is_null()) << key;
         EXPECT_EQ(j[i]["warnings"], Json::array({said[i - 1]}));
     }
@@ -761,7 +777,99 @@ TEST_F(ShellReport, DetailsWithTheUserLimitsInTextAndJson)
               "worksheet does\n"
               "zorvik: CASE.DAT: sample size 1 taken as 2 for the bound, as the worksheet does\n"
               "zorvik: CASE.DAT: within, overall, chart.ucl, chart.lcl, chart.mr_center, "
-              "chart.mr_ucl, chart.tests: n < 2\n");
+              "chart.mr_ucl, chart.tests: n < 2\n"
+              "zorvik: CASE.DAT: nonnormal.lognormal, nonnormal.weibull, nonnormal.boxcox, "
+              "nonnormal.suggested: n < 8\n");
+}
+
+// "nonnormal" in the JSON: the keys as the manual lists them, each figure printed in
+// --details' text as its JSON value; a fit that cannot be had null and a missing side's
+// figures null, with the reason in the warnings. SHIFT1's fits: tools/nonnormal_ref.py.
+TEST_F(ShellReport, FitsForDataThatAreNotNormalInTextAndJson)
+{
+    write_file("CASE.DAT", read_file(ZORVIK_SOURCE_DIR "/docs/examples/SHIFT1.DAT"));
+    CliOptions opt = with_limits({49, 51, 50}, nullptr);
+    opt.details = 1;
+    Shell text = shell_opt(opt);
+    ASSERT_EQ(text.status, 0);
+    opt.format = CLI_JSON;
+    Shell js = shell_opt(opt);
+    EXPECT_EQ(js.err, "");
+    Json j = parse_one(js);
+    const Json &nn = j["nonnormal"];
+    ASSERT_TRUE(nn.is_object()) << j.dump();
+    std::vector<std::string> keys;
+    for (auto it = nn.begin(); it != nn.end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"lognormal", "weibull", "boxcox", "suggested"}));
+    const std::vector<std::pair<const char *, std::vector<std::string>>> fit_keys = {
+        {"lognormal", {"meanlog", "sdlog", "a2", "p", "pp", "ppl", "ppu", "ppk", "ppm"}},
+        {"weibull", {"shape", "scale", "a2", "pp", "ppl", "ppu", "ppk", "ppm"}},
+        {"boxcox",
+         {"lambda", "lambda_rounded", "lsl", "usl", "target", "a2", "p", "cp", "cpk", "pp", "ppk",
+          "ppm"}},
+    };
+    for (const auto &[fit, want] : fit_keys) {
+        std::vector<std::string> got;
+        for (auto it = nn[fit].begin(); it != nn[fit].end(); ++it)
+            got.push_back(it.key());
+        EXPECT_EQ(got, want) << fit;
+    }
+    EXPECT_EQ(nn["suggested"], "normal");
+    EXPECT_NEAR(nn["weibull"]["shape"].get<double>(), 206.8214433, 1e-5);
+    EXPECT_NEAR(nn["lognormal"]["ppk"].get<double>(), 1.323626308, 1e-8);
+    EXPECT_EQ(nn["boxcox"]["lambda"].get<double>(), -5.0);
+    EXPECT_NEAR(nn["boxcox"]["cpk"].get<double>(), 0.9107335966, 1e-4);
+    expect_printed(
+        text.out, {
+                      {"Lognormal meanlog (mean of ln x) = %.7g\n", nn["lognormal"]["meanlog"]},
+                      {"Lognormal A^2 = %.4g\n", nn["lognormal"]["a2"]},
+                      {"Lognormal Pp = %.4g\n", nn["lognormal"]["pp"]},
+                      {"Lognormal expected outside, ppm = %.4g\n", nn["lognormal"]["ppm"]["total"]},
+                      {"Weibull scale = %.7g\n", nn["weibull"]["scale"]},
+                      {"Weibull Ppk = %.4g\n", nn["weibull"]["ppk"]},
+                      {"Weibull expected below LSL, ppm = %.4g\n", nn["weibull"]["ppm"]["below"]},
+                      {"Box-Cox USL of y = %.10g\n", nn["boxcox"]["usl"]},
+                      {"Box-Cox p-value of y normal = %.4g\n", nn["boxcox"]["p"]},
+                      {"Box-Cox Cp = %.4g\n", nn["boxcox"]["cp"]},
+                      {"Box-Cox Ppk = %.4g\n", nn["boxcox"]["ppk"]},
+                  });
+
+    // Only an upper limit: the lower side's figures null; a value at 0: no fit at all.
+    write_file("CASE.DAT", "0.012\n0.031\n0.008\n0.019\n0.044\n0.015\n0.022\n0.009\nQ\n");
+    CliOptions upper{};
+    upper.format = CLI_JSON;
+    upper.with_usl = 1;
+    upper.usl = 0.08;
+    Shell one = shell_opt(upper);
+    Json o = parse_one(one)["nonnormal"];
+    for (const char *fit : {"lognormal", "weibull"}) {
+        SCOPED_TRACE(fit);
+        EXPECT_TRUE(o[fit]["pp"].is_null());
+        EXPECT_TRUE(o[fit]["ppl"].is_null());
+        EXPECT_TRUE(o[fit]["ppm"]["below"].is_null());
+        EXPECT_EQ(o[fit]["ppk"], o[fit]["ppu"]);
+        EXPECT_EQ(o[fit]["ppm"]["total"], o[fit]["ppm"]["above"]);
+    }
+    EXPECT_TRUE(o["boxcox"]["lsl"].is_null());
+    EXPECT_TRUE(o["boxcox"]["target"].is_null());
+    EXPECT_NE(one.err.find("nonnormal.lognormal.pp, nonnormal.lognormal.ppl, "
+                           "nonnormal.lognormal.ppm.below, nonnormal.weibull.pp, "
+                           "nonnormal.weibull.ppl, nonnormal.weibull.ppm.below, "
+                           "nonnormal.boxcox.lsl, nonnormal.boxcox.cp, nonnormal.boxcox.pp, "
+                           "nonnormal.boxcox.ppm.below: no lower limit\n"),
+              std::string::npos)
+        << one.err;
+    write_file("CASE.DAT", "0.012\n0.031\n0\n0.019\n0.044\n0.015\n0.022\n0.009\nQ\n");
+    Shell zero = shell_opt(upper);
+    Json z = parse_one(zero);
+    for (const char *fit : {"lognormal", "weibull", "boxcox"})
+        EXPECT_TRUE(z["nonnormal"][fit].is_null()) << fit;
+    EXPECT_EQ(z["nonnormal"]["suggested"], "normal");
+    EXPECT_NE(zero.err.find("zorvik: CASE.DAT: nonnormal.lognormal, nonnormal.weibull, "
+                            "nonnormal.boxcox: values at or below 0: no fit\n"),
+              std::string::npos)
+        << zero.err;
 }
 
 // --details with one limit: the worksheet's figures are two-sided and left out, the

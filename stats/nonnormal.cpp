@@ -1,0 +1,625 @@
+#include "stats/nonnormal.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include <boost/math/special_functions/erf.hpp>
+
+#include "base/mem.h"
+#include "stats/figures.h"
+#include "stats/quiet_policy.h"
+
+static constexpr double WEIBULL_REL_TOL = 1e-13; // shape search stops here (1e-10 asked)
+static constexpr int WEIBULL_MAX_ITER = 200;     // Newton/bisection steps, ~45 at most
+static constexpr double BOXCOX_GRID = 0.25;      // coarse scan before the golden section
+static constexpr double BOXCOX_TOL = 1e-7;       // golden-section width (1e-6 asked)
+
+const char *
+nonnormal_why(int status)
+{
+    switch (status) {
+    case NN_TOO_FEW:
+        return "n < 8";
+    case NN_NOT_POSITIVE:
+        return "values at or below 0: no fit";
+    case NN_ALL_EQUAL:
+        return "all values equal: no fit";
+    case NN_NO_LSL:
+        return "no lower limit";
+    case NN_NO_USL:
+        return "no upper limit";
+    case NN_LSL_NOT_POSITIVE:
+        return "LSL at or below 0 has no Box-Cox image";
+    case NN_USL_NOT_POSITIVE:
+        return "USL at or below 0 has no Box-Cox image";
+    case NN_NO_TARGET:
+        return "no target";
+    case NN_TARGET_NOT_POSITIVE:
+        return "target at or below 0 has no Box-Cox image";
+    case NN_SIGMA_ZERO:
+        return "sigma is 0";
+    case NN_TOO_LARGE:
+        return "values too large";
+    case NN_NO_LIMIT:
+        return "no limit";
+    default:
+        return "";
+    }
+}
+
+// ==== Normal distribution ====
+
+// Phi(z) as erfc(-z / sqrt 2) / 2, full relative accuracy in both tails.
+static double
+phi(double z)
+{
+    return 0.5 * std::erfc(-z * M_SQRT1_2);
+}
+
+// ln Phi(z); below -37, where Phi underflows, its asymptotic series (1e-8 there).
+static double
+log_phi(double z)
+{
+    if (z > -37.0) return std::log(phi(z));
+    double r = 1.0 / (z * z);
+    return -0.5 * z * z - std::log(-z) - 0.5 * std::log(2.0 * M_PI) + std::log1p(-r + 3.0 * r * r);
+}
+
+// z(p) = -sqrt 2 erfc^-1(2p) by Boost.Math, full double accuracy for 0 < p < 1.
+static double
+normal_quantile(double p)
+{
+    int saved = errno;
+    double z = -M_SQRT2 * boost::math::erfc_inv(2.0 * p, quiet_policy::Policy());
+    errno = saved;
+    return z;
+}
+
+// Anderson-Darling A^2 = -n - (1/n) sum (2i - 1) (ln F(x_i) + ln(1 - F(x_(n+1-i)))),
+// from ln F and ln(1 - F) of the ordered values, i from 1.
+static double
+anderson_darling(const double *log_f, const double *log_sf, int n)
+{
+    double sum = 0.0;
+    for (int i = 0; i < n; i++)
+        sum += (2.0 * i + 1.0) * (log_f[i] + log_sf[n - 1 - i]);
+    return -n - sum / n;
+}
+
+// A^2 of ordered values against the normal of mean m and deviation s; log_f and log_sf
+// are scratch of n each.
+static double
+anderson_darling_normal(const double *sorted, int n, double m, double s, double *log_f,
+                        double *log_sf)
+{
+    for (int i = 0; i < n; i++) {
+        double z = (sorted[i] - m) / s;
+        log_f[i] = log_phi(z);
+        log_sf[i] = log_phi(-z);
+    }
+    return anderson_darling(log_f, log_sf, n);
+}
+
+// The program's normality p-value from an unadjusted A^2, mean and deviation estimated.
+static double
+normality_p(double a2, int n)
+{
+    double dn = n;
+    return figures_ad_p(a2 * (1.0 + 0.75 / dn + 2.25 / (dn * dn)));
+}
+
+// Mean and divisor-(n - 1) deviation, two passes.
+static void
+mean_sd(const double *v, int n, double *mean_out, double *sd_out)
+{
+    double sum = 0.0;
+    for (int i = 0; i < n; i++)
+        sum += v[i];
+    double m = sum / n, ss = 0.0;
+    for (int i = 0; i < n; i++)
+        ss += (v[i] - m) * (v[i] - m);
+    *mean_out = m;
+    *sd_out = std::sqrt(ss / (n - 1));
+}
+
+// ==== Percentile method ====
+
+// The indices of a fitted distribution from its three quantiles and its tail masses
+// below LSL and above USL (fractions, each used only where its limit is).
+static void
+percentile_indices(const NnLimits *lim, double x_low, double x_median, double x_high, double below,
+                   double above, NnPercentile *out)
+{
+    NnPercentile r = {};
+    r.x_low = x_low;
+    r.x_median = x_median;
+    r.x_high = x_high;
+    r.lower_status = lim->has_lsl ? NN_OK : NN_NO_LSL;
+    r.upper_status = lim->has_usl ? NN_OK : NN_NO_USL;
+    r.pp = r.ppl = r.ppu = r.ppk = NAN;
+    r.ppm_below = r.ppm_above = r.ppm_total = 0.0;
+    if (r.lower_status == NN_OK) {
+        r.ppl = (x_median - lim->lsl) / (x_median - x_low);
+        r.ppm_below = 1e6 * below;
+        r.ppk = r.ppl;
+    }
+    if (r.upper_status == NN_OK) {
+        r.ppu = (lim->usl - x_median) / (x_high - x_median);
+        r.ppm_above = 1e6 * above;
+        r.ppk = r.lower_status == NN_OK ? std::fmin(r.ppl, r.ppu) : r.ppu;
+    }
+    if (r.lower_status == NN_OK && r.upper_status == NN_OK)
+        r.pp = (lim->usl - lim->lsl) / (x_high - x_low);
+    r.ppm_total = r.ppm_below + r.ppm_above;
+    *out = r;
+}
+
+// ==== Lognormal ====
+
+// ln x normal with the mean and divisor-(n - 1) deviation of ln x; logs holds ln x in
+// ascending order. A^2 of ln x against that normal equals the sample's against the
+// lognormal, since ln is increasing. Accuracy: that of the sums, ~n 1e-16 relative.
+static void
+fit_lognormal(const double *logs, int n, const NnLimits *lim, double *scratch, NnLognormal *out)
+{
+    NnLognormal f = {};
+    mean_sd(logs, n, &f.meanlog, &f.sdlog);
+    if (!(f.sdlog > 0.0)) {
+        f.status = NN_ALL_EQUAL;
+        *out = f;
+        return;
+    }
+    f.a2 = anderson_darling_normal(logs, n, f.meanlog, f.sdlog, scratch, scratch + n);
+    f.p = normality_p(f.a2, n);
+    const double m = f.meanlog, s = f.sdlog;
+    double below = 0.0, above = 1.0;
+    if (lim->has_lsl && lim->lsl > 0.0) below = phi((std::log(lim->lsl) - m) / s);
+    if (lim->has_usl && lim->usl > 0.0) above = phi((m - std::log(lim->usl)) / s);
+    percentile_indices(lim, std::exp(m + s * normal_quantile(NONNORMAL_P_LOW)), std::exp(m),
+                       std::exp(m + s * normal_quantile(NONNORMAL_P_HIGH)), below, above, &f.idx);
+    f.status = NN_OK;
+    *out = f;
+}
+
+// ==== Weibull ====
+
+namespace {
+// Sums of w_i = exp(k (d_i - d_max)), d_i = ln x_i - mean ln x: scaled so that none
+// overflows, which the ratios below do not notice.
+struct WeibullSums {
+    double s0, s1, s2; // sum w, sum w d, sum w d^2
+};
+} // namespace
+
+static WeibullSums
+weibull_sums(const double *d, int n, double d_max, double k)
+{
+    WeibullSums s = {0.0, 0.0, 0.0};
+    for (int i = 0; i < n; i++) {
+        double w = std::exp(k * (d[i] - d_max));
+        s.s0 += w;
+        s.s1 += w * d[i];
+        s.s2 += w * d[i] * d[i];
+    }
+    return s;
+}
+
+// The score 1/k - sum(w d)/sum(w), which is the likelihood equation's left side.
+static double
+weibull_score_d(const double *d, int n, double d_max, double k)
+{
+    WeibullSums s = weibull_sums(d, n, d_max, k);
+    return 1.0 / k - s.s1 / s.s0;
+}
+
+double
+nonnormal_weibull_score(std::span<const double> values, double k)
+{
+    const int n = static_cast<int>(values.size());
+    double mean = 0.0;
+    for (double x : values)
+        mean += std::log(x);
+    mean /= n;
+    double num = 0.0, den = 0.0, t_max = -INFINITY;
+    for (double x : values)
+        t_max = std::fmax(t_max, std::log(x));
+    for (double x : values) {
+        double t = std::log(x), w = std::exp(k * (t - t_max));
+        num += w * t;
+        den += w;
+    }
+    return 1.0 / k + mean - num / den;
+}
+
+// The ML shape k: the root of the score, which falls from +inf at 0+ to -d_max < 0 as k
+// grows (its derivative is -1/k^2 - the w-weighted variance of d). Bracketed by halving
+// and doubling from the moment estimate pi / (sqrt 6 sd(ln x)), then Newton steps kept
+// inside the bracket, bisection where a step leaves it; stops when the step or the
+// bracket is below 1e-13 relative. Domain: d not all 0 (d_max > 0). Accuracy: the
+// rounding of the sums, ~n 1e-16 times the root's condition; 1e-10 relative asked.
+static double
+weibull_shape(const double *d, int n, double d_max, double sd, int *iterations_out)
+{
+    double k = M_PI / (std::sqrt(6.0) * sd);
+    double lo = k, hi = k;
+    int iter = 0;
+    while (weibull_score_d(d, n, d_max, lo) <= 0.0 && lo > 1e-300)
+        lo *= 0.5;
+    while (weibull_score_d(d, n, d_max, hi) >= 0.0 && hi < 1e300)
+        hi *= 2.0;
+    if (k <= lo || k >= hi) k = 0.5 * (lo + hi);
+    for (iter = 0; iter < WEIBULL_MAX_ITER; iter++) {
+        WeibullSums s = weibull_sums(d, n, d_max, k);
+        double mean_w = s.s1 / s.s0;
+        double g = 1.0 / k - mean_w;
+        if (g == 0.0) break;
+        if (g > 0.0)
+            lo = k;
+        else
+            hi = k;
+        double slope = -1.0 / (k * k) - (s.s2 / s.s0 - mean_w * mean_w);
+        double next = k - g / slope;
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        double step = std::fabs(next - k);
+        k = next;
+        if (step <= WEIBULL_REL_TOL * k || hi - lo <= WEIBULL_REL_TOL * hi) break;
+    }
+    *iterations_out = iter + 1;
+    return k;
+}
+
+// logs: ln x ascending. Scale (mean x^k)^(1/k) from the same scaled sums.
+static void
+fit_weibull(const double *logs, int n, const NnLimits *lim, double *scratch, NnWeibull *out)
+{
+    NnWeibull f = {};
+    double mean, sd;
+    mean_sd(logs, n, &mean, &sd);
+    if (!(sd > 0.0)) {
+        f.status = NN_ALL_EQUAL;
+        *out = f;
+        return;
+    }
+    double *d = scratch; // n for d, then 2n for the test's logs
+    for (int i = 0; i < n; i++)
+        d[i] = logs[i] - mean;
+    const double d_max = d[n - 1];
+    f.shape = weibull_shape(d, n, d_max, sd, &f.iterations);
+    const double k = f.shape;
+    WeibullSums s = weibull_sums(d, n, d_max, k);
+    const double log_scale = mean + d_max + std::log(s.s0 / n) / k;
+    f.scale = std::exp(log_scale);
+
+    double *log_f = scratch + n, *log_sf = scratch + 2 * n;
+    for (int i = 0; i < n; i++) {
+        double z = std::exp(k * (logs[i] - log_scale)); // (x / scale)^k
+        log_f[i] = std::log(-std::expm1(-z));
+        log_sf[i] = -z;
+    }
+    f.a2 = anderson_darling(log_f, log_sf, n);
+
+    // X_p = scale (-ln(1 - p))^(1/k); F(x) = 1 - exp(-(x / scale)^k).
+    double below = 0.0, above = 1.0;
+    if (lim->has_lsl && lim->lsl > 0.0)
+        below = -std::expm1(-std::exp(k * (std::log(lim->lsl) - log_scale)));
+    if (lim->has_usl && lim->usl > 0.0)
+        above = std::exp(-std::exp(k * (std::log(lim->usl) - log_scale)));
+    percentile_indices(lim, f.scale * std::pow(-std::log1p(-NONNORMAL_P_LOW), 1.0 / k),
+                       f.scale * std::pow(std::log(2.0), 1.0 / k),
+                       f.scale * std::pow(-std::log1p(-NONNORMAL_P_HIGH), 1.0 / k), below, above,
+                       &f.idx);
+    f.status = NN_OK;
+    *out = f;
+}
+
+// ==== Box-Cox ====
+
+double
+nonnormal_boxcox(double x, double lambda)
+{
+    if (lambda == 0.0) return std::log(x);
+    return std::expm1(lambda * std::log(x)) / lambda;
+}
+
+// -(n/2) ln var_n(expm1(lambda d)/lambda), d = ln x - mean ln x: the profile
+// log-likelihood less its constant -n mean(ln x), since y of x and of x / geomean differ
+// by a factor exp(lambda mean ln x) and a shift. Keeps x^lambda from overflowing.
+static double
+boxcox_profile_d(const double *d, int n, double lambda)
+{
+    double sum = 0.0, ss = 0.0;
+    for (int i = 0; i < n; i++)
+        sum += lambda == 0.0 ? d[i] : std::expm1(lambda * d[i]) / lambda;
+    const double m = sum / n;
+    for (int i = 0; i < n; i++) {
+        double y = lambda == 0.0 ? d[i] : std::expm1(lambda * d[i]) / lambda;
+        ss += (y - m) * (y - m);
+    }
+    return -0.5 * n * std::log(ss / n);
+}
+
+double
+nonnormal_boxcox_loglik(std::span<const double> values, double lambda)
+{
+    const int n = static_cast<int>(values.size());
+    double sum_log = 0.0;
+    for (double x : values)
+        sum_log += std::log(x);
+    double *d = static_cast<double *>(mem_malloc(sizeof(double) * values.size()));
+    if (d == nullptr) return NAN;
+    for (int i = 0; i < n; i++)
+        d[i] = std::log(values[i]) - sum_log / n;
+    double h = boxcox_profile_d(d, n, lambda) - sum_log;
+    mem_free(d);
+    return h;
+}
+
+// lambda maximising the profile: a scan of [-5, 5] in steps of 0.25, then a golden
+// section over the two cells beside the best grid point, to a width of 1e-7; an end of
+// the range wins when its value is at least the interior's. Assumes one maximum within
+// those cells; a second, higher peak narrower than a cell would go unseen.
+static double
+boxcox_lambda(const double *d, int n)
+{
+    const int cells = static_cast<int>((BOXCOX_LAMBDA_MAX - BOXCOX_LAMBDA_MIN) / BOXCOX_GRID);
+    int best = 0;
+    double best_h = -INFINITY;
+    for (int j = 0; j <= cells; j++) {
+        double h = boxcox_profile_d(d, n, BOXCOX_LAMBDA_MIN + j * BOXCOX_GRID);
+        if (h > best_h) {
+            best_h = h;
+            best = j;
+        }
+    }
+    double a = BOXCOX_LAMBDA_MIN + (best > 0 ? best - 1 : 0) * BOXCOX_GRID;
+    double b = BOXCOX_LAMBDA_MIN + (best < cells ? best + 1 : cells) * BOXCOX_GRID;
+    const double r = 0.5 * (std::sqrt(5.0) - 1.0);
+    double c = b - r * (b - a), e = a + r * (b - a);
+    double hc = boxcox_profile_d(d, n, c), he = boxcox_profile_d(d, n, e);
+    while (b - a > BOXCOX_TOL) {
+        if (hc >= he) {
+            b = e;
+            e = c;
+            he = hc;
+            c = b - r * (b - a);
+            hc = boxcox_profile_d(d, n, c);
+        } else {
+            a = c;
+            c = e;
+            hc = he;
+            e = a + r * (b - a);
+            he = boxcox_profile_d(d, n, e);
+        }
+    }
+    double lambda = 0.5 * (a + b), h = boxcox_profile_d(d, n, lambda);
+    const double ends[2] = {BOXCOX_LAMBDA_MIN, BOXCOX_LAMBDA_MAX};
+    for (double end : ends)
+        if (std::fabs(lambda - end) <= 2.0 * BOXCOX_GRID && boxcox_profile_d(d, n, end) >= h)
+            lambda = end;
+    return lambda;
+}
+
+// u = expm1(lambda (ln x - ln g)) / lambda, g the geometric mean: y = y(g) + g^lambda u,
+// an increasing affine map, so the indices, the ppm and A^2 of u are those of y. u keeps
+// its digits where y's scatter is a tiny part of y (lambda = -5 on values near 50 leaves
+// y's spread in its 10th digit).
+static double
+boxcox_u(double log_x, double mean_log, double lambda)
+{
+    double d = log_x - mean_log;
+    return lambda == 0.0 ? d : std::expm1(lambda * d) / lambda;
+}
+
+// The image of a limit or target in u: where given and above 0.
+static int
+boxcox_image(int given, double v, double lambda, double mean_log, int none, int not_positive,
+             double *u_out)
+{
+    *u_out = NAN;
+    if (!given) return none;
+    if (!(v > 0.0)) return not_positive;
+    *u_out = boxcox_u(std::log(v), mean_log, lambda);
+    return NN_OK;
+}
+
+// A study figure's value, NaN where it is missing.
+static double
+value_of(StudyFigure f)
+{
+    return f.status == FIGURE_OK ? f.value : NAN;
+}
+
+// values: in the order entered; logs: ln x ascending (u keeps that order). The normal
+// figures of u, Cp to Ppk and the ppm, are the study's of u against the limits' images.
+static void
+fit_boxcox(std::span<const double> values, const double *logs, int n, const NnLimits *lim,
+           double *scratch, NnBoxCox *out)
+{
+    NnBoxCox f = {};
+    double mean_log, sd_log;
+    mean_sd(logs, n, &mean_log, &sd_log);
+    if (!(sd_log > 0.0)) {
+        f.status = NN_ALL_EQUAL;
+        *out = f;
+        return;
+    }
+    double *d = scratch;
+    for (int i = 0; i < n; i++)
+        d[i] = logs[i] - mean_log;
+    f.lambda = boxcox_lambda(d, n);
+    f.lambda_rounded = 0.5 * std::round(2.0 * f.lambda);
+    f.lambda_at_edge = f.lambda == BOXCOX_LAMBDA_MIN || f.lambda == BOXCOX_LAMBDA_MAX;
+    const double lam = f.lambda;
+
+    double *u = scratch;               // ascending, as the logs are
+    double *u_order = scratch + 3 * n; // in the order entered, for the moving ranges
+    for (int i = 0; i < n; i++) {
+        u[i] = boxcox_u(logs[i], mean_log, lam);
+        u_order[i] = boxcox_u(std::log(values[i]), mean_log, lam);
+    }
+    NnLimits images = {};
+    double target;
+    f.lsl_status = boxcox_image(lim->has_lsl, lim->lsl, lam, mean_log, NN_NO_LSL,
+                                NN_LSL_NOT_POSITIVE, &images.lsl);
+    f.usl_status = boxcox_image(lim->has_usl, lim->usl, lam, mean_log, NN_NO_USL,
+                                NN_USL_NOT_POSITIVE, &images.usl);
+    f.target_status = boxcox_image(lim->has_target, lim->target, lam, mean_log, NN_NO_TARGET,
+                                   NN_TARGET_NOT_POSITIVE, &target);
+    images.has_lsl = f.lsl_status == NN_OK;
+    images.has_usl = f.usl_status == NN_OK;
+    StudyFigures st;
+    study_figures(std::span<const double>(u_order, n), &images, &st);
+    const double mean = st.mean, so = st.overall.sigma.value, sw = st.within.sigma.value;
+    const double scale = std::exp(lam * mean_log), y_g = nonnormal_boxcox(std::exp(mean_log), lam);
+    f.mean = y_g + scale * mean;
+    f.sigma_overall = scale * so;
+    f.sigma_within = scale * sw;
+    if (!std::isfinite(mean) || !std::isfinite(so) || !std::isfinite(f.mean) ||
+        !std::isfinite(f.sigma_overall)) {
+        f.status = NN_TOO_LARGE;
+        *out = f;
+        return;
+    }
+    f.status = NN_OK;
+    f.lsl = f.lsl_status == NN_OK ? nonnormal_boxcox(lim->lsl, lam) : NAN;
+    f.usl = f.usl_status == NN_OK ? nonnormal_boxcox(lim->usl, lam) : NAN;
+    f.target = f.target_status == NN_OK ? nonnormal_boxcox(lim->target, lam) : NAN;
+
+    const bool spread = st.overall.sigma.status == FIGURE_OK &&
+                        st.within.sigma.status == FIGURE_OK && so > 0.0 && sw > 0.0;
+    f.lower_status = !spread ? NN_SIGMA_ZERO : f.lsl_status;
+    f.upper_status = !spread ? NN_SIGMA_ZERO : f.usl_status;
+    if (spread) {
+        f.a2 = anderson_darling_normal(u, n, mean, so, scratch + n, scratch + 2 * n);
+        f.p = normality_p(f.a2, n);
+    }
+    // The study's figures of u are those of y: the same within and overall indices.
+    f.cp = value_of(st.within.cp);
+    f.cpl = value_of(st.within.cpl);
+    f.cpu = value_of(st.within.cpu);
+    f.cpk = value_of(st.within.cpk);
+    f.pp = value_of(st.overall.cp);
+    f.ppl = value_of(st.overall.cpl);
+    f.ppu = value_of(st.overall.cpu);
+    f.ppk = value_of(st.overall.cpk);
+    f.ppm_below = f.lower_status == NN_OK ? value_of(st.overall.ppm_below) : 0.0;
+    f.ppm_above = f.upper_status == NN_OK ? value_of(st.overall.ppm_above) : 0.0;
+    f.ppm_total = f.ppm_below + f.ppm_above;
+    *out = f;
+}
+
+// ==== All of it ====
+
+static int
+compare_doubles(const void *a, const void *b)
+{
+    double x = *static_cast<const double *>(a), y = *static_cast<const double *>(b);
+    return (x > y) - (x < y);
+}
+
+// The normal model's A^2, p and overall Ppk, for the suggestion; sorted ascending.
+static void
+fit_normal(std::span<const double> values, const NnLimits *lim, double *sorted, double *scratch,
+           NonnormalFigures *f)
+{
+    const int n = f->n;
+    double m, s;
+    mean_sd(values.data(), n, &m, &s);
+    f->normal_a2 = f->normal_p = 0.0;
+    f->normal_ppk = NAN;
+    f->normal_status = n < NONNORMAL_MIN_N ? NN_TOO_FEW
+                       : !std::isfinite(s) ? NN_TOO_LARGE
+                       : !(s > 0.0)        ? NN_ALL_EQUAL
+                                           : NN_OK;
+    if (f->normal_status != NN_OK) return;
+    f->normal_a2 = anderson_darling_normal(sorted, n, m, s, scratch, scratch + n);
+    f->normal_p = normality_p(f->normal_a2, n);
+    if (lim->has_lsl) f->normal_ppk = (m - lim->lsl) / (3.0 * s);
+    if (lim->has_usl) {
+        double ppu = (lim->usl - m) / (3.0 * s);
+        f->normal_ppk = lim->has_lsl ? std::fmin(f->normal_ppk, ppu) : ppu;
+    }
+}
+
+// Each fit's status before it is tried: the same for all three.
+static int
+sample_status(std::span<const double> values)
+{
+    for (double x : values)
+        if (!(x > 0.0)) return NN_NOT_POSITIVE;
+    if (values.size() < static_cast<size_t>(NONNORMAL_MIN_N)) return NN_TOO_FEW;
+    for (double x : values)
+        if (!std::isfinite(std::log(x))) return NN_TOO_LARGE;
+    return NN_OK;
+}
+
+static void
+suggest(const NnLimits *lim, NonnormalFigures *f)
+{
+    f->suggested = NN_SUGGEST_NONE;
+    f->suggested_a2 = NAN;
+    f->suggested_ppk = NAN;
+    f->suggested_ppk_status = lim->has_lsl || lim->has_usl ? NN_OK : NN_NO_LIMIT;
+    if (f->normal_status == NN_OK && f->normal_p >= FIGURES_NORMAL_DOUBT) {
+        f->suggested = NN_SUGGEST_NORMAL;
+        f->suggested_a2 = f->normal_a2;
+        f->suggested_ppk = f->normal_ppk;
+        return;
+    }
+    if (f->lognormal.status == NN_OK) {
+        f->suggested = NN_SUGGEST_LOGNORMAL;
+        f->suggested_a2 = f->lognormal.a2;
+        f->suggested_ppk = f->lognormal.idx.ppk;
+    }
+    if (f->weibull.status == NN_OK && !(f->weibull.a2 >= f->suggested_a2)) {
+        f->suggested = NN_SUGGEST_WEIBULL;
+        f->suggested_a2 = f->weibull.a2;
+        f->suggested_ppk = f->weibull.idx.ppk;
+    }
+    const NnBoxCox *b = &f->boxcox;
+    if (b->status == NN_OK && b->upper_status != NN_SIGMA_ZERO && !(b->a2 >= f->suggested_a2)) {
+        f->suggested = NN_SUGGEST_BOXCOX;
+        f->suggested_a2 = b->a2;
+        f->suggested_ppk = b->ppk;
+        if (f->suggested_ppk_status == NN_OK && b->lower_status != NN_OK &&
+            b->upper_status != NN_OK)
+            f->suggested_ppk_status = b->lower_status;
+    }
+}
+
+// Cost: one sort, the Weibull root (~10 passes), the Box-Cox scan and section (~75
+// passes of expm1) and the three A^2; about 2 ms for 1100 values.
+int
+nonnormal_fit(std::span<const double> values, const NnLimits *limits, NonnormalFigures *out)
+{
+    const int n = static_cast<int>(values.size());
+    double *buf = static_cast<double *>(mem_malloc(sizeof(double) * 5 * (values.size() + 1)));
+    if (buf == nullptr) return -1;
+    double *sorted = buf, *scratch = buf + n;
+    NonnormalFigures f = {};
+    f.n = n;
+    for (int i = 0; i < n; i++)
+        sorted[i] = values[i];
+    std::qsort(sorted, values.size(), sizeof(double), compare_doubles);
+    if (n >= 2) {
+        fit_normal(values, limits, sorted, scratch, &f);
+    } else {
+        f.normal_status = NN_TOO_FEW;
+        f.normal_ppk = NAN;
+    }
+    const int status = sample_status(values);
+    f.lognormal.status = f.weibull.status = f.boxcox.status = status;
+    if (status == NN_OK) {
+        // ln x ascending, as the values are.
+        for (int i = 0; i < n; i++)
+            sorted[i] = std::log(sorted[i]);
+        fit_lognormal(sorted, n, limits, scratch, &f.lognormal);
+        fit_weibull(sorted, n, limits, scratch, &f.weibull);
+        fit_boxcox(values, sorted, n, limits, scratch, &f.boxcox);
+    }
+    suggest(limits, &f);
+    mem_free(buf);
+    *out = f;
+    return 0;
+}
