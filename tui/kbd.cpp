@@ -115,10 +115,11 @@ screen_char(int row, int col)
     return plat_screen[row * PLAT_COLS + col] & 0xFF;
 }
 
+// A blank, or a window's frame (CP437 box-drawing glyphs) before a choice in its first column.
 static bool
 is_blank(int ch)
 {
-    return ch == ' ' || ch == 0 || ch == 0xFF;
+    return ch == ' ' || ch == 0 || ch == 0xFF || (ch >= 0xB3 && ch <= 0xDA);
 }
 
 // Whether a choice "L = " starts at col of the row, between the columns left and right.
