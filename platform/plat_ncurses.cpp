@@ -595,7 +595,7 @@ queue_key(uint16_t code)
         std::raise(SIGTSTP);
         return;
     }
-    if (too_small) { // the message cannot be answered, only left: q, Escape or Ctrl-C
+    if (too_small) {          // the message cannot be answered, only left: q, Escape or Ctrl-C
         if (in_paste) return; // a pasted q is no answer
         int ch = code & 0xFF;
         if (ch == 'q' || ch == 'Q' || code == KEY_CODE_ESC || code == KEY_CODE_CTRL_C)
@@ -618,8 +618,9 @@ decode_input()
     while (in_len > 0 && keyq_count() < KEYQ_KEYS) {
         bool complete = in_wait_since != 0 && now_ns() - in_wait_since >= ESC_WAIT;
         uint16_t code;
-        int used = in_paste ? keydec_paste_next(in_buf, in_len, complete ? 1 : 0, utf8 ? 1 : 0, &code)
-                            : keydec_next(in_buf, in_len, complete ? 1 : 0, utf8 ? 1 : 0, &code);
+        int used = in_paste
+                       ? keydec_paste_next(in_buf, in_len, complete ? 1 : 0, utf8 ? 1 : 0, &code)
+                       : keydec_next(in_buf, in_len, complete ? 1 : 0, utf8 ? 1 : 0, &code);
         if (used == 0) {
             if (in_wait_since == 0) in_wait_since = now_ns();
             return;

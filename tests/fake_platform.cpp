@@ -24,8 +24,8 @@ struct FakeKey {
 };
 } // namespace
 static std::deque<FakeKey> key_queue; // scripted keys, front first
-static std::string console_text;       // plat_console_log since fake_reset
-static FakeIdleHook idle_hook;         // or nullptr
+static std::string console_text;      // plat_console_log since fake_reset
+static FakeIdleHook idle_hook;        // or nullptr
 
 void
 fake_reset()

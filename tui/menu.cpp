@@ -124,7 +124,8 @@ menu_loop(MenuView *m, const int16_t *firsts, int distinct)
         if (key == KB_POINTER) { // the item on the clicked row: the rows show a run of items
             int row, col;
             kbd_pointer_cell(&row, &col);
-            if (row >= m->first && row <= m->last) return m->i - (m->r - m->first) + (row - m->first);
+            if (row >= m->first && row <= m->last)
+                return m->i - (m->r - m->first) + (row - m->first);
             continue;
         }
         if (key == KB_ENTER) return m->i;

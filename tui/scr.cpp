@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fmt.h"
 #include "base/keys.h"
 #include "platform/platform.h"
 #include "tui/kbd.h"
-#include "base/fmt.h"
 
 int16_t max_row = PLAT_ROWS - 1;
 int16_t max_col = PLAT_COLS - 1;

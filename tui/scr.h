@@ -29,7 +29,8 @@ uint16_t kbd_read_fresh_key();
 using BreakHook = void (*)();
 void kbd_set_break_hook(BreakHook hook);
 // Called in normal code after a signal that ends the program (SIGTERM, SIGHUP, ...),
-// with the signal number, or PLAT_QUIT_LEAVE; must end the program. The default restores the terminal and exits with status 1.
+// with the signal number, or PLAT_QUIT_LEAVE; must end the program. The default restores the
+// terminal and exits with status 1.
 using QuitHook = void (*)(int sig);
 void kbd_set_quit_hook(QuitHook hook);
 int speaker_tone(int freq, int ticks);

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdint>
 
-#include "state/run_state.h"
 #include "base/keys.h"
+#include "state/run_state.h"
 #include "tui/kbd.h"
 #include "tui/scr.h"
 #include "worksheet/compute.h"

@@ -259,8 +259,8 @@ TEST_F(Clicks, AClickReachesAFieldNoArrowLeadsTo)
 {
     ws_start_fresh();
     const FieldPlace &bound = ws_fields[WS_SIM_BOUND], &alpha = ws_fields[WS_ALPHA];
-    run_clicks_on_worksheet({"1", click_at(bound.row, bound.col), click_at(alpha.row, alpha.col),
-                             "\x1b"});
+    run_clicks_on_worksheet(
+        {"1", click_at(bound.row, bound.col), click_at(alpha.row, alpha.col), "\x1b"});
     ASSERT_EQ(shots.size(), 4u);
     EXPECT_EQ(shots[2].row, bound.row); // the cursor on the bound under test
     EXPECT_EQ(shots[3].row, alpha.row);

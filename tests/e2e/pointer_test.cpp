@@ -68,7 +68,8 @@ TEST(PointerE2e, MouseAndPasteOnlyWhereTheTerminalHasThemAndOffAtTheEnd)
         const std::string &out = pty_output(p);
         const struct {
             const char *on, *off, *any;
-        } modes[] = {{c.mouse_on, c.mouse_off, "\033[?100"}, {c.paste_on, c.paste_off, "\033[?2004"}};
+        } modes[] = {{c.mouse_on, c.mouse_off, "\033[?100"},
+                     {c.paste_on, c.paste_off, "\033[?2004"}};
         for (const auto &m : modes) {
             if (m.on == nullptr) {
                 EXPECT_EQ(out.find(m.any), std::string::npos) << m.any + 1;

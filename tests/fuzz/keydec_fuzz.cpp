@@ -63,8 +63,8 @@ next(const unsigned char *buf, int len, int complete, int utf8, bool in_paste, u
 }
 
 static bool
-decode(const std::vector<unsigned char> &buf, size_t *pos, bool at_end, int utf8,
-       bool *in_paste, std::vector<uint16_t> *keys)
+decode(const std::vector<unsigned char> &buf, size_t *pos, bool at_end, int utf8, bool *in_paste,
+       std::vector<uint16_t> *keys)
 {
     while (*pos < buf.size()) {
         int len = static_cast<int>(buf.size() - *pos);

@@ -206,8 +206,8 @@ static constexpr MouseCase mouse_cases[] = {
 TEST(KeyDecode, MouseReports)
 {
     for (const MouseCase &c : mouse_cases) {
-        SCOPED_TRACE(testing::Message() << testing::PrintToString(std::string(c.bytes))
-                                        << " complete " << c.complete);
+        SCOPED_TRACE(testing::Message()
+                     << testing::PrintToString(std::string(c.bytes)) << " complete " << c.complete);
         // A planted cell shows a report that is no click leaves the last one alone.
         const unsigned char plant[] = "\033[<0;70;20M";
         uint16_t code = 0;
@@ -241,9 +241,9 @@ struct PasteCase {
 static constexpr PasteCase paste_cases[] = {
     {"12.5\r13.1\r\033[201~", 1, "12.5\r13.1\r|"},
     {"1\n2\r\n3\n\n\033[201~", 1, "1\r2\r3\r\r|"}, // CR LF is one line break, LF alone one
-    {"a\tb\x01\x7f\x1b" "c\033[201~", 1, "abc|"},   // other control bytes dropped, ESC too
-    {"\033[A1\033[201~", 1, "[A1|"},                // no key sequences inside a paste
-    {"\xc3\xa9\033[201~", 1, "\x82|"},              // UTF-8 e acute: its code page byte
+    {"a\tb\x01\x7f\033c\033[201~", 1, "abc|"},     // other control bytes dropped, ESC too
+    {"\033[A1\033[201~", 1, "[A1|"},               // no key sequences inside a paste
+    {"\xc3\xa9\033[201~", 1, "\x82|"},             // UTF-8 e acute: its code page byte
     {"\xe9\033[201~", 0, "\xe9|"},
     {"q\033[201~x", 1, "q|x"}, // after the end, keys as ever
 };

@@ -62,7 +62,10 @@ TEST_F(Pointer, AClickOnAChoiceIsItsLetter)
         {6, 32, 'A'}, // its last character
         {6, 33, 0},   // past the end of the text
         {6, 5, 0},    // the blanks before it
-        {7, 6, 'K'},  {7, 16, 'K'}, {7, 21, 'B'}, {7, 30, 'B'},
+        {7, 6, 'K'},  // two choices on a row, each to the other's start
+        {7, 16, 'K'}, // the blanks between them belong to the first
+        {7, 21, 'B'}, // the second's letter
+        {7, 30, 'B'}, // its text
         {8, 10, 0},   // a word before " = " is no choice
         {8, 27, 0},   // nor a small letter
         {9, 6, 0},    // nor a letter without blanks round "="
@@ -213,8 +216,8 @@ TEST_F(PickList, AClickOnAnItemChoosesIt)
     };
     const Case cases[] = {
         {"", 3, 31, 0},
-        {"", 5, 33, 2},       // the last column of an item
-        {"", 12, 32, 9},      // the last row shown
+        {"", 5, 33, 2},           // the last column of an item
+        {"", 12, 32, 9},          // the last row shown
         {"__________", 3, 31, 1}, // scrolled by one: the first row shows item 1
         {"__________", 12, 31, 10},
     };
