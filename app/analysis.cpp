@@ -10,11 +10,11 @@
 #include <strings.h>
 
 #include "app/help.h"
-#include "app/listing.h"
-#include "app/numparse.h"
+#include "report/listing.h"
+#include "input/numparse.h"
 #include "app/picker.h"
 #include "app/program.h"
-#include "app/replay.h"
+#include "input/replay.h"
 #include "base/colour.h"
 #include "base/fmt.h"
 #include "base/keys.h"

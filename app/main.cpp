@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "app/cli.h"
+#include "shell/cli.h"
 #include "app/program.h"
-#include "app/shell_report.h"
+#include "shell/shell_report.h"
 #include "app/threads.h"
 #include "base/mem.h"
 #include "stats/simulate.h"

@@ -2,7 +2,8 @@
 # Fails when a folder includes a header of a layer above it, or when the numeric core
 # names a process exit. The allowed edges are those
 # the libraries link along (CMakeLists.txt); state/ holds the run record, a layer under
-# the worksheet. Usage: check_layers.sh [source root]
+# the worksheet; input/ (the readers) and shell/ (the shell's reports) sit under app/.
+# Usage: check_layers.sh [source root]
 root=${1:-$(dirname "$0")/..}
 cd "$root" || exit 2
 
@@ -16,7 +17,9 @@ allowed() {
     report) echo "tui platform stats base" ;;
     state) echo "" ;;
     worksheet) echo "report stats tui state base" ;;
-    app) echo "worksheet report stats tui platform state base" ;;
+    input) echo "platform base" ;;
+    shell) echo "input worksheet report stats tui platform state base" ;;
+    app) echo "shell input worksheet report stats tui platform state base" ;;
     esac
 }
 
@@ -26,7 +29,7 @@ layer_of() {
 }
 
 bad=0
-for dir in base platform tui stats report state worksheet app; do
+for dir in base platform tui stats report state worksheet input shell app; do
     [ -d "$dir" ] || continue
     # A platform's own folder (platform/web/) is part of its layer.
     for file in "$dir"/*.h "$dir"/*.cpp "$dir"/*/*.h "$dir"/*/*.cpp; do

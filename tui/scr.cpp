@@ -130,9 +130,11 @@ kbd_pointer_cell(int *row_out, int *col_out)
 uint16_t
 kbd_read_fresh_key()
 {
-    plat_flush();
+    // Drop what came before the screen is shown, then show it: a key typed once the
+    // question is visible is the answer, however soon it follows.
     while (kbd_key_ready())
         plat_read_key();
+    plat_flush();
     return kbd_read_key();
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/analysis.h"
-#include "app/cli.h"
+#include "shell/cli.h"
 #include "app/help.h"
 #include "app/picker.h"
 #include "app/program.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/csv.h"
+#include "input/csv.h"
 
 static constexpr int MAX_VALUES = 8; // small, so that the full sample is reached often
 

@@ -17,7 +17,7 @@ expect_caught() {
     file=$1 line=$2 pattern=$3
     rm -rf "$tmp/tree"
     mkdir "$tmp/tree"
-    for d in base platform tui stats report state worksheet app; do cp -r "$src/$d" "$tmp/tree/"; done
+    for d in base platform tui stats report state worksheet input shell app; do cp -r "$src/$d" "$tmp/tree/"; done
     printf '%s\n' "$line" >>"$tmp/tree/$file"
     if sh "$check" "$tmp/tree" >"$tmp/out"; then
         fail "$file with $line passed"
@@ -43,6 +43,11 @@ report/report.cpp state/run_state.h
 worksheet/nav.cpp app/program.h
 state/run_state.h worksheet/compute.h
 state/run_state.cpp app/program.h
+input/csv.cpp shell/cli.h
+input/replay.cpp worksheet/field.h
+input/dir.cpp tui/popup.h
+shell/shell_report.cpp app/program.h
+shell/shell_json.cpp app/help.h
 PLANTS
 
 # file to plant into, the call planted: the numeric core must not end the process.

@@ -1,4 +1,4 @@
-#include "app/csv.h"
+#include "input/csv.h"
 
 #include <cstdio>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // --format json, their figures as one JSON array.
 #include <cstdio>
 
-#include "app/cli.h"
+#include "shell/cli.h"
 
 // Reports every file of opt in turn to opt->output (or standard output); problems go to
 // err. Returns the exit status: 0 when every output was written, 1 when a file could not

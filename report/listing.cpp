@@ -1,4 +1,4 @@
-#include "app/listing.h"
+#include "report/listing.h"
 
 #include <cstdarg>
 

@@ -1,6 +1,6 @@
 // The command line, read with getopt_long. Its messages name the program "zorvik"
 // whatever argv[0] is, so that they read the same from every install.
-#include "app/cli.h"
+#include "shell/cli.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -8,8 +8,8 @@
 #include <getopt.h>
 #include <strings.h>
 
-#include "app/numparse.h"
-#include "app/picker.h"
+#include "input/numparse.h"
+#include "input/dir.h"
 #include "base/fmt.h"
 #include "base/mem.h"
 #include "base/name.h"

@@ -3,7 +3,7 @@
 // objects gather in memory as the files are read and the array is written at the end.
 #include <cstdio>
 
-#include "app/cli.h"
+#include "shell/cli.h"
 #include "stats/bound.h"
 #include "stats/figures.h"
 #include "stats/sample.h"

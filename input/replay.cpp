@@ -1,6 +1,6 @@
-#include "app/replay.h"
+#include "input/replay.h"
 
-#include "app/numparse.h"
+#include "input/numparse.h"
 
 static constexpr long POLL_EVERY = 4096; // pieces read between polls
 static constexpr int LINE_PIECE = 254;   // most characters of a line taken at a time

@@ -1,4 +1,4 @@
-#include "app/numparse.h"
+#include "input/numparse.h"
 
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/cli.h"
+#include "shell/cli.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "app/shell_report.h"
+#include "shell/shell_report.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/analysis.h"
-#include "app/replay.h"
+#include "input/replay.h"
 #include "base/fmt.h"
 #include "state/run_state.h"
 #include "stats/sample.h"

@@ -1,12 +1,12 @@
 // The delimited-file reader. Only the cell of the wanted column is kept, so lines of any
 // length cost nothing; quoting follows RFC 4180, read leniently (a quote inside an
 // unquoted cell, or text after a closing quote, is kept as it stands).
-#include "app/csv.h"
+#include "input/csv.h"
 
 #include <cstring>
 
-#include "app/numparse.h"
-#include "app/replay.h"
+#include "input/numparse.h"
+#include "input/replay.h"
 
 namespace {
 // The reading of one file, from cell to cell.

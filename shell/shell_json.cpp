@@ -2,7 +2,7 @@
 // in the shortest form that reads back to the same double; a figure that does not exist
 // (NaN, an overflow) goes out as null. Invalid UTF-8 in a file name is replaced, not fatal.
 #define JSON_NOEXCEPTION
-#include "app/shell_json.h"
+#include "shell/shell_json.h"
 
 #include <nlohmann/json.hpp>
 #include <string>

@@ -1,7 +1,7 @@
 // The number grammar of observations. It is narrower than strtod's: no "inf", "nan" or
 // hexadecimal forms, and "1e" reads as 1 (an exponent letter without digits is not part
 // of the number). strtod only converts the text this grammar has matched.
-#include "app/numparse.h"
+#include "input/numparse.h"
 
 #include <clocale>
 #include <cmath>

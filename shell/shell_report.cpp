@@ -3,7 +3,7 @@
 // bound section takes the worksheet's way to it (its rounding on entry, its repairs) with
 // the limits given. A file may also be standard input or one column of a delimited file,
 // and the output the figures as JSON (shell_json).
-#include "app/shell_report.h"
+#include "shell/shell_report.h"
 
 #include <cerrno>
 #include <cmath>
@@ -15,10 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/csv.h"
-#include "app/listing.h"
-#include "app/replay.h"
-#include "app/shell_json.h"
+#include "input/csv.h"
+#include "report/listing.h"
+#include "input/replay.h"
+#include "shell/shell_json.h"
 #include "base/fmt.h"
 #include "platform/platform.h"
 #include "report/more_figures.h"
