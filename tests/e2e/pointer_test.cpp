@@ -2,6 +2,7 @@
 // knows the terminal's mouse and paste and off again at the end, a click sent as the
 // terminal's mouse report choosing a menu choice and a worksheet field, and a bracketed
 // paste of many numbers entered whole.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -82,6 +83,48 @@ TEST(PointerE2e, MouseAndPasteOnlyWhereTheTerminalHasThemAndOffAtTheEnd)
             EXPECT_EQ(out.find(m.on, on + 1), std::string::npos); // no second switch on
         }
         EXPECT_TRUE(pty_modes_restored(p));
+        pty_free(p);
+    }
+}
+
+namespace {
+struct Sent {
+    size_t from;     // where in the output to look from; moved to the find
+    const char *seq; // the bytes looked for
+};
+} // namespace
+
+static bool
+output_has(Pty *p, void *arg)
+{
+    Sent *s = static_cast<Sent *>(arg);
+    size_t at = pty_output(p).find(s->seq, s->from);
+    if (at == std::string::npos) return false;
+    s->from = at;
+    return true;
+}
+
+// Every way out gives the terminal its mouse and paste back: a stop (and going on takes
+// them again), the end by a signal, a crash.
+TEST(PointerE2e, MouseAndPasteOffOnEveryWayOut)
+{
+    for (int sig : {SIGTSTP, SIGTERM, SIGSEGV}) {
+        SCOPED_TRACE(testing::Message() << "signal " << sig);
+        Pty *p = pty_start_at_menu(nullptr);
+        ASSERT_NE(p, nullptr);
+        size_t before = pty_output(p).size();
+        pty_signal(p, sig);
+        Sent off = {before, "\033[?1006l\033[?1000l\033[?2004l"};
+        ASSERT_TRUE(pty_wait(p, output_has, &off, PTY_WAIT));
+        if (sig == SIGTSTP) {
+            pty_signal(p, SIGCONT);
+            Sent on = {off.from, "\033[?1000h\033[?1006h\033[?2004h"};
+            EXPECT_TRUE(pty_wait(p, output_has, &on, PTY_WAIT));
+        } else {
+            int status = -1;
+            ASSERT_TRUE(pty_wait_exit(p, PTY_WAIT, &status));
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "status " << status;
+        }
         pty_free(p);
     }
 }
