@@ -24,13 +24,24 @@ kbd_set_fkey_hook(int n, FkeyHook hook)
     fkey_hooks[n - 1] = hook != nullptr ? hook : fkey_defaults[n - 1];
 }
 
+static PointerHook pointer_hook; // the waiting screen's, or nullptr
+static bool pointer_covered;     // a function key's screen stands over the waiting one
+
 // Gives a function key's code (negative) to its hook; other codes pass untouched. True
-// when the hook consumed the key.
+// when the hook consumed the key. What the hook shows (a help box, a chart) stands over
+// the screen that waits, so that screen's clicks do not count while it runs.
 static bool
 run_fkey_hook(int16_t *code)
 {
     if (*code > KB_F1 || *code < KB_F10) return false;
-    return fkey_hooks[KB_F1 - *code](code) == FKEY_CONSUMED;
+    PointerHook outer_hook = pointer_hook;
+    bool outer_covered = pointer_covered;
+    pointer_hook = nullptr;
+    pointer_covered = true;
+    bool consumed = fkey_hooks[KB_F1 - *code](code) == FKEY_CONSUMED;
+    pointer_hook = outer_hook;
+    pointer_covered = outer_covered;
+    return consumed;
 }
 
 // The library's own hooks: the function keys mean nothing until the program says so.
@@ -99,8 +110,6 @@ kbd_idle_hook()
 {}
 
 // ==== Clicks and taps ====
-static PointerHook pointer_hook; // the waiting screen's, or nullptr
-
 PointerHook
 kbd_set_pointer_hook(PointerHook hook)
 {
@@ -159,6 +168,7 @@ kbd_pointer_key(int row, int col)
     int on_box = popup_hit(row, col);
     if (on_box >= 0) return on_box == 1 ? KEY_CODE_POINTER : 0;
     if (pointer_hook != nullptr) return pointer_hook(row, col);
+    if (pointer_covered) return 0;
     int letter = choice_letter(row, col);
     return letter != 0 ? key_code_for_char(letter) : 0;
 }

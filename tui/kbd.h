@@ -19,8 +19,10 @@ void kbd_set_fkey_hook(int n, FkeyHook hook);
 // A click on a cell reaches the program as the key it stands for on the screen that waits:
 // on the newest open pop-up box the key KEY_CODE_POINTER, which ends a wait for any key
 // (beside the box a click means nothing); else what the screen's pointer hook says; else,
-// on a menu choice "L = text" of the top window, the key of its letter L. A click that
-// means nothing is dropped, so keyboard paths never see one.
+// on a menu choice "L = text" of the top window, the key of its letter L. While a
+// function key's hook runs, its screen covers the one that waits: only a box, or a hook
+// the function key's screen installs, takes a click. A click that means nothing is
+// dropped, so keyboard paths never see one.
 // A pointer hook gives the key a click on (row, col) stands for, or 0 for none.
 using PointerHook = uint16_t (*)(int row, int col);
 // Installs the hook of the screen that now waits (nullptr: none); returns the previous one,

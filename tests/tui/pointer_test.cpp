@@ -133,6 +133,41 @@ TEST_F(Pointer, AScreensHookAndItsPredecessor)
     EXPECT_EQ(kbd_pointer_key(6, 6), key_code_for_char('A'));
 }
 
+// What a function key shows covers the screen that waits: while its hook runs, that
+// screen's hook and choices take no click, its own boxes do; afterwards all is as before.
+static uint16_t covered_key;     // what a click on the choice meant inside the F3 hook
+static uint16_t covered_box_key; // and on a box the hook opened
+static int
+f3_screen(int16_t *code)
+{
+    covered_key = kbd_pointer_key(6, 6);
+    Popup *box = popup_open(12, 10, 16, 50, -2, 7, 4, 7, 4);
+    covered_box_key = kbd_pointer_key(14, 20);
+    popup_close(box);
+    return FKEY_CONSUMED;
+}
+
+TEST_F(Pointer, AFunctionKeysScreenCoversTheOneThatWaits)
+{
+    open_menu_window();
+    kbd_set_fkey_hook(3, f3_screen);
+    const PointerHook hooks[] = {nullptr, hook_e};
+    for (PointerHook h : hooks) {
+        SCOPED_TRACE(h == nullptr ? "choices" : "a screen's hook");
+        kbd_set_pointer_hook(h);
+        uint16_t outside = kbd_pointer_key(6, 6);
+        EXPECT_NE(outside, 0);
+        covered_key = covered_box_key = 0xBEEF;
+        fake_type(key_code_fn(3));
+        fake_type(key_code_for_char('x'));
+        EXPECT_EQ(kbd_wait_key(), key_code_for_char('x'));
+        EXPECT_EQ(covered_key, 0);
+        EXPECT_EQ(covered_box_key, KEY_CODE_POINTER);
+        EXPECT_EQ(kbd_pointer_key(6, 6), outside);
+    }
+    kbd_set_fkey_hook(3, nullptr);
+}
+
 // The readers hand over what a click stands for; one that means nothing is dropped
 // before any reader sees it, so kbd_key_ready does not report it and the next real key
 // comes through as ever.
