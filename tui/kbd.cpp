@@ -151,7 +151,8 @@ choice_letter(int row, int col)
     if (w == nullptr || row < w->row || row >= w->row + w->height || col < w->col ||
         col >= w->col + w->width)
         return 0;
-    int left = w->col, right = w->col + w->width - 1;
+    int left = w->col < 0 ? 0 : w->col;
+    int right = w->col + w->width - 1 < PLAT_COLS ? w->col + w->width - 1 : PLAT_COLS - 1;
     int letter = 0;
     for (int c = left; c <= col; c++)
         if (choice_at(row, c, left, right)) letter = screen_char(row, c);
