@@ -24,6 +24,8 @@ constexpr int SC_END = 0x4F;
 constexpr int SC_DOWN = 0x50;
 constexpr int SC_PGDN = 0x51;
 constexpr int SC_DELETE = 0x53;
+// No key of the PC keyboard: a click or tap on a cell, whose place the platform keeps.
+constexpr int SC_POINTER = 0xFD;
 
 // Key codes of keys without a character.
 constexpr uint16_t KEY_CODE_UP = SC_UP << 8;
@@ -39,6 +41,7 @@ constexpr uint16_t KEY_CODE_ESC = SC_ESC << 8 | 27;
 constexpr uint16_t KEY_CODE_ENTER = SC_ENTER << 8 | 13;
 constexpr uint16_t KEY_CODE_BACKSPACE = SC_BACKSPACE << 8 | 8;
 constexpr uint16_t KEY_CODE_TAB = SC_TAB << 8 | 9;
+constexpr uint16_t KEY_CODE_POINTER = SC_POINTER << 8;
 
 // Key code of an ASCII character typed on its key (Ctrl letters 1 to 26 included),
 // or 0 for a byte no key types.
@@ -66,3 +69,4 @@ constexpr int KB_END = -SC_END;
 constexpr int KB_DOWN = -SC_DOWN;
 constexpr int KB_PGDN = -SC_PGDN;
 constexpr int KB_DELETE = -SC_DELETE;
+constexpr int KB_POINTER = -SC_POINTER;

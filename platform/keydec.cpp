@@ -123,6 +123,47 @@ with_modifiers(uint16_t code, int m)
     return code;
 }
 
+static int pointer_row = -1, pointer_col = -1; // the cell of the last click decoded
+
+void
+keydec_pointer_cell(int *row_out, int *col_out)
+{
+    *row_out = pointer_row;
+    *col_out = pointer_col;
+}
+
+// Button bits b of a mouse report (x and y from 1): a press of the first button, with or
+// without Shift, Alt or Ctrl (bits 4, 8, 16), is a click; release (3 in the old form),
+// motion (32) and the wheel (64 and up) are not.
+static uint16_t
+mouse_key(int b, int x, int y)
+{
+    if ((b & ~(4 | 8 | 16)) != 0 || x < 1 || y < 1) return 0;
+    pointer_row = y - 1;
+    pointer_col = x - 1;
+    return KEY_CODE_POINTER;
+}
+
+// ESC [ < b ; x ; y M (press) or m (release), from i = 3.
+static int
+decode_sgr_mouse(const unsigned char *buf, int len, int complete, uint16_t *code_out)
+{
+    int p[3] = {0, 0, 0}; // b, x, y
+    int field = 0;
+    int i = 3;
+    for (; i < len && ((buf[i] >= '0' && buf[i] <= '9') || buf[i] == ';'); i++) {
+        if (buf[i] == ';') {
+            field++;
+        } else if (field < 3 && p[field] < 10000) {
+            p[field] = p[field] * 10 + (buf[i] - '0');
+        }
+        if (i - 2 > MAX_PARAMS) return i; // garbage: drop what we have
+    }
+    if (i == len) return complete ? len : 0;
+    if (buf[i] == 'M' && field == 2) *code_out = mouse_key(p[0], p[1], p[2]);
+    return i + 1;
+}
+
 // ESC [ ...: parameters, intermediates and a final byte.
 static int
 decode_csi(const unsigned char *buf, int len, int complete, uint16_t *code_out)
@@ -137,6 +178,12 @@ decode_csi(const unsigned char *buf, int len, int complete, uint16_t *code_out)
         if (len == 3) return complete ? 3 : 0;
         if (buf[3] >= 'A' && buf[3] <= 'E') *code_out = key_code_fn(buf[3] - 'A' + 1);
         return 4;
+    }
+    if (buf[2] == '<') return decode_sgr_mouse(buf, len, complete, code_out);
+    if (buf[2] == 'M') { // the old mouse report: three bytes of 32 plus b, x and y
+        if (len < 6) return complete ? len : 0;
+        *code_out = mouse_key(buf[3] - 32, buf[4] - 32, buf[5] - 32);
+        return 6;
     }
     int i = 2;
     int n = 0;         // first numeric parameter
@@ -163,7 +210,9 @@ decode_csi(const unsigned char *buf, int len, int complete, uint16_t *code_out)
         if (f != '$') return i; // malformed; the byte starts a key of its own
     }
     if (!plain) return i + 1;
-    if (f == '~' || f == '^' || f == '@' || f == '$')
+    if (f == '~' && n == 200 && field == 0)
+        *code_out = KEYDEC_PASTE_BEGIN;
+    else if (f == '~' || f == '^' || f == '@' || f == '$')
         *code_out = with_modifiers(tilde_key(n), m);
     else if (f == 'Z')
         *code_out = SC_TAB << 8; // Shift-Tab
@@ -262,5 +311,39 @@ keydec_next(const unsigned char *buf, int len, int complete, int utf8, uint16_t 
     }
     // ESC before another ESC, a control byte or a high byte: Escape on its own.
     *code_out = KEY_CODE_ESC;
+    return 1;
+}
+
+int
+keydec_paste_next(const unsigned char *buf, int len, int complete, int utf8, uint16_t *code_out)
+{
+    static constexpr unsigned char END[] = "\033[201~";
+    constexpr int END_LEN = sizeof END - 1;
+    *code_out = 0;
+    if (len <= 0) return 0;
+    int b = buf[0];
+    if (b == 0x1B) {
+        int k = 0;
+        while (k < len && k < END_LEN && buf[k] == END[k])
+            k++;
+        if (k == END_LEN) {
+            *code_out = KEYDEC_PASTE_END;
+            return END_LEN;
+        }
+        if (k == len && !complete) return 0; // the end may be on its way
+        return 1;                            // an ESC in the text: a control byte, dropped
+    }
+    if (b == '\r' || b == '\n') {
+        if (b == '\r' && len == 1 && !complete) return 0; // a LF may follow
+        *code_out = KEY_CODE_ENTER;
+        return b == '\r' && len > 1 && buf[1] == '\n' ? 2 : 1;
+    }
+    if (b < 0x20 || b == 0x7F) return 1;
+    if (b >= 0x80) {
+        if (utf8) return decode_utf8(buf, len, complete, code_out);
+        *code_out = static_cast<uint16_t>(b);
+        return 1;
+    }
+    *code_out = key_code_for_char(b);
     return 1;
 }

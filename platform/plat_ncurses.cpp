@@ -92,6 +92,11 @@ static const char *cap_cup, *cap_clear, *cap_sgr0, *cap_setaf, *cap_setab, *cap_
 // The cursor's shape (DECSCUSR) and the terminal's own shape back, from terminfo's
 // extended Ss and Se; nullptr where the terminal cannot set it.
 static const char *cap_ss, *cap_se;
+// Mouse reporting and bracketed paste on and off; nullptr where the terminal has neither
+// (a vt100): its input then stays as it always was.
+static char mouse_on[64], mouse_off[64];
+static const char *cap_paste_on, *cap_paste_off;
+static bool in_paste; // between the start and the end of a bracketed paste
 
 // How each CP437 byte is sent: its bytes, and whether they need the ACS selected.
 static char glyph_out[256][4];
@@ -528,6 +533,8 @@ lay_out_text(const char *text, int cols, int draw_rows)
     return n_lines;
 }
 
+static void input_modes(bool on);
+
 // Checks the terminal's size after start-up or SIGWINCH: too small gets the message,
 // big enough again (or resized) gets the whole page again.
 static void
@@ -548,6 +555,7 @@ check_size()
     // After a stop the shell has drawn over the screen: everything goes out again.
     bool changed = rows != term_rows || cols != term_cols || cont_pending;
     if (cont_pending) shown_cursor = -1; // the stop showed the cursor
+    if (cont_pending) input_modes(true); // and turned the mouse and the paste off
     cont_pending = 0;
     term_rows = rows;
     term_cols = cols;
@@ -578,15 +586,27 @@ static void
 queue_key(uint16_t code)
 {
     if (code == 0) return;
+    if (code == KEYDEC_PASTE_BEGIN || code == KEYDEC_PASTE_END) {
+        in_paste = code == KEYDEC_PASTE_BEGIN;
+        return;
+    }
     // The terminal's modes take no signals from the keyboard, so the suspend key is ours.
     if (code == KEY_CODE_CTRL_Z) {
         std::raise(SIGTSTP);
         return;
     }
-    if (too_small) { // the message cannot be answered, only left: q, Escape or Ctrl-C
+    if (too_small) {          // the message cannot be answered, only left: q, Escape or Ctrl-C
+        if (in_paste) return; // a pasted q is no answer
         int ch = code & 0xFF;
         if (ch == 'q' || ch == 'Q' || code == KEY_CODE_ESC || code == KEY_CODE_CTRL_C)
             if (plat_quit_signal == 0) plat_quit_signal = PLAT_QUIT_LEAVE;
+        return;
+    }
+    // Room is certain: decode_input decodes only while the queue has some.
+    if (code == KEY_CODE_POINTER) {
+        int row, col;
+        keydec_pointer_cell(&row, &col);
+        if (row < PLAT_ROWS && col < PLAT_COLS) keyq_push_pointer(row, col);
         return;
     }
     keyq_push(code);
@@ -598,7 +618,9 @@ decode_input()
     while (in_len > 0 && keyq_count() < KEYQ_KEYS) {
         bool complete = in_wait_since != 0 && now_ns() - in_wait_since >= ESC_WAIT;
         uint16_t code;
-        int used = keydec_next(in_buf, in_len, complete ? 1 : 0, utf8 ? 1 : 0, &code);
+        int used = in_paste
+                       ? keydec_paste_next(in_buf, in_len, complete ? 1 : 0, utf8 ? 1 : 0, &code)
+                       : keydec_next(in_buf, in_len, complete ? 1 : 0, utf8 ? 1 : 0, &code);
         if (used == 0) {
             if (in_wait_since == 0) in_wait_since = now_ns();
             return;
@@ -795,10 +817,44 @@ install_handlers()
         sigaction(sig, &sa, nullptr);
 }
 
+// Mouse reporting where terminfo knows the terminal's mouse (kmous): its own switch (XM)
+// if it has one, else xterm's press-and-release reports in the SGR form, which a
+// terminal without that form sends in the old one. Bracketed paste where terminfo has
+// its switch (BE, BD).
+static void
+find_input_modes()
+{
+    mouse_on[0] = mouse_off[0] = '\0';
+    if (get_cap("kmous") != nullptr) {
+        const char *xm = get_cap("XM");
+        const char *on = xm ? tiparm(xm, 1) : "\033[?1000h\033[?1006h";
+        if (on != nullptr && std::strlen(on) < sizeof mouse_on) std::strcpy(mouse_on, on);
+        const char *off = xm ? tiparm(xm, 0) : "\033[?1006l\033[?1000l";
+        if (off != nullptr && std::strlen(off) < sizeof mouse_off) std::strcpy(mouse_off, off);
+        if (mouse_on[0] == '\0' || mouse_off[0] == '\0') mouse_on[0] = mouse_off[0] = '\0';
+    }
+    cap_paste_on = get_cap("BE");
+    cap_paste_off = cap_paste_on ? get_cap("BD") : nullptr;
+    if (cap_paste_off == nullptr) cap_paste_on = nullptr;
+}
+
+static void
+input_modes(bool on)
+{
+    if (on) {
+        out_cap(mouse_on[0] ? mouse_on : nullptr);
+        out_cap(cap_paste_on);
+    } else {
+        out_cap(mouse_off[0] ? mouse_off : nullptr);
+        out_cap(cap_paste_off);
+    }
+}
+
 static void
 build_reset_seq()
 {
     out_len = 0;
+    input_modes(false);
     out_cap(cap_rmacs);
     out_cap(cap_sgr0);
     out_cap(cap_se);
@@ -880,6 +936,7 @@ plat_open()
     margin_glitch = tigetflag("am") == 1 && tigetflag("xenl") != 1;
     erase_in_colour = tigetflag("bce") == 1;
     build_glyphs();
+    find_input_modes();
     build_reset_seq();
 
     if (tcgetattr(in_fd, &saved_tios) != 0)
@@ -902,8 +959,10 @@ plat_open()
     is_open = true;
 
     out_cap(cap_enacs);
+    input_modes(true);
     shown_cursor = -1;
     in_len = 0;
+    in_paste = false;
     keyq_clear();
     in_wait_since = 0;
     in_gone = false;
@@ -978,6 +1037,7 @@ plat_close()
     acs_on = false;
     out_cap(cap_sgr0);
     if (!shown) out_cap(cap_clear);
+    input_modes(false);
     out_cap(cap_se);
     out_cap(cap_cnorm);
     out_write();
@@ -1059,6 +1119,12 @@ plat_read_key()
     }
     if (keyq_count() == 0) return KEY_CODE_ESC; // only when the program is being ended
     return keyq_pop();
+}
+
+uint16_t
+plat_peek_key(int *row_out, int *col_out)
+{
+    return keyq_peek(row_out, col_out);
 }
 
 void

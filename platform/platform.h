@@ -50,6 +50,10 @@ int plat_key_ready();
 // Takes the waiting key: scan code in the high byte, character in the low byte.
 // Call only after plat_key_ready() returned 1.
 uint16_t plat_read_key();
+// The waiting key without taking it; for a click or tap (KEY_CODE_POINTER, base/keys.h)
+// also the cell it was made on, else -1, -1. Call only after plat_key_ready() returned 1.
+// Clicks come only where the terminal reports the mouse, and from the page.
+uint16_t plat_peek_key(int *row_out, int *col_out);
 // Flushes, then sleeps until input arrives or a signal comes (a lone Escape is decoded
 // once its wait is over). There is no timeout: a program at rest does not wake up.
 void plat_idle();

@@ -17,9 +17,15 @@ int fake_flushes;
 int fake_mono;
 int fake_park_row = -1, fake_park_col = -1;
 
-static std::deque<uint16_t> key_queue; // scripted keys, front first
-static std::string console_text;       // plat_console_log since fake_reset
-static FakeIdleHook idle_hook;         // or nullptr
+namespace {
+struct FakeKey {
+    uint16_t code;
+    int row, col; // the cell of a click, else -1
+};
+} // namespace
+static std::deque<FakeKey> key_queue; // scripted keys, front first
+static std::string console_text;      // plat_console_log since fake_reset
+static FakeIdleHook idle_hook;        // or nullptr
 
 void
 fake_reset()
@@ -47,14 +53,20 @@ fake_set_idle_hook(FakeIdleHook hook)
 void
 fake_type(uint16_t code)
 {
-    key_queue.push_back(code);
+    key_queue.push_back(FakeKey{code, -1, -1});
+}
+
+void
+fake_click(int row, int col)
+{
+    key_queue.push_back(FakeKey{KEY_CODE_POINTER, row, col});
 }
 
 void
 fake_type_text(const char *text)
 {
     for (const char *p = text; *p; p++)
-        key_queue.push_back(key_code_for_char(static_cast<unsigned char>(*p)));
+        key_queue.push_back(FakeKey{key_code_for_char(static_cast<unsigned char>(*p)), -1, -1});
 }
 
 int
@@ -158,7 +170,7 @@ plat_is_mono()
 int
 plat_key_ready()
 {
-    while (!key_queue.empty() && key_queue.front() == FAKE_CTRL_C) {
+    while (!key_queue.empty() && key_queue.front().code == FAKE_CTRL_C) {
         key_queue.pop_front();
         plat_break_pending = 1;
     }
@@ -172,9 +184,21 @@ plat_read_key()
         std::fprintf(stderr, "fake platform: key read with no key waiting\n");
         std::abort();
     }
-    uint16_t code = key_queue.front();
+    uint16_t code = key_queue.front().code;
     key_queue.pop_front();
     return code;
+}
+
+uint16_t
+plat_peek_key(int *row_out, int *col_out)
+{
+    if (!plat_key_ready()) {
+        std::fprintf(stderr, "fake platform: key peeked with no key waiting\n");
+        std::abort();
+    }
+    *row_out = key_queue.front().row;
+    *col_out = key_queue.front().col;
+    return key_queue.front().code;
 }
 
 void

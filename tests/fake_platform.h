@@ -20,6 +20,8 @@ extern int fake_park_row, fake_park_col;       // last plat_cursor_park, -1 befo
 // Blank page (0x0720), cursor at (0, 0), empty key queue, counters and console cleared.
 void fake_reset();
 void fake_type(uint16_t code);
+// A click or tap on the cell (row, col), as the page and a mouse-reporting terminal send it.
+void fake_click(int row, int col);
 // Each byte as the key that types it (key_code_for_char).
 void fake_type_text(const char *text);
 int fake_keys_left();

@@ -2,7 +2,9 @@
 
 #include "base/keys.h"
 #include "platform/platform.h"
+#include "tui/popup.h"
 #include "tui/scr.h"
+#include "tui/win.h"
 
 // F1 (-59) to F10 (-68), in that order: the library's own hooks, which the table below
 // starts from and goes back to.
@@ -22,13 +24,24 @@ kbd_set_fkey_hook(int n, FkeyHook hook)
     fkey_hooks[n - 1] = hook != nullptr ? hook : fkey_defaults[n - 1];
 }
 
+static PointerHook pointer_hook; // the waiting screen's, or nullptr
+static bool pointer_covered;     // a function key's screen stands over the waiting one
+
 // Gives a function key's code (negative) to its hook; other codes pass untouched. True
-// when the hook consumed the key.
+// when the hook consumed the key. What the hook shows (a help box, a chart) stands over
+// the screen that waits, so that screen's clicks do not count while it runs.
 static bool
 run_fkey_hook(int16_t *code)
 {
     if (*code > KB_F1 || *code < KB_F10) return false;
-    return fkey_hooks[KB_F1 - *code](code) == FKEY_CONSUMED;
+    PointerHook outer_hook = pointer_hook;
+    bool outer_covered = pointer_covered;
+    pointer_hook = nullptr;
+    pointer_covered = true;
+    bool consumed = fkey_hooks[KB_F1 - *code](code) == FKEY_CONSUMED;
+    pointer_hook = outer_hook;
+    pointer_covered = outer_covered;
+    return consumed;
 }
 
 // The library's own hooks: the function keys mean nothing until the program says so.
@@ -95,6 +108,71 @@ fkey_hook_f10(int16_t *code)
 void
 kbd_idle_hook()
 {}
+
+// ==== Clicks and taps ====
+PointerHook
+kbd_set_pointer_hook(PointerHook hook)
+{
+    PointerHook was = pointer_hook;
+    pointer_hook = hook;
+    return was;
+}
+
+static int
+screen_char(int row, int col)
+{
+    return plat_screen[row * PLAT_COLS + col] & 0xFF;
+}
+
+// A blank, or a window's frame (CP437 box-drawing glyphs) before a choice in its first column.
+static bool
+is_blank(int ch)
+{
+    return ch == ' ' || ch == 0 || ch == 0xFF || (ch >= 0xB3 && ch <= 0xDA);
+}
+
+// Whether a choice "L = " starts at col of the row, between the columns left and right.
+static bool
+choice_at(int row, int col, int left, int right)
+{
+    int ch = screen_char(row, col);
+    if (ch < 'A' || ch > 'Z' || col + 3 > right) return false;
+    if (col > left && !is_blank(screen_char(row, col - 1))) return false;
+    return screen_char(row, col + 1) == ' ' && screen_char(row, col + 2) == '=' &&
+           screen_char(row, col + 3) == ' ';
+}
+
+// The letter of the menu choice under (row, col) in the top window, or 0: a choice runs
+// from its letter to the next choice of the row or the end of its text.
+static int
+choice_letter(int row, int col)
+{
+    const Window *w = win_top;
+    if (w == nullptr || row < w->row || row >= w->row + w->height || col < w->col ||
+        col >= w->col + w->width)
+        return 0;
+    int left = w->col < 0 ? 0 : w->col;
+    int right = w->col + w->width - 1 < PLAT_COLS ? w->col + w->width - 1 : PLAT_COLS - 1;
+    int letter = 0;
+    for (int c = left; c <= col; c++)
+        if (choice_at(row, c, left, right)) letter = screen_char(row, c);
+    if (letter == 0) return 0;
+    for (int c = col; c <= right; c++)
+        if (!is_blank(screen_char(row, c))) return letter;
+    return 0; // past the end of the row's text
+}
+
+uint16_t
+kbd_pointer_key(int row, int col)
+{
+    if (row < 0 || row >= PLAT_ROWS || col < 0 || col >= PLAT_COLS) return 0;
+    int on_box = popup_hit(row, col);
+    if (on_box >= 0) return on_box == 1 ? KEY_CODE_POINTER : 0;
+    if (pointer_hook != nullptr) return pointer_hook(row, col);
+    if (pointer_covered) return 0;
+    int letter = choice_letter(row, col);
+    return letter != 0 ? key_code_for_char(letter) : 0;
+}
 
 // Kind 0 for a character, 1 for a key without one. Ctrl-C (character 3) and Ctrl-Break
 // (scan code 0 too) both come out as code 3 of kind 1.

@@ -15,6 +15,22 @@ constexpr int FKEY_COUNT = 10;
 // leaves the code as it is.
 void kbd_set_fkey_hook(int n, FkeyHook hook);
 
+// ==== Clicks and taps ====
+// A click on a cell reaches the program as the key it stands for on the screen that waits:
+// on the newest open pop-up box the key KEY_CODE_POINTER, which ends a wait for any key
+// (beside the box a click means nothing); else what the screen's pointer hook says; else,
+// on a menu choice "L = text" of the top window, the key of its letter L. While a
+// function key's hook runs, its screen covers the one that waits: only a box, or a hook
+// the function key's screen installs, takes a click. A click that means nothing is
+// dropped, so keyboard paths never see one.
+// A pointer hook gives the key a click on (row, col) stands for, or 0 for none.
+using PointerHook = uint16_t (*)(int row, int col);
+// Installs the hook of the screen that now waits (nullptr: none); returns the previous one,
+// for the screen to put back when it goes.
+PointerHook kbd_set_pointer_hook(PointerHook hook);
+// The key a click on (row, col) stands for now, or 0.
+uint16_t kbd_pointer_key(int row, int col);
+
 int16_t kbd_get(int mode);
 // -1 when no key is waiting (after a short sleep, so callers may loop on it); else
 // stores the character (returns 0) or the positive scan code (returns 1).

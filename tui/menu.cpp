@@ -96,6 +96,18 @@ first_letter(const char *s)
     return c > 90 ? c - 32 : c;
 }
 
+static const MenuView *pointer_menu; // the innermost menu waiting for a key, or nullptr
+
+// A click on an item row of the waiting menu chooses that item.
+static uint16_t
+menu_pointer(int row, int col)
+{
+    const MenuView *m = pointer_menu;
+    if (m == nullptr || row < m->first || row > m->last || col < m->item_col || col > m->bar_right)
+        return 0;
+    return KEY_CODE_POINTER;
+}
+
 // Runs the key loop until a choice is made; returns the menu's result.
 static int
 menu_loop(MenuView *m, const int16_t *firsts, int distinct)
@@ -109,6 +121,13 @@ menu_loop(MenuView *m, const int16_t *firsts, int distinct)
         int key = kind == 1 ? -code : code;
         if (key == ' ') key = KB_DOWN;
 
+        if (key == KB_POINTER) { // the item on the clicked row: the rows show a run of items
+            int row, col;
+            kbd_pointer_cell(&row, &col);
+            if (row >= m->first && row <= m->last)
+                return m->i - (m->r - m->first) + (row - m->first);
+            continue;
+        }
         if (key == KB_ENTER) return m->i;
         if (key == KB_ESC) return -1;
         if (key == KB_UP) {
@@ -287,7 +306,12 @@ menu_pick(int top, int left, const char *const *items, int n, int rows, int fg, 
     bar_on(m);
     menu_depth++;
 
+    const MenuView *outer_menu = pointer_menu;
+    pointer_menu = m;
+    PointerHook outer_hook = kbd_set_pointer_hook(menu_pointer);
     int result = menu_loop(m, firsts, distinct);
+    kbd_set_pointer_hook(outer_hook);
+    pointer_menu = outer_menu;
 
     help_hide(m);
     shadow_detach(shadow);

@@ -10,6 +10,32 @@
 
 int16_t popup_step = 1;
 
+// The boxes open now, oldest first, so that a click can be told whether it falls on the
+// newest; boxes beyond the table's room are not told apart (a click there means nothing).
+constexpr int OPEN_MAX = 8;
+static const Popup *open_boxes[OPEN_MAX];
+static int open_count;
+
+int
+popup_hit(int row, int col)
+{
+    if (open_count == 0) return -1;
+    const Popup *p = open_boxes[open_count - 1];
+    return row >= p->top && row <= p->bottom && col >= p->left && col <= p->right ? 1 : 0;
+}
+
+static void
+forget_box(const Popup *p)
+{
+    for (int k = 0; k < open_count; k++)
+        if (open_boxes[k] == p) {
+            for (int j = k + 1; j < open_count; j++)
+                open_boxes[j - 1] = open_boxes[j];
+            open_count--;
+            return;
+        }
+}
+
 int
 draw_frame(int top, int left, int bottom, int right, int fg, int bg, int style)
 {
@@ -100,6 +126,7 @@ popup_open(int top, int left, int bottom, int right, int style, int fill_fg, int
             shadow_attach(top, left, height, width, s);
         }
     }
+    if (open_count < OPEN_MAX) open_boxes[open_count++] = p;
     return p;
 }
 
@@ -120,6 +147,7 @@ popup_close(Popup *p)
 {
     if (p == nullptr) return 0;
     const int top = p->top, left = p->left, bottom = p->bottom, right = p->right;
+    forget_box(p);
     shadow_detach(p->shadow);
     p->shadow = nullptr;
 

@@ -25,3 +25,6 @@ Popup *popup_open(int top, int left, int bottom, int right, int style, int fill_
 int popup_goto(Popup *p, int row, int col);
 int popup_close(Popup *p);
 int draw_frame(int top, int left, int bottom, int right, int fg, int bg, int style);
+// Where a click on (row, col) falls: -1 with no box open, 1 on the newest open box, 0
+// beside it.
+int popup_hit(int row, int col);

@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
 #include "base/fmt.h"
+#include "base/keys.h"
+#include "platform/platform.h"
+#include "tui/kbd.h"
 
 int16_t max_row = PLAT_ROWS - 1;
 int16_t max_col = PLAT_COLS - 1;
@@ -79,6 +81,8 @@ answer_signals()
     }
 }
 
+static int pointer_row = -1, pointer_col = -1; // the click kbd_read_key last handed over
+
 int
 kbd_key_ready()
 {
@@ -86,7 +90,14 @@ kbd_key_ready()
         answer_signals();
         int ready = plat_key_ready();
         // The platform may raise a request while it looks at its input.
-        if (!plat_quit_signal && !plat_break_pending) return ready;
+        if (plat_quit_signal || plat_break_pending) continue;
+        int row, col;
+        if (ready && plat_peek_key(&row, &col) == KEY_CODE_POINTER &&
+            kbd_pointer_key(row, col) == 0) {
+            plat_read_key(); // a click that means nothing here is no key
+            continue;
+        }
+        return ready;
     }
 }
 
@@ -94,9 +105,26 @@ uint16_t
 kbd_read_key()
 {
     for (;;) {
-        if (kbd_key_ready()) return plat_read_key();
+        if (kbd_key_ready()) {
+            int row, col;
+            uint16_t key = plat_peek_key(&row, &col);
+            plat_read_key();
+            if (key != KEY_CODE_POINTER) return key;
+            key = kbd_pointer_key(row, col);
+            if (key == 0) continue;
+            pointer_row = row;
+            pointer_col = col;
+            return key;
+        }
         plat_idle();
     }
+}
+
+void
+kbd_pointer_cell(int *row_out, int *col_out)
+{
+    *row_out = pointer_row;
+    *col_out = pointer_col;
 }
 
 uint16_t

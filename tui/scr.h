@@ -19,6 +19,9 @@ int scr_attr(int fg, int bg);
 uint16_t kbd_read_key();
 // 1 if a keystroke is waiting, else 0; does not remove it and never waits.
 int kbd_key_ready();
+// The cell of the click that the key kbd_read_key last returned for one stood for (see
+// kbd_pointer_key in tui/kbd.h); -1, -1 before any.
+void kbd_pointer_cell(int *row_out, int *col_out);
 // For a box that must be read before it goes: shows the screen, drops the keys typed
 // before it appeared, then waits for a new one as kbd_read_key does.
 uint16_t kbd_read_fresh_key();
@@ -26,7 +29,8 @@ uint16_t kbd_read_fresh_key();
 using BreakHook = void (*)();
 void kbd_set_break_hook(BreakHook hook);
 // Called in normal code after a signal that ends the program (SIGTERM, SIGHUP, ...),
-// with the signal number, or PLAT_QUIT_LEAVE; must end the program. The default restores the terminal and exits with status 1.
+// with the signal number, or PLAT_QUIT_LEAVE; must end the program. The default restores the
+// terminal and exits with status 1.
 using QuitHook = void (*)(int sig);
 void kbd_set_quit_hook(QuitHook hook);
 int speaker_tone(int freq, int ticks);

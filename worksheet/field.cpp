@@ -48,17 +48,19 @@ refuse(const Edit *e)
     if (e->beep_on_refusal) beep();
 }
 
+// A click on another field (KB_POINTER) ends the edit as an arrow does.
 static bool
 is_finish_key(int key)
 {
     return key == KB_ENTER || key == KB_ESC || key == KB_UP || key == KB_DOWN || key == KB_LEFT ||
-           key == KB_RIGHT;
+           key == KB_RIGHT || key == KB_POINTER;
 }
 
 static bool
 is_arrow_or_enter(int key)
 {
-    return key == KB_ENTER || key == KB_UP || key == KB_DOWN || key == KB_LEFT || key == KB_RIGHT;
+    return key == KB_ENTER || key == KB_UP || key == KB_DOWN || key == KB_LEFT || key == KB_RIGHT ||
+           key == KB_POINTER;
 }
 
 // The integer digits d of them, right-aligned on the units position.

@@ -3,8 +3,9 @@
 #include <array>
 #include <cstdint>
 
-#include "state/run_state.h"
 #include "base/keys.h"
+#include "state/run_state.h"
+#include "tui/kbd.h"
 #include "tui/scr.h"
 #include "worksheet/compute.h"
 #include "worksheet/display.h"
@@ -57,9 +58,30 @@ input_field(int field)
     return nullptr;
 }
 
-// Edits one input field in place and runs what follows its edit; returns the ending key.
+// The input field whose cells hold (row, col), or -1.
 static int
-edit_field(const InputField *f)
+input_field_at(int row, int col)
+{
+    for (const InputField &f : input_fields) {
+        const FieldPlace &p = ws_fields[f.field];
+        if (row == p.row && col >= p.col && col < p.col + p.width) return f.field;
+    }
+    return -1;
+}
+
+// A click on another input field ends the edit as an arrow key would, to go there.
+static uint16_t
+sheet_pointer(int row, int col)
+{
+    int to = input_field_at(row, col);
+    return to >= 0 && to != ws.field ? KEY_CODE_POINTER : 0;
+}
+
+// Edits one input field in place and runs what follows its edit; returns the ending key.
+// A click ends it with KB_POINTER and the field clicked in *to_out, taken before the
+// action, which may read keys (a simulation stops on one).
+static int
+edit_field(const InputField *f, int *to_out)
 {
     const int width = ws_fields[f->field].width;
     ws_goto_field(f->field);
@@ -68,6 +90,11 @@ edit_field(const InputField *f)
         key = edit_real(f->real, width, 1, f->finish_on_last_decimal);
     else
         key = edit_int(f->count, width, 1);
+    if (key == KB_POINTER) {
+        int row, col;
+        kbd_pointer_cell(&row, &col);
+        *to_out = input_field_at(row, col);
+    }
 
     switch (f->action) {
     case ACT_INDICES:
@@ -78,7 +105,9 @@ edit_field(const InputField *f)
         compute_cpm_bound();
         break;
     case ACT_SIMULATE:
-        if (key != KB_ESC && key != KB_UP && key != KB_RIGHT) simulate_cpm_bound();
+        // Up and Right leave the field, as a click does, without a run.
+        if (key != KB_ESC && key != KB_UP && key != KB_RIGHT && key != KB_POINTER)
+            simulate_cpm_bound();
         break;
     default:
         break;
@@ -99,6 +128,7 @@ worksheet_run()
     scr_save(SCREEN_CELLS, 0, ws.saved_screen);
     ws.field = FIRST_INPUT;
     compute_indices();
+    PointerHook outer_hook = kbd_set_pointer_hook(sheet_pointer);
 
     for (;;) {
         if (ws.field < FIRST_INPUT) ws.field = FIRST_INPUT;
@@ -115,8 +145,13 @@ worksheet_run()
             ws.field = FIRST_INPUT;
             continue;
         }
-        int key = edit_field(f);
+        int to = -1;
+        int key = edit_field(f, &to);
         if (key == KB_ESC) break;
+        if (key == KB_POINTER) {
+            if (to > 0) ws.field = static_cast<int16_t>(to);
+            continue;
+        }
 
         int dir = -1;
         if (key == KB_LEFT) dir = NAV_LEFT;
@@ -124,12 +159,13 @@ worksheet_run()
         if (key == KB_UP) dir = NAV_UP;
         if (key == KB_DOWN) dir = NAV_DOWN;
         if (dir < 0) continue; // Enter or a finishing digit: edit the same field again
-        int to = nav_moves[dir][ws.field];
+        to = nav_moves[dir][ws.field];
         if (to > 0)
             ws.field = static_cast<int16_t>(to);
         else
             beep();
     }
 
+    kbd_set_pointer_hook(outer_hook);
     scr_restore(SCREEN_CELLS, 0, ws.saved_screen);
 }

@@ -284,6 +284,21 @@ var zorvik = (function () {
     if (e.detail !== 0 && !forProgram(document.activeElement)) screen.focus();
   });
 
+  // ==== Pointer ====
+  // A click or tap on the screen goes to the program as the report a terminal sends for
+  // a press of the first mouse button on that cell (xterm's SGR form, row and column
+  // from 1), which the program decodes as the terminal build does.
+  function sendPointer(e) {
+    if (!run || run.ended || e.button !== 0) return;
+    var first = cells[0].getBoundingClientRect(), last = cells[CELLS - 1].getBoundingClientRect();
+    var cw = (last.right - first.left) / COLS, chh = (last.bottom - first.top) / ROWS;
+    var col = Math.floor((e.clientX - first.left) / cw), row = Math.floor((e.clientY - first.top) / chh);
+    if (row < 0 || row >= ROWS || col < 0 || col >= COLS) return;
+    run.input.push(encoder.encode('\x1b[<0;' + (col + 1) + ';' + (row + 1) + 'M'));
+    if (run.waiter) { var w = run.waiter; run.waiter = null; busySince = performance.now(); w(); }
+  }
+  screen.addEventListener('click', sendPointer);
+
   // ==== Files ====
   var uploadSaid = document.getElementById('upload-said');
   var chooser = document.getElementById('chooser');

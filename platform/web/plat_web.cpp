@@ -43,6 +43,16 @@ EM_JS(void, web_beep, (), { Module.web.beep(); });
 EM_JS(void, web_close, (), { Module.web.close(); });
 
 // ==== Input ====
+// A click or tap on #screen, which the page sends as the terminal's mouse report of
+// its cell: queued with that cell, as the terminal build queues a click.
+static void
+queue_pointer()
+{
+    int row, col;
+    keydec_pointer_cell(&row, &col);
+    if (row < PLAT_ROWS && col < PLAT_COLS) keyq_push_pointer(row, col);
+}
+
 // Decodes what the page has typed. Every chunk is one whole key, so a lone ESC is
 // Escape at once: there is no later byte to wait for.
 static void
@@ -56,7 +66,10 @@ pump_input()
             int used = keydec_next(buf + at, len - at, 1, 1, &code);
             if (used <= 0) break;
             at += used;
-            if (code != 0) keyq_push(code);
+            if (code == KEY_CODE_POINTER)
+                queue_pointer();
+            else if (code != 0)
+                keyq_push(code);
         }
     }
     keyq_take_breaks();
@@ -151,6 +164,12 @@ plat_read_key()
     }
     if (keyq_count() == 0) return KEY_CODE_ESC; // only when the program is being ended
     return keyq_pop();
+}
+
+uint16_t
+plat_peek_key(int *row_out, int *col_out)
+{
+    return keyq_peek(row_out, col_out);
 }
 
 void

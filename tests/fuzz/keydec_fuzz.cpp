@@ -26,6 +26,8 @@ constexpr int MAX_PENDING = 32;
 static bool
 valid_code(uint16_t code)
 {
+    if (code == KEY_CODE_POINTER || code == KEYDEC_PASTE_BEGIN || code == KEYDEC_PASTE_END)
+        return true;
     int ch = code & 0xFF, scan = code >> 8;
     if (ch >= 0x80) return scan == 0;
     if (ch != 0) {
@@ -52,20 +54,30 @@ valid_code(uint16_t code)
 
 // Decodes what has arrived; at the end of the input the wait for the rest is over.
 // Returns false on a broken rule.
+// Inside a bracketed paste the platform decodes with keydec_paste_next, as here.
+static int
+next(const unsigned char *buf, int len, int complete, int utf8, bool in_paste, uint16_t *code)
+{
+    return in_paste ? keydec_paste_next(buf, len, complete, utf8, code)
+                    : keydec_next(buf, len, complete, utf8, code);
+}
+
 static bool
-decode(const std::vector<unsigned char> &buf, size_t *pos, bool at_end, int utf8,
+decode(const std::vector<unsigned char> &buf, size_t *pos, bool at_end, int utf8, bool *in_paste,
        std::vector<uint16_t> *keys)
 {
     while (*pos < buf.size()) {
         int len = static_cast<int>(buf.size() - *pos);
         uint16_t code = 0xBEEF;
-        int used = keydec_next(buf.data() + *pos, len, 0, utf8, &code);
+        int used = next(buf.data() + *pos, len, 0, utf8, *in_paste, &code);
         if (used == 0) {
             if (len > MAX_PENDING) return false;
             if (!at_end) return true; // waits for the next read
-            used = keydec_next(buf.data() + *pos, len, 1, utf8, &code);
+            used = next(buf.data() + *pos, len, 1, utf8, *in_paste, &code);
             if (used < 1) return false;
         }
+        if (code == KEYDEC_PASTE_BEGIN) *in_paste = true;
+        if (code == KEYDEC_PASTE_END) *in_paste = false;
         if (used < 0 || used > len) return false;
         if (code != 0) {
             if (!valid_code(code)) return false;
@@ -90,18 +102,20 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     std::vector<uint16_t> whole_keys;
     size_t pos = 0;
-    if (!decode(bytes, &pos, true, utf8, &whole_keys)) std::abort();
+    bool in_paste = false;
+    if (!decode(bytes, &pos, true, utf8, &in_paste, &whole_keys)) std::abort();
 
     // The same bytes in reads of 1 to 8 bytes, each decoded as far as it goes.
     std::vector<uint16_t> split_keys;
     std::vector<unsigned char> arrived;
     pos = 0;
+    in_paste = false;
     for (size_t i = 0; i < bytes.size();) {
         split = split * 1103515245u + 12345u;
         size_t n = 1 + (split >> 16) % 8;
         for (; n > 0 && i < bytes.size(); n--)
             arrived.push_back(bytes[i++]);
-        if (!decode(arrived, &pos, i == bytes.size(), utf8, &split_keys)) std::abort();
+        if (!decode(arrived, &pos, i == bytes.size(), utf8, &in_paste, &split_keys)) std::abort();
     }
     if (split_keys != whole_keys) std::abort();
     return 0;

@@ -83,9 +83,12 @@ static constexpr DecodeCase decode_cases[] = {
     {"\033[17~", 0, 1, 5, F(6)},
     {"\033[21~", 0, 1, 5, F(10)},
     {"\033[15", 0, 1, 0, 0}, // the rest is still on its way
+    // The start of a bracketed paste and a click are told to the platform (their own
+    // tests below); the end of a paste outside one is dropped.
+    {"\033[200~", 0, 1, 6, KEYDEC_PASTE_BEGIN},
+    {"\033[201~", 0, 1, 6, 0},
+    {"\033[<0;3;4M", 0, 1, 9, KEY_CODE_POINTER},
     // Sequences the program has no key for are dropped whole.
-    {"\033[200~", 0, 1, 6, 0},    // bracketed paste
-    {"\033[<0;3;4M", 0, 1, 9, 0}, // mouse report
     {"\033[99~", 0, 1, 5, 0},
     // A run of intermediates no terminal sends is dropped at once, not held while the
     // input buffer fills up behind it.
@@ -163,5 +166,136 @@ TEST(KeyDecode, GarbageAlwaysMovesOn)
             ASSERT_LE(used, len - pos);
             pos += used;
         }
+    }
+}
+
+namespace {
+struct MouseCase {
+    const char *bytes;
+    int complete;
+    int want_used; // 0: waits for more
+    uint16_t want_code;
+    int want_row, want_col; // the cell of a click
+};
+} // namespace
+
+// xterm's SGR reports (button; column; row from 1, M press, m release) and the old X10
+// form (ESC [ M and three bytes of 32 plus button, column and row).
+static constexpr MouseCase mouse_cases[] = {
+    {"\033[<0;1;1M", 0, 9, KEY_CODE_POINTER, 0, 0},
+    {"\033[<0;80;25M", 0, 11, KEY_CODE_POINTER, 24, 79},
+    {"\033[<0;12;7M", 0, 10, KEY_CODE_POINTER, 6, 11},
+    {"\033[<4;12;7M", 0, 10, KEY_CODE_POINTER, 6, 11},  // with Shift
+    {"\033[<16;30;2M", 0, 11, KEY_CODE_POINTER, 1, 29}, // with Ctrl
+    {"\033[<0;12;7m", 0, 10, 0, -1, -1},                // the release
+    {"\033[<2;12;7M", 0, 10, 0, -1, -1},                // the right button
+    {"\033[<1;12;7M", 0, 10, 0, -1, -1},                // the middle one
+    {"\033[<32;12;7M", 0, 11, 0, -1, -1},               // a drag
+    {"\033[<64;12;7M", 0, 11, 0, -1, -1},               // the wheel
+    {"\033[<0;0;7M", 0, 9, 0, -1, -1},                  // no column 0
+    {"\033[<0;12M", 0, 8, 0, -1, -1},                   // a field short
+    {"\033[<0;12;7", 0, 0, 0, -1, -1},                  // the rest on its way
+    {"\033[<0;12;7", 1, 9, 0, -1, -1},                  // cut short
+    {"\033[M !!", 0, 6, KEY_CODE_POINTER, 0, 0},
+    {"\033[M 8+", 0, 6, KEY_CODE_POINTER, 10, 23},
+    {"\033[M#8+", 0, 6, 0, -1, -1}, // X10's release
+    {"\033[M 8", 0, 0, 0, -1, -1},
+    {"\033[M 8", 1, 5, 0, -1, -1},
+};
+
+TEST(KeyDecode, MouseReports)
+{
+    for (const MouseCase &c : mouse_cases) {
+        SCOPED_TRACE(testing::Message()
+                     << testing::PrintToString(std::string(c.bytes)) << " complete " << c.complete);
+        // A planted cell shows a report that is no click leaves the last one alone.
+        const unsigned char plant[] = "\033[<0;70;20M";
+        uint16_t code = 0;
+        ASSERT_EQ(keydec_next(plant, 11, 0, 1, &code), 11);
+        code = 0xBEEF;
+        int used = keydec_next(reinterpret_cast<const unsigned char *>(c.bytes),
+                               static_cast<int>(std::strlen(c.bytes)), c.complete, 1, &code);
+        EXPECT_EQ(used, c.want_used);
+        if (used == 0) continue;
+        EXPECT_EQ(code, c.want_code) << std::hex << code;
+        int row, col;
+        keydec_pointer_cell(&row, &col);
+        if (c.want_code == KEY_CODE_POINTER) {
+            EXPECT_EQ(row, c.want_row);
+            EXPECT_EQ(col, c.want_col);
+        } else {
+            EXPECT_EQ(row, 19);
+            EXPECT_EQ(col, 69);
+        }
+    }
+}
+
+namespace {
+struct PasteCase {
+    const char *bytes; // what follows ESC [ 200 ~
+    int utf8;
+    const char *want; // the keys' characters; '\r' for Enter, '|' for the end of the paste
+};
+} // namespace
+
+static constexpr PasteCase paste_cases[] = {
+    {"12.5\r13.1\r\033[201~", 1, "12.5\r13.1\r|"},
+    {"1\n2\r\n3\n\n\033[201~", 1, "1\r2\r3\r\r|"}, // CR LF is one line break, LF alone one
+    {"a\tb\x01\x7f\033c\033[201~", 1, "abc|"},     // other control bytes dropped, ESC too
+    {"\033[A1\033[201~", 1, "[A1|"},               // no key sequences inside a paste
+    {"\xc3\xa9\033[201~", 1, "\x82|"},             // UTF-8 e acute: its code page byte
+    {"\xe9\033[201~", 0, "\xe9|"},
+    {"q\033[201~x", 1, "q|x"}, // after the end, keys as ever
+};
+
+// Decodes bytes as the terminal platform does: keydec_paste_next inside a paste.
+static std::string
+paste_keys(const char *bytes, int utf8)
+{
+    std::string out;
+    bool in_paste = true;
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(bytes);
+    int len = static_cast<int>(std::strlen(bytes));
+    while (len > 0) {
+        uint16_t code = 0;
+        int used = in_paste ? keydec_paste_next(p, len, 1, utf8, &code)
+                            : keydec_next(p, len, 1, utf8, &code);
+        if (used <= 0) return out + "<stuck>";
+        p += used;
+        len -= used;
+        if (code == KEYDEC_PASTE_END) {
+            in_paste = false;
+            out += '|';
+        } else if (code == KEY_CODE_ENTER) {
+            out += '\r';
+        } else if (code != 0) {
+            out += static_cast<char>(code & 0xFF);
+        }
+    }
+    return out;
+}
+
+TEST(KeyDecode, BracketedPaste)
+{
+    for (const PasteCase &c : paste_cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        EXPECT_EQ(paste_keys(c.bytes, c.utf8), c.want);
+    }
+}
+
+// The end of a paste or a line break split between two reads waits for the rest, so that
+// a CR LF stays one Enter and the end marker is not typed as text.
+TEST(KeyDecode, PasteWaitsForTheRest)
+{
+    static constexpr struct {
+        const char *bytes;
+        int want_used;
+    } cases[] = {{"\033", 0}, {"\033[20", 0}, {"\033[202", 1}, {"\r", 0}, {"\r\n", 2}, {"\rx", 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        uint16_t code;
+        EXPECT_EQ(keydec_paste_next(reinterpret_cast<const unsigned char *>(c.bytes),
+                                    static_cast<int>(std::strlen(c.bytes)), 0, 1, &code),
+                  c.want_used);
     }
 }
