@@ -33,7 +33,9 @@ static constexpr int CURVE_POINTS = 160;    // samples of a density curve
 static constexpr int CHART_EACH_MAX = 1100; // up to this many, every point is drawn
 static constexpr int CHART_COLUMNS = 640;   // beyond it, the range of each of these columns
 static constexpr int FLAG_LABELS_MAX = 80;  // more flagged marks than this go unlabelled
-static constexpr int POINTS_LISTED = 40;    // observation numbers listed per test
+// Observation numbers listed per test: up to 40, fewer when many tests fired, so that the
+// list keeps to a few lines and the file to its printed page; never fewer than 6.
+static constexpr int POINTS_LISTED_MAX = 40, POINTS_LISTED_MIN = 6, POINTS_LISTED_ALL = 60;
 static int page_serial;                     // makes the clip paths' ids unique in a document
 
 // ==== Text ====
@@ -842,6 +844,9 @@ put_tests(std::string *o, const ShellJson *file)
         return;
     }
     *o += "<ul>\n";
+    size_t listed = POINTS_LISTED_ALL / tests->size();
+    if (listed > static_cast<size_t>(POINTS_LISTED_MAX)) listed = POINTS_LISTED_MAX;
+    if (listed < static_cast<size_t>(POINTS_LISTED_MIN)) listed = POINTS_LISTED_MIN;
     for (const ShellJson &t : *tests) {
         int k = t.value("test", 0);
         if (k < 1 || k > 8) continue;
@@ -852,7 +857,7 @@ put_tests(std::string *o, const ShellJson *file)
             mr ? "a moving range above its upper limit" : TEST_WORDS[k], pts.size() > 1 ? "s" : "");
         size_t shown = 0;
         for (const ShellJson &p : pts) {
-            if (shown == static_cast<size_t>(POINTS_LISTED)) break;
+            if (shown == listed) break;
             put(o, "%s%lld", shown > 0 ? " " : "", p.get<long long>());
             shown++;
         }
@@ -1045,7 +1050,7 @@ svg .flag { fill: #d00; stroke: #fff; stroke-width: 0.5; }
 svg .flagno { fill: #d00; font-size: 8px; font-weight: bold; }
 svg .axis { font-size: 9px; fill: #444; }
 .caption { font-size: 8pt; color: #444; margin: 0.5mm 0 0 0; }
-.tests ul, .notes ul { margin: 0; padding-left: 5mm; font-size: 8.5pt; }
+.tests ul, .notes ul { margin: 0; padding-left: 5mm; font-size: 8pt; }
 .tests p { font-size: 8.5pt; margin: 0.5mm 0; }
 .verdict { margin: 1mm 0 0 0; font-weight: bold; }
 .notes { font-size: 8.5pt; color: #555; }
@@ -1055,6 +1060,7 @@ svg .axis { font-size: 9px; fill: #444; }
   section.page { width: auto; margin: 0; padding: 0; box-shadow: none;
     break-after: page; break-inside: avoid; }
   section.page:last-child { break-after: auto; }
+  svg { width: 92%; margin-left: auto; margin-right: auto; }
 }
 )";
 

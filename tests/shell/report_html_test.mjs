@@ -46,6 +46,8 @@ const files = {
   'huge.dat': dat(normals(40, 5e300, 1e299, 3)),
   'tiny.dat': dat(normals(40, 5e-300, 1e-301, 5)),
   'far.dat': dat(normals(30, 0.5, 0.01, 9)),
+  // Past the program's 1100: the chart draws columns, and its many tests still fit the page.
+  'big.dat': dat(normals(200000, 50, 1, 13).map((x, i) => x + (i % 5000 < 40 ? 2.5 : 0))),
 };
 for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), text);
 fs.copyFileSync(path.join(path.dirname(new URL(import.meta.url).pathname), '../../docs/examples/SHIFT1.DAT'),
@@ -221,16 +223,27 @@ for (let k = 0; k < Math.min(pages.length, json.length); k++) {
       want.set(key, (want.get(key) || []).concat(t.test));
     }
   const got = new Map(p.flags.map(f => [(f.cls.includes(' mr') ? 'mr ' : 'i ') + f.obs, f]));
-  check(got.size === want.size, `${where}${got.size} flagged marks for ${want.size} flagged points`);
-  for (const [key, tests] of want) {
-    const f = got.get(key);
-    check(f && f.tests === [...new Set(tests)].sort().join(','), `${where}flag ${key} with tests ${tests}`);
-    if (f && key.startsWith('i ')) check(near(f.cy, map(ic, v[f.obs], 'y'), 0.02), `${where}flag ${key} at its value`);
+  const label = tests => [...new Set(tests)].sort().join(',');
+  if (j.n <= 1100) {
+    // Every flagged point marked, with its tests.
+    check(got.size === want.size, `${where}${got.size} flagged marks for ${want.size} flagged points`);
+    for (const [key, tests] of want) {
+      const f = got.get(key);
+      check(f && f.tests === label(tests), `${where}flag ${key} with tests ${tests}`);
+      if (f && key.startsWith('i ')) check(near(f.cy, map(ic, v[f.obs], 'y'), 0.02), `${where}flag ${key} at its value`);
+    }
+  } else {
+    // Columns of observations: each mark is a flagged point of its column, at its value.
+    check(got.size > 0 && got.size <= 2 * 640, `${where}${got.size} marks for the columns`);
+    for (const [key, f] of got) {
+      check(want.has(key) && f.tests === label(want.get(key)), `${where}mark ${key} is a flagged point`);
+      if (key.startsWith('i ')) check(near(f.cy, map(ic, v[f.obs], 'y'), 0.02), `${where}mark ${key} at its value`);
+    }
   }
   check(p.tests.length === (j.chart.tests || []).length, `${where}the tests that fired, in words`);
   p.tests.forEach((t, i) => {
     check(t.test === j.chart.tests[i].test && t.chart === j.chart.tests[i].chart, `${where}test ${i} named`);
-    check(j.chart.tests[i].points.slice(0, 40).every(o => new RegExp(`\\b${o}\\b`).test(t.text)), `${where}test ${i} lists its points`);
+    check(j.chart.tests[i].points.slice(0, 6).every(o => new RegExp(`\\b${o}\\b`).test(t.text)), `${where}test ${i} lists its points`);
   });
 }
 // The shifted sample fires tests: the fixture is no good otherwise.
