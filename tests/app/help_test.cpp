@@ -215,10 +215,7 @@ expect_text_fits()
     const char *title = nullptr;
     const char *text = help_text_now(&title);
     ASSERT_NE(text, nullptr);
-    int lines, widest;
-    text_measure(text, &lines, &widest);
-    EXPECT_LE(lines, HELP_BOX_MAX_LINES);
-    EXPECT_LE(widest, HELP_BOX_MAX_WIDTH);
+    expect_fits_box(text);
 }
 
 // Every text, the simulation's with its longest figures, fits the box whole: nothing is
