@@ -21,21 +21,6 @@ static constexpr int BULLET = 0x07;
 
 static const uint16_t F1 = key_code_fn(1), F3 = key_code_fn(3);
 
-// The replay from the pick-list to the histogram's last key; step 6 is typed at the
-// statistics, step 7 at the histogram.
-static const std::vector<std::string> batch_flow = {"b", "\r", "c", "\r", "c", " ", " ", " "};
-
-static void
-write_run1(const std::vector<double> &values)
-{
-    FILE *f = std::fopen("RUN1.DAT", "w");
-    ASSERT_NE(f, nullptr);
-    for (double v : values)
-        std::fprintf(f, "%.17g\n", v);
-    std::fputs("Q\n", f);
-    std::fclose(f);
-}
-
 // The 20 viscosity readings of the chart's arithmetic tests: 35.96 (observation 3) lies
 // beyond the I chart's limits and its rise of 2.37 beyond the MR chart's.
 static const std::vector<double> viscosity = {34.05, 34.40, 33.59, 35.96, 34.70, 33.51, 33.79,

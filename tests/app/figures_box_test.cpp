@@ -134,21 +134,6 @@ TEST_F(MoreFigures, TheFiguresFollowTheInputs)
     EXPECT_NE(typed.find("P(Cpm estimate < 2.046), exact:"), std::string::npos) << typed;
 }
 
-// The sample of the statistics and histogram screens: the replayed RUN1.DAT.
-static void
-write_run1(const std::vector<double> &values)
-{
-    FILE *f = std::fopen("RUN1.DAT", "w");
-    ASSERT_NE(f, nullptr);
-    for (double v : values)
-        std::fprintf(f, "%.17g\n", v);
-    std::fputs("Q\n", f);
-    std::fclose(f);
-}
-
-// The replay from the pick-list to the histogram's last key.
-static const std::vector<std::string> batch_flow = {"b", "\r", "c", "\r", "c", " ", " ", " "};
-
 // F2 at the statistics and at the histogram (the replay's seventh and eighth keys): the box and the
 // exact restore, for SHIFT1 (A^2 0.07762 and median 50.015 by mpmath) and for two values (too few
 // for the test); the closing key goes nowhere, so the analysis ends as without F2.

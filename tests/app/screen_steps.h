@@ -165,6 +165,14 @@ expect_script_done()
     EXPECT_EQ(fake_keys_left(), 0);
 }
 
+// The analysis, typed: K, Enter at both names, a key at the quit prompt, N, Q as the
+// only answer, a key after "Sorry No Data Entered".
+inline const std::vector<std::string> keyboard_flow = {"k", "\r", "\r", "c", "n", "q\r", " "};
+// The analysis, replayed: B, Enter in the pick-list, keys at both quit prompts, Enter at
+// the report's name, then keys through the listing, statistics (step 6) and histogram
+// (step 7).
+inline const std::vector<std::string> batch_flow = {"b", "\r", "c", "\r", "c", " ", " ", " "};
+
 // Fresh start-up state: no windows, shadows off, defaults, the worksheet picture, a
 // temporary current directory for the files the analysis writes.
 class Help : public testing::Test {
@@ -214,7 +222,6 @@ class Help : public testing::Test {
     // statistics' first key are those of the same keys with no hook for it at all.
     void expect_fkey_idle_elsewhere(int fkey, std::initializer_list<size_t> at)
     {
-        const std::vector<std::string> keyboard_flow = {"k", "\r", "\r", "c", "n", "q\r", " "};
         for (size_t f : at) {
             SCOPED_TRACE(testing::Message() << "F" << fkey << " before step " << f);
             std::vector<std::vector<uint16_t>> flow = codes_of(keyboard_flow);
@@ -237,6 +244,21 @@ class Help : public testing::Test {
     char old_dir[4096];
     char dir[64];
 };
+
+// ==== The analysis screens ====
+
+// The sample of the statistics and histogram screens: the replayed RUN1.DAT, in place of
+// the fixture's.
+inline void
+write_run1(const std::vector<double> &values)
+{
+    FILE *f = std::fopen("RUN1.DAT", "w");
+    ASSERT_NE(f, nullptr);
+    for (double v : values)
+        std::fprintf(f, "%.17g\n", v);
+    std::fputs("Q\n", f);
+    std::fclose(f);
+}
 
 // ==== Texts and refusals ====
 
