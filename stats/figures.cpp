@@ -205,7 +205,7 @@ figures_sample(std::span<const double> values, double lsl, double usl, SampleFig
     f.ad_a2 = f.ad_a2_star = f.ad_p = 0.0;
     if (f.ad_status == FIGURE_OK) {
         f.ad_a2 = normal_ad_a2(sorted, n, f.mean, f.sd_n1);
-        f.ad_a2_star = f.ad_a2 * (1.0 + 0.75 / n + 2.25 / (static_cast<double>(n) * n));
+        f.ad_a2_star = normal_ad_star(f.ad_a2, n);
         f.ad_p = figures_ad_p(f.ad_a2_star);
     }
 

@@ -62,8 +62,7 @@ anderson_darling(const double *log_f, const double *log_sf, int n)
 static double
 normality_p(double a2, int n)
 {
-    double dn = n;
-    return figures_ad_p(a2 * (1.0 + 0.75 / dn + 2.25 / (dn * dn)));
+    return figures_ad_p(normal_ad_star(a2, n));
 }
 
 // Mean and divisor-(n - 1) deviation, two passes.

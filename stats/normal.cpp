@@ -52,3 +52,12 @@ normal_ad_a2(const double *sorted, int n, double m, double s)
     }
     return -n - sum / n;
 }
+
+// Method: A*^2 = A^2 (1 + 0.75 / n + 2.25 / n^2), D'Agostino and Stephens' factor for a
+// normal whose mean and deviation are estimated. Domain: n >= 1. Accuracy: a few ulps.
+double
+normal_ad_star(double a2, int n)
+{
+    double dn = n;
+    return a2 * (1.0 + 0.75 / dn + 2.25 / (dn * dn));
+}
