@@ -7,8 +7,9 @@
 
 #include "stats/quiet_policy.h"
 
-// Method: Phi(z) = erfc(-z / sqrt 2) / 2. Domain: any z. Accuracy: full relative accuracy
-// in both tails, down to Phi(-37) ~ 1e-300; 0 below about -38.5, where it underflows.
+// Method: Phi(z) = erfc(-z / sqrt 2) / 2. Domain: any z. Accuracy: relative, about
+// (1 + z^2) 1e-16: the rounding of z / sqrt 2 grows by 2 (z / sqrt 2)^2 in the lower
+// tail of erfc, so 3e-14 at z = -30, 5e-13 at -37 (Phi ~ 1e-300); 0 below about -38.5.
 double
 normal_cdf(double z)
 {
