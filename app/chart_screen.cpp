@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/box_text.h"
 #include "app/help.h"
 #include "base/colour.h"
 #include "base/fmt.h"
@@ -115,19 +116,12 @@ static void
 draw_wrapped(const char *text, int row, int rows)
 {
     for (int k = 0; k < rows && *text != '\0'; k++) {
-        int take = static_cast<int>(std::strlen(text));
-        if (take > TEXT_WIDTH) {
-            take = TEXT_WIDTH;
-            while (take > 0 && text[take] != ' ')
-                take--;
-            if (take == 0) take = TEXT_WIDTH;
-        }
+        const char *next;
+        int take = box_text_line(text, TEXT_WIDTH, &next);
         char line[TEXT_WIDTH + 1];
         fmt_snprintf(line, sizeof line, "%.*s", take, text);
         put_text(line, FG, BG, row + k, TEXT_LEFT);
-        text += take;
-        while (*text == ' ')
-            text++;
+        text = next;
     }
 }
 

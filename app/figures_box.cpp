@@ -4,6 +4,7 @@
 #include <cstring>
 #include <span>
 
+#include "app/box_text.h"
 #include "app/help.h"
 #include "app/nonnormal_page.h"
 #include "base/fmt.h"
@@ -42,13 +43,6 @@ gather(const char *name, const char *value, void *ctx)
     g->count++;
 }
 
-static void
-append(char *buf, size_t size, const char *text)
-{
-    size_t len = std::strlen(buf);
-    fmt_snprintf(buf + len, size - len, "%s", text);
-}
-
 // Figures from..to - 1 as "name:" lines, values in one column. A value too long for
 // the box starts on the next line instead, indented further and wrapped at blanks.
 static void
@@ -67,18 +61,11 @@ append_figures(char *buf, size_t size, const Gathered *g, int from, int to, int 
         fmt_snprintf(buf + len, size - len, "%*s%s:\n", INDENT, "", g->name[k]);
         const int room = HELP_BOX_MAX_WIDTH - 2 * INDENT;
         while (*v != '\0') {
-            int take = static_cast<int>(std::strlen(v));
-            if (take > room) {
-                take = room;
-                while (take > 0 && v[take] != ' ')
-                    take--;
-                if (take == 0) take = room;
-            }
+            const char *next;
+            int take = box_text_line(v, room, &next);
             len = std::strlen(buf);
             fmt_snprintf(buf + len, size - len, "%*s%.*s\n", 2 * INDENT, "", take, v);
-            v += take;
-            while (*v == ' ')
-                v++;
+            v = next;
         }
     }
 }
@@ -117,20 +104,20 @@ sheet_text(char *buf, size_t size)
     const int column = value_column(&g);
     char line[HELP_BOX_MAX_WIDTH + 1];
     buf[0] = '\0';
-    append(buf, size,
-           "Expected outside the limits, for a normal process with the mean\n"
-           "and standard deviation above:\n");
+    box_text_append(buf, size,
+                    "Expected outside the limits, for a normal process with the mean\n"
+                    "and standard deviation above:\n");
     append_figures(buf, size, &g, 0, SHEET_PPM, column);
     fmt_snprintf(line, sizeof line, "Lower confidence bounds from a sample of n = %d with them:\n",
                  f.process.n);
-    append(buf, size, line);
+    box_text_append(buf, size, line);
     append_figures(buf, size, &g, SHEET_PPM, g.count, column);
-    append(buf, size,
-           "Cp's bound is exact; Cpk's is Bissell's approximation, never below 0;\n"
-           "Cpm's is the worksheet's own. The confidence of the bound is how often\n"
-           "the worksheet's bound from a sample of n lies at or below the true\n"
-           "Cpm, computed for these inputs beside the 1 - alpha asked.\n"
-           "Figures for other inputs: change a field, then F2 again.");
+    box_text_append(buf, size,
+                    "Cp's bound is exact; Cpk's is Bissell's approximation, never below 0;\n"
+                    "Cpm's is the worksheet's own. The confidence of the bound is how often\n"
+                    "the worksheet's bound from a sample of n lies at or below the true\n"
+                    "Cpm, computed for these inputs beside the 1 - alpha asked.\n"
+                    "Figures for other inputs: change a field, then F2 again.");
 }
 
 // ==== The sample's capability: the within and overall table, the chart's verdict ====
@@ -188,7 +175,7 @@ append_row(char *buf, size_t size, const char *label, const Gathered *g, bool wi
         const bool last = k == columns - 1; // no blanks at the line's end
         len += fmt_snprintf(buf + len, size - len, "%-*s", last ? 0 : width[k], v);
     }
-    append(buf, size, "\n");
+    box_text_append(buf, size, "\n");
 }
 
 // The text between prefix and its end, broken at blanks into lines of the box, the
@@ -200,19 +187,11 @@ append_wrapped(char *buf, size_t size, const char *prefix, const char *text)
     fmt_snprintf(whole, sizeof whole, "%s%s", prefix, text);
     const char *v = whole;
     for (bool first = true; *v != '\0'; first = false) {
-        const int room = HELP_BOX_MAX_WIDTH - (first ? 0 : INDENT);
-        int take = static_cast<int>(std::strlen(v));
-        if (take > room) {
-            take = room;
-            while (take > 0 && v[take] != ' ')
-                take--;
-            if (take == 0) take = room;
-        }
+        const char *next;
+        int take = box_text_line(v, HELP_BOX_MAX_WIDTH - (first ? 0 : INDENT), &next);
         size_t len = std::strlen(buf);
         fmt_snprintf(buf + len, size - len, "%*s%.*s\n", first ? 0 : INDENT, "", take, v);
-        v += take;
-        while (*v == ' ')
-            v++;
+        v = next;
     }
 }
 
@@ -253,18 +232,18 @@ capability_text(char *buf, size_t size, std::span<const double> values)
     char line[HELP_BOX_MAX_WIDTH + 1];
     fmt_snprintf(line, sizeof line, "Capability against LSL = %.7g and USL = %.7g:\n",
                  run.spec_lower, usl);
-    append(buf, size, line);
+    box_text_append(buf, size, line);
     size_t len = std::strlen(buf);
     len += fmt_snprintf(buf + len, size - len, "%*s", ROW_LABEL, "");
     for (int k = 0; k < columns; k++)
         len += fmt_snprintf(buf + len, size - len, "%-*s", k == columns - 1 ? 0 : width[k],
                             table_columns[k].heading);
-    append(buf, size, "\n");
+    box_text_append(buf, size, "\n");
     append_row(buf, size, "within", &within, true, width, columns, &f.within);
     append_row(buf, size, "overall", &overall, false, width, columns, &f.overall);
     fmt_snprintf(line, sizeof line, "  Cpm: %s; observed outside: %s\n", value_of(&overall, "Cpm"),
                  value_of(&observed, "Observed outside"));
-    append(buf, size, line);
+    box_text_append(buf, size, line);
     char verdict[128];
     study_text_verdict(&chart, verdict, sizeof verdict);
     chart_free(&chart);
@@ -292,10 +271,11 @@ sample_text(char *buf, size_t size)
     const int column = value_column(&g);
     const int outside = g.count - 2; // the last two: below LSL and above USL
     buf[0] = '\0';
-    append(buf, size, "The sample just analysed (moments with divisor n):\n");
+    box_text_append(buf, size, "The sample just analysed (moments with divisor n):\n");
     for (int k = 0; k < SAMPLE_MOMENTS; k++)
         if (std::strcmp(g.name[k], SD_N1) != 0) append_figures(buf, size, &g, k, k + 1, column);
-    append(buf, size, "Normality, Anderson-Darling with mean and n - 1 deviation estimated:\n");
+    box_text_append(buf, size,
+                    "Normality, Anderson-Darling with mean and n - 1 deviation estimated:\n");
     append_figures(buf, size, &g, SAMPLE_MOMENTS, outside, column);
     return capability_text(buf, size, values);
 }

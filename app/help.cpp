@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/box_text.h"
 #include "base/fmt.h"
 #include "state/run_state.h"
 #include "stats/cpm_tail.h"
@@ -343,13 +344,6 @@ append_exact(char *buf, size_t size)
                      "Exact for these inputs: out of reach (mean too far off target).");
 }
 
-static void
-append(char *buf, size_t size, const char *text)
-{
-    size_t len = std::strlen(buf);
-    fmt_snprintf(buf + len, size - len, "%s", text);
-}
-
 const char *
 help_text_now(const char **title_out)
 {
@@ -358,37 +352,37 @@ help_text_now(const char **title_out)
     if (h == nullptr) return nullptr;
     *title_out = h->title;
     buf[0] = '\0';
-    append(buf, sizeof buf, h->head);
+    box_text_append(buf, sizeof buf, h->head);
     if (h->parts & PART_INDICES) {
-        append(buf, sizeof buf, "\n");
-        append(buf, sizeof buf, INDEX_FORMULAS);
+        box_text_append(buf, sizeof buf, "\n");
+        box_text_append(buf, sizeof buf, INDEX_FORMULAS);
     }
     if (h->tail != nullptr) {
-        append(buf, sizeof buf, "\n");
-        append(buf, sizeof buf, h->tail);
+        box_text_append(buf, sizeof buf, "\n");
+        box_text_append(buf, sizeof buf, h->tail);
     }
     if (h->parts & PART_RECOMPUTES) {
-        append(buf, sizeof buf, "\n");
-        append(buf, sizeof buf, RECOMPUTES);
+        box_text_append(buf, sizeof buf, "\n");
+        box_text_append(buf, sizeof buf, RECOMPUTES);
     }
     if (h->parts & PART_EXACT) {
-        append(buf, sizeof buf, "\n");
+        box_text_append(buf, sizeof buf, "\n");
         append_exact(buf, sizeof buf);
     }
     if (h->screen == HELP_WORKSHEET) {
-        append(buf, sizeof buf, "\n");
-        append(buf, sizeof buf, MORE_FIGURES);
+        box_text_append(buf, sizeof buf, "\n");
+        box_text_append(buf, sizeof buf, MORE_FIGURES);
     }
     if (h->screen == HELP_STATISTICS || h->screen == HELP_HISTOGRAM) {
-        append(buf, sizeof buf, "\n");
-        append(buf, sizeof buf, CHART_KEY);
+        box_text_append(buf, sizeof buf, "\n");
+        box_text_append(buf, sizeof buf, CHART_KEY);
     }
     if (h->parts & (PART_REAL_KEYS | PART_INT_KEYS | PART_BOUND_KEYS)) {
-        append(buf, sizeof buf, "\n");
-        append(buf, sizeof buf,
-               (h->parts & PART_INT_KEYS)     ? INT_KEYS
-               : (h->parts & PART_BOUND_KEYS) ? BOUND_KEYS
-                                              : REAL_KEYS);
+        box_text_append(buf, sizeof buf, "\n");
+        box_text_append(buf, sizeof buf,
+                        (h->parts & PART_INT_KEYS)     ? INT_KEYS
+                        : (h->parts & PART_BOUND_KEYS) ? BOUND_KEYS
+                                                       : REAL_KEYS);
     }
     return buf;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <span>
 
+#include "app/box_text.h"
 #include "base/fmt.h"
 #include "report/nonnormal_text.h"
 #include "state/run_state.h"
@@ -33,13 +34,6 @@ take_cell(const char *row, int fit, const char *value, void *ctx)
     t->cells++;
 }
 
-static void
-append(char *buf, size_t size, const char *text)
-{
-    size_t len = std::strlen(buf);
-    fmt_snprintf(buf + len, size - len, "%s", text);
-}
-
 // text after a lead, wrapped at blanks to the box's width, later lines indented by 2.
 static void
 append_wrapped(char *buf, size_t size, const char *lead, const char *text)
@@ -48,19 +42,12 @@ append_wrapped(char *buf, size_t size, const char *lead, const char *text)
     int used = fmt_snprintf(line, sizeof line, "%s", lead);
     const char *v = text;
     while (*v != '\0') {
-        int room = HELP_BOX_MAX_WIDTH - used, take = static_cast<int>(std::strlen(v));
-        if (take > room) {
-            take = room;
-            while (take > 0 && v[take] != ' ')
-                take--;
-            if (take == 0) take = room;
-        }
+        const char *next;
+        int take = box_text_line(v, HELP_BOX_MAX_WIDTH - used, &next);
         fmt_snprintf(line + used, sizeof line - used, "%.*s", take, v);
-        append(buf, size, line);
-        append(buf, size, "\n");
-        v += take;
-        while (*v == ' ')
-            v++;
+        box_text_append(buf, size, line);
+        box_text_append(buf, size, "\n");
+        v = next;
         used = fmt_snprintf(line, sizeof line, "  ");
     }
 }
@@ -86,7 +73,7 @@ append_no_fit(char *buf, size_t size, const NonnormalFigures *f)
             }
         size_t len = std::strlen(line);
         fmt_snprintf(line + len, sizeof line - len, ": %s\n", nonnormal_why(status[k]));
-        append(buf, size, line);
+        box_text_append(buf, size, line);
     }
 }
 
@@ -108,28 +95,28 @@ nonnormal_page_text_now(const char **title_out)
     buf[0] = '\0';
     fmt_snprintf(line, sizeof line, "Fits of the %d values against LSL = %.7g, USL = %.7g:\n", f.n,
                  run.spec_lower, usl);
-    append(buf, sizeof buf, line);
+    box_text_append(buf, sizeof buf, line);
     fmt_snprintf(line, sizeof line, "%-*s", LABEL_WIDTH, "");
     for (int k = 0; k < NN_TEXT_FITS; k++) {
         size_t len = std::strlen(line);
         fmt_snprintf(line + len, sizeof line - len, "%-*s", CELL_WIDTH, nonnormal_text_fit_name(k));
     }
-    append(buf, sizeof buf, line);
-    append(buf, sizeof buf, "\n");
+    box_text_append(buf, sizeof buf, line);
+    box_text_append(buf, sizeof buf, "\n");
     for (int r = 0; r < ROWS && r * NN_TEXT_FITS < t.cells; r++) {
         fmt_snprintf(line, sizeof line, "%-*s%-*s%-*s%s\n", LABEL_WIDTH, t.label[r], CELL_WIDTH,
                      t.cell[r][0], CELL_WIDTH, t.cell[r][1], t.cell[r][2]);
-        append(buf, sizeof buf, line);
+        box_text_append(buf, sizeof buf, line);
     }
     append_no_fit(buf, sizeof buf, &f);
     if (f.boxcox.status == NN_OK && f.boxcox.lambda_at_edge) {
         fmt_snprintf(line, sizeof line, "Box-Cox: lambda at the end of the range [%g, %g].\n",
                      BOXCOX_LAMBDA_MIN, BOXCOX_LAMBDA_MAX);
-        append(buf, sizeof buf, line);
+        box_text_append(buf, sizeof buf, line);
     }
-    append(buf, sizeof buf,
-           "Lognormal and Weibull by the percentile method; Box-Cox by the normal\n"
-           "figures of y with its overall sigma. F1 explains them.\n");
+    box_text_append(buf, sizeof buf,
+                    "Lognormal and Weibull by the percentile method; Box-Cox by the normal\n"
+                    "figures of y with its overall sigma. F1 explains them.\n");
     char suggestion[256];
     nonnormal_text_suggestion(&f, suggestion, sizeof suggestion);
     append_wrapped(buf, sizeof buf, "Suggestion: ", suggestion);

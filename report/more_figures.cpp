@@ -119,32 +119,38 @@ more_figures_sample(const SampleFigures *f, MoreFigureSink sink, void *ctx)
     }
 }
 
-namespace {
-struct Writer {
-    FILE *out;
-    int failed;
-};
-} // namespace
-
-static void
-write_line(const char *name, const char *value, void *ctx)
+void
+more_figures_section_begin(SectionWriter *w, FILE *out, const char *title)
 {
-    Writer *w = static_cast<Writer *>(ctx);
+    w->out = out;
+    w->failed = fmt_fprintf(out, "%s\n", title) < 0;
+}
+
+void
+more_figures_section_line(const char *name, const char *value, void *ctx)
+{
+    SectionWriter *w = static_cast<SectionWriter *>(ctx);
     if (fmt_fprintf(w->out, "%s = %s\n", name, value) < 0) w->failed = 1;
+}
+
+int
+more_figures_section_end(SectionWriter *w)
+{
+    if (fmt_fprintf(w->out, "\n") < 0) w->failed = 1;
+    return w->failed ? -1 : 0;
 }
 
 int
 report_more_figures(FILE *out, const SampleFigures *sample, const StudyFigures *study,
                     const SheetFigures *sheet)
 {
-    Writer w = {out, 0};
-    if (fmt_fprintf(out, "More figures...\n") < 0) w.failed = 1;
-    more_figures_sample(sample, write_line, &w);
-    if (study != nullptr) study_text_figures(study, write_line, &w);
+    SectionWriter w;
+    more_figures_section_begin(&w, out, "More figures...");
+    more_figures_sample(sample, more_figures_section_line, &w);
+    if (study != nullptr) study_text_figures(study, more_figures_section_line, &w);
     if (sheet != nullptr) {
-        more_figures_inputs(sheet, write_line, &w);
-        more_figures_sheet(sheet, write_line, &w);
+        more_figures_inputs(sheet, more_figures_section_line, &w);
+        more_figures_sheet(sheet, more_figures_section_line, &w);
     }
-    if (fmt_fprintf(out, "\n") < 0) w.failed = 1;
-    return w.failed ? -1 : 0;
+    return more_figures_section_end(&w);
 }

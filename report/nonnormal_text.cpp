@@ -340,26 +340,11 @@ nonnormal_text_suggestion(const NonnormalFigures *f, char *buf, size_t size)
 
 // ==== The shell's section ====
 
-namespace {
-struct Writer {
-    FILE *out;
-    int failed;
-};
-} // namespace
-
-static void
-write_line(const char *name, const char *value, void *ctx)
-{
-    Writer *w = static_cast<Writer *>(ctx);
-    if (fmt_fprintf(w->out, "%s = %s\n", name, value) < 0) w->failed = 1;
-}
-
 int
 report_nonnormal(FILE *out, const NonnormalFigures *f)
 {
-    Writer w = {out, 0};
-    if (fmt_fprintf(out, "Not normal...\n") < 0) w.failed = 1;
-    nonnormal_text_figures(f, write_line, &w);
-    if (fmt_fprintf(out, "\n") < 0) w.failed = 1;
-    return w.failed ? -1 : 0;
+    SectionWriter w;
+    more_figures_section_begin(&w, out, "Not normal...");
+    nonnormal_text_figures(f, more_figures_section_line, &w);
+    return more_figures_section_end(&w);
 }

@@ -139,42 +139,27 @@ study_text_tests(const Chart *c, MoreFigureSink sink, void *ctx)
     sink("Verdict", verdict, ctx);
 }
 
-namespace {
-struct StudyWriter {
-    FILE *out;
-    int failed;
-};
-} // namespace
-
-static void
-write_line(const char *name, const char *value, void *ctx)
-{
-    StudyWriter *w = static_cast<StudyWriter *>(ctx);
-    if (fmt_fprintf(w->out, "%s = %s\n", name, value) < 0) w->failed = 1;
-}
-
 int
 report_study(FILE *out, const StudyShown *shown, const StudyFigures *f, const Chart *c)
 {
-    StudyWriter w = {out, 0};
+    SectionWriter w;
+    more_figures_section_begin(&w, out, "Capability...");
     const StudyLimits *l = shown->limits;
     char value[VALUE_ROOM];
-    if (fmt_fprintf(out, "Capability...\n") < 0) w.failed = 1;
     fmt_snprintf(value, sizeof value, "%d", f->n);
-    write_line("Number of values n", value, &w);
+    more_figures_section_line("Number of values n", value, &w);
     fmt_snprintf(value, sizeof value, "%.7g", f->mean);
-    write_line("Mean", value, &w);
+    more_figures_section_line("Mean", value, &w);
     if (l->has_lsl) fmt_snprintf(value, sizeof value, "%.7g", l->lsl);
-    write_line("LSL", l->has_lsl ? value : "none", &w);
+    more_figures_section_line("LSL", l->has_lsl ? value : "none", &w);
     if (l->has_usl) fmt_snprintf(value, sizeof value, "%.7g", l->usl);
-    write_line("USL", l->has_usl ? value : "none", &w);
+    more_figures_section_line("USL", l->has_usl ? value : "none", &w);
     if (l->has_target)
         fmt_snprintf(value, sizeof value,
                      shown->target_is_midpoint ? "%.7g, midway between the limits" : "%.7g",
                      l->target);
-    write_line("Target", l->has_target ? value : "none", &w);
-    study_text_figures(f, write_line, &w);
-    study_text_tests(c, write_line, &w);
-    if (fmt_fprintf(out, "\n") < 0) w.failed = 1;
-    return w.failed ? -1 : 0;
+    more_figures_section_line("Target", l->has_target ? value : "none", &w);
+    study_text_figures(f, more_figures_section_line, &w);
+    study_text_tests(c, more_figures_section_line, &w);
+    return more_figures_section_end(&w);
 }

@@ -4,13 +4,13 @@
 #include <cerrno>
 #include <cmath>
 
-#include <boost/math/special_functions/erf.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 
 #include "base/mem.h"
 #include "stats/bound.h"
 #include "stats/confidence.h"
 #include "stats/cpm_tail.h"
+#include "stats/normal.h"
 #include "stats/quiet_policy.h"
 
 const char *
@@ -44,35 +44,6 @@ figures_why(int status)
     default:
         return "";
     }
-}
-
-// Phi(z), the standard normal distribution function, as erfc(-z / sqrt 2) / 2: full
-// relative accuracy in both tails, down to Phi(-37) ~ 1e-300.
-static double
-normal_cdf(double z)
-{
-    return 0.5 * std::erfc(-z * M_SQRT1_2);
-}
-
-// ln Phi(z); below z = -37, where Phi underflows, the first terms of its asymptotic
-// series -z^2/2 - ln(-z sqrt(2 pi)) + ln(1 - 1/z^2 + 3/z^4), good to 1e-8 there.
-static double
-log_normal_cdf(double z)
-{
-    if (z > -37.0) return std::log(normal_cdf(z));
-    double r = 1.0 / (z * z);
-    return -0.5 * z * z - std::log(-z) - 0.5 * std::log(2.0 * M_PI) + std::log1p(-r + 3.0 * r * r);
-}
-
-// z(p), the standard normal quantile, as -sqrt 2 erfc^-1(2p) (Boost.Math, full double
-// accuracy) for 0 < p < 1.
-static double
-normal_quantile_exact(double p)
-{
-    int saved = errno;
-    double z = -M_SQRT2 * boost::math::erfc_inv(2.0 * p, quiet_policy::Policy());
-    errno = saved;
-    return z;
 }
 
 // 1e6 Phi((lsl - m) / s) and 1e6 Phi((m - usl) / s), the second written so that a limit
@@ -165,19 +136,6 @@ figures_ad_p(double a2_star)
     return p < 0.0 ? 0.0 : p > 1.0 ? 1.0 : p;
 }
 
-// A^2 = -n - (1/n) sum (2i - 1) (ln Phi(z_i) + ln Phi(-z_(n+1-i))), z_i the ordered
-// values standardised by the mean and the divisor-(n - 1) deviation.
-static double
-anderson_darling(const double *sorted, int n, double mean, double sd)
-{
-    double sum = 0.0;
-    for (int i = 0; i < n; i++) {
-        double lo = (sorted[i] - mean) / sd, hi = (sorted[n - 1 - i] - mean) / sd;
-        sum += (2.0 * i + 1.0) * (log_normal_cdf(lo) + log_normal_cdf(-hi));
-    }
-    return -n - sum / n;
-}
-
 // Two passes: the mean, then the central moments about it (divisor n), so that a sample
 // far from 0 keeps its digits; the ordered copy (std::sort: the values are finite, and
 // a million of them sort four times faster than by qsort) gives the median and the
@@ -240,8 +198,8 @@ figures_sample(std::span<const double> values, double lsl, double usl, SampleFig
                                             : FIGURE_OK;
     f.ad_a2 = f.ad_a2_star = f.ad_p = 0.0;
     if (f.ad_status == FIGURE_OK) {
-        f.ad_a2 = anderson_darling(sorted, n, f.mean, f.sd_n1);
-        f.ad_a2_star = f.ad_a2 * (1.0 + 0.75 / n + 2.25 / (static_cast<double>(n) * n));
+        f.ad_a2 = normal_ad_a2(sorted, n, f.mean, f.sd_n1);
+        f.ad_a2_star = normal_ad_star(f.ad_a2, n);
         f.ad_p = figures_ad_p(f.ad_a2_star);
     }
 

@@ -1,14 +1,11 @@
 #include "stats/nonnormal.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
-#include <boost/math/special_functions/erf.hpp>
-
 #include "base/mem.h"
 #include "stats/figures.h"
-#include "stats/quiet_policy.h"
+#include "stats/normal.h"
 
 static constexpr double WEIBULL_REL_TOL = 1e-13; // shape search stops here (1e-10 asked)
 static constexpr int WEIBULL_MAX_ITER = 200;     // Newton/bisection steps, ~45 at most
@@ -48,33 +45,7 @@ nonnormal_why(int status)
     }
 }
 
-// ==== Normal distribution ====
-
-// Phi(z) as erfc(-z / sqrt 2) / 2, full relative accuracy in both tails.
-static double
-phi(double z)
-{
-    return 0.5 * std::erfc(-z * M_SQRT1_2);
-}
-
-// ln Phi(z); below -37, where Phi underflows, its asymptotic series (1e-8 there).
-static double
-log_phi(double z)
-{
-    if (z > -37.0) return std::log(phi(z));
-    double r = 1.0 / (z * z);
-    return -0.5 * z * z - std::log(-z) - 0.5 * std::log(2.0 * M_PI) + std::log1p(-r + 3.0 * r * r);
-}
-
-// z(p) = -sqrt 2 erfc^-1(2p) by Boost.Math, full double accuracy for 0 < p < 1.
-static double
-normal_quantile(double p)
-{
-    int saved = errno;
-    double z = -M_SQRT2 * boost::math::erfc_inv(2.0 * p, quiet_policy::Policy());
-    errno = saved;
-    return z;
-}
+// ==== Normality ====
 
 // Anderson-Darling A^2 = -n - (1/n) sum (2i - 1) (ln F(x_i) + ln(1 - F(x_(n+1-i)))),
 // from ln F and ln(1 - F) of the ordered values, i from 1.
@@ -87,26 +58,11 @@ anderson_darling(const double *log_f, const double *log_sf, int n)
     return -n - sum / n;
 }
 
-// A^2 of ordered values against the normal of mean m and deviation s; log_f and log_sf
-// are scratch of n each.
-static double
-anderson_darling_normal(const double *sorted, int n, double m, double s, double *log_f,
-                        double *log_sf)
-{
-    for (int i = 0; i < n; i++) {
-        double z = (sorted[i] - m) / s;
-        log_f[i] = log_phi(z);
-        log_sf[i] = log_phi(-z);
-    }
-    return anderson_darling(log_f, log_sf, n);
-}
-
 // The program's normality p-value from an unadjusted A^2, mean and deviation estimated.
 static double
 normality_p(double a2, int n)
 {
-    double dn = n;
-    return figures_ad_p(a2 * (1.0 + 0.75 / dn + 2.25 / (dn * dn)));
+    return figures_ad_p(normal_ad_star(a2, n));
 }
 
 // Mean and divisor-(n - 1) deviation, two passes.
@@ -161,7 +117,7 @@ percentile_indices(const NnLimits *lim, double x_low, double x_median, double x_
 // ascending order. A^2 of ln x against that normal equals the sample's against the
 // lognormal, since ln is increasing. Accuracy: that of the sums, ~n 1e-16 relative.
 static void
-fit_lognormal(const double *logs, int n, const NnLimits *lim, double *scratch, NnLognormal *out)
+fit_lognormal(const double *logs, int n, const NnLimits *lim, NnLognormal *out)
 {
     NnLognormal f = {};
     mean_sd(logs, n, &f.meanlog, &f.sdlog);
@@ -170,14 +126,15 @@ fit_lognormal(const double *logs, int n, const NnLimits *lim, double *scratch, N
         *out = f;
         return;
     }
-    f.a2 = anderson_darling_normal(logs, n, f.meanlog, f.sdlog, scratch, scratch + n);
+    f.a2 = normal_ad_a2(logs, n, f.meanlog, f.sdlog);
     f.p = normality_p(f.a2, n);
     const double m = f.meanlog, s = f.sdlog;
     double below = 0.0, above = 1.0;
-    if (lim->has_lsl && lim->lsl > 0.0) below = phi((std::log(lim->lsl) - m) / s);
-    if (lim->has_usl && lim->usl > 0.0) above = phi((m - std::log(lim->usl)) / s);
-    percentile_indices(lim, std::exp(m + s * normal_quantile(NONNORMAL_P_LOW)), std::exp(m),
-                       std::exp(m + s * normal_quantile(NONNORMAL_P_HIGH)), below, above, &f.idx);
+    if (lim->has_lsl && lim->lsl > 0.0) below = normal_cdf((std::log(lim->lsl) - m) / s);
+    if (lim->has_usl && lim->usl > 0.0) above = normal_cdf((m - std::log(lim->usl)) / s);
+    percentile_indices(lim, std::exp(m + s * normal_quantile_exact(NONNORMAL_P_LOW)), std::exp(m),
+                       std::exp(m + s * normal_quantile_exact(NONNORMAL_P_HIGH)), below, above,
+                       &f.idx);
     f.status = NN_OK;
     *out = f;
 }
@@ -491,7 +448,7 @@ fit_boxcox(std::span<const double> values, const double *logs, int n, const NnLi
     f.lower_status = !spread ? NN_SIGMA_ZERO : f.lsl_status;
     f.upper_status = !spread ? NN_SIGMA_ZERO : f.usl_status;
     if (spread) {
-        f.a2 = anderson_darling_normal(u, n, mean, so, scratch + n, scratch + 2 * n);
+        f.a2 = normal_ad_a2(u, n, mean, so);
         f.p = normality_p(f.a2, n);
     }
     // The study's figures of u are those of y: the same within and overall indices.
@@ -520,7 +477,7 @@ compare_doubles(const void *a, const void *b)
 
 // The normal model's A^2, p and overall Ppk, for the suggestion; sorted ascending.
 static void
-fit_normal(std::span<const double> values, const NnLimits *lim, double *sorted, double *scratch,
+fit_normal(std::span<const double> values, const NnLimits *lim, const double *sorted,
            NonnormalFigures *f)
 {
     const int n = f->n;
@@ -533,7 +490,7 @@ fit_normal(std::span<const double> values, const NnLimits *lim, double *sorted, 
                        : !(s > 0.0)        ? NN_ALL_EQUAL
                                            : NN_OK;
     if (f->normal_status != NN_OK) return;
-    f->normal_a2 = anderson_darling_normal(sorted, n, m, s, scratch, scratch + n);
+    f->normal_a2 = normal_ad_a2(sorted, n, m, s);
     f->normal_p = normality_p(f->normal_a2, n);
     if (lim->has_lsl) f->normal_ppk = (m - lim->lsl) / (3.0 * s);
     if (lim->has_usl) {
@@ -603,7 +560,7 @@ nonnormal_fit(std::span<const double> values, const NnLimits *limits, NonnormalF
         sorted[i] = values[i];
     std::qsort(sorted, values.size(), sizeof(double), compare_doubles);
     if (n >= 2) {
-        fit_normal(values, limits, sorted, scratch, &f);
+        fit_normal(values, limits, sorted, &f);
     } else {
         f.normal_status = NN_TOO_FEW;
         f.normal_ppk = NAN;
@@ -614,7 +571,7 @@ nonnormal_fit(std::span<const double> values, const NnLimits *limits, NonnormalF
         // ln x ascending, as the values are.
         for (int i = 0; i < n; i++)
             sorted[i] = std::log(sorted[i]);
-        fit_lognormal(sorted, n, limits, scratch, &f.lognormal);
+        fit_lognormal(sorted, n, limits, &f.lognormal);
         fit_weibull(sorted, n, limits, scratch, &f.weibull);
         fit_boxcox(values, sorted, n, limits, scratch, &f.boxcox);
     }

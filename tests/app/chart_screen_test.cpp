@@ -19,59 +19,7 @@ static constexpr int ROW_TESTS = 22;
 static constexpr int FLAG_ATTR = 0x1E, POINT_ATTR = 0x1F; // yellow, white, on blue
 static constexpr int BULLET = 0x07;
 
-// ==== Driving the keys ====
-// As screen_steps.h does with its scripts, but with key codes, so that the paging keys
-// and F3 can be typed: each step when the program waits with no key left, a shot kept
-// at every wait.
-
-static std::vector<std::vector<uint16_t>> code_steps;
-static size_t next_code_step;
-
-static void
-type_next_codes()
-{
-    shots.push_back(shoot());
-    if (next_code_step >= code_steps.size()) return; // the fake platform ends the test
-    for (uint16_t code : code_steps[next_code_step])
-        fake_type(code);
-    next_code_step++;
-    fake_set_idle_hook(type_next_codes);
-}
-
-static void
-start_codes(std::vector<std::vector<uint16_t>> codes)
-{
-    code_steps = std::move(codes);
-    next_code_step = 0;
-    shots.clear();
-    fake_set_idle_hook(type_next_codes);
-}
-
-static std::vector<std::vector<uint16_t>>
-codes_of(const std::vector<std::string> &script)
-{
-    std::vector<std::vector<uint16_t>> codes;
-    for (const std::string &s : script)
-        codes.push_back(script_keys(s.c_str()));
-    return codes;
-}
-
 static const uint16_t F1 = key_code_fn(1), F3 = key_code_fn(3);
-
-// The replay from the pick-list to the histogram's last key; step 6 is typed at the
-// statistics, step 7 at the histogram.
-static const std::vector<std::string> batch_flow = {"b", "\r", "c", "\r", "c", " ", " ", " "};
-
-static void
-write_run1(const std::vector<double> &values)
-{
-    FILE *f = std::fopen("RUN1.DAT", "w");
-    ASSERT_NE(f, nullptr);
-    for (double v : values)
-        std::fprintf(f, "%.17g\n", v);
-    std::fputs("Q\n", f);
-    std::fclose(f);
-}
 
 // The 20 viscosity readings of the chart's arithmetic tests: 35.96 (observation 3) lies
 // beyond the I chart's limits and its rise of 2.37 beyond the MR chart's.
@@ -145,7 +93,7 @@ TEST_F(ChartScreen, StatisticsAndHistogramOpenTheChartAndComeBackExactly)
             flow.insert(flow.begin() + static_cast<long>(f), {{F3}, script_keys(close)});
             start_codes(flow);
             analyse_sample_data();
-            EXPECT_EQ(next_code_step, code_steps.size());
+            EXPECT_EQ(next_step, steps.size());
             EXPECT_STREQ(run.report_name, "RUN1.out");
             ASSERT_GE(shots.size(), f + 3);
             const Shot &chart = shots[f + 1];
@@ -206,7 +154,7 @@ TEST_F(ChartScreen, PagesThroughALongSample)
                  {KEY_CODE_PGUP},
                  {KEY_CODE_ESC}});
     ASSERT_EQ(chart_screen_show(v), 0);
-    EXPECT_EQ(next_code_step, code_steps.size());
+    EXPECT_EQ(next_step, steps.size());
     ASSERT_EQ(shots.size(), 6u);
     const char *page1 = "45:4 46:4 47:4 48:4 49:4 ";
     const struct {
@@ -287,10 +235,7 @@ TEST_F(ChartScreen, F1ExplainsTheChart)
     const char *title = nullptr;
     const char *text = help_text_now(&title);
     ASSERT_NE(text, nullptr);
-    int lines, widest;
-    text_measure(text, &lines, &widest);
-    EXPECT_LE(lines, HELP_BOX_MAX_LINES);
-    EXPECT_LE(widest, HELP_BOX_MAX_WIDTH);
+    expect_fits_box(text);
     for (const char *w : {"MR-bar / 1.128", "3.267 MR-bar", "1  one point", "8  eight points",
                           "PgDn, PgUp, Home, End"})
         EXPECT_NE(std::strstr(text, w), nullptr) << w;
@@ -347,10 +292,7 @@ TEST_F(ChartScreen, F2GivesTheWithinAndOverallTableAndTheVerdict)
     const char *title = nullptr;
     const char *text = figures_box_text_now(&title);
     ASSERT_NE(text, nullptr);
-    int lines, widest;
-    text_measure(text, &lines, &widest);
-    EXPECT_LE(lines, HELP_BOX_MAX_LINES) << text;
-    EXPECT_LE(widest, HELP_BOX_MAX_WIDTH) << text;
+    expect_fits_box(text);
     const std::string t = squeezed(text);
     for (const char *w :
          {"Capability against LSL = 33 and USL = 36:",
@@ -385,7 +327,7 @@ TEST_F(ChartScreen, OneValueOrAllEqual)
     flow.insert(flow.begin() + 6, {F3});
     start_codes(flow);
     analyse_sample_data();
-    EXPECT_EQ(next_code_step, code_steps.size());
+    EXPECT_EQ(next_step, steps.size());
     EXPECT_EQ(help_problems(6, "Control chart", "No control chart: too few values."), "");
 
     fake_fill_pattern();
@@ -402,60 +344,20 @@ TEST_F(ChartScreen, OneValueOrAllEqual)
     EXPECT_EQ(difference(before, shoot()), "");
 }
 
-// Where F3 had nothing to do it still has nothing: the screens are those of the same
-// keys typed with no F3 hook at all, up to the statistics' first key.
+// Where F3 had nothing to do it still has nothing, up to the statistics' first key.
 TEST_F(ChartScreen, ElsewhereF3KeepsItsOldBehaviour)
 {
-    const std::vector<std::string> keyboard_flow = {"k", "\r", "\r", "c", "n", "q\r", " "};
-    for (size_t f : {0, 1, 3, 4, 5}) {
-        SCOPED_TRACE(testing::Message() << "F3 before step " << f);
-        std::vector<std::vector<uint16_t>> flow = codes_of(keyboard_flow);
-        flow.insert(flow.begin() + static_cast<long>(f), {F3});
-        std::vector<Shot> with[2];
-        for (int hook = 0; hook < 2; hook++) {
-            TearDown();
-            SetUp();
-            if (hook == 0) kbd_set_fkey_hook(3, nullptr);
-            open_dialogue();
-            start_codes(flow);
-            analyse_sample_data();
-            with[hook] = shots;
-        }
-        ASSERT_EQ(with[0].size(), with[1].size());
-        for (size_t k = 0; k < with[0].size(); k++)
-            EXPECT_EQ(difference(with[0][k], with[1][k]), "") << "at step " << k;
-    }
+    expect_fkey_idle_elsewhere(3, {0, 1, 3, 4, 5});
 }
 
 // ==== No memory ====
-
-static std::string chart_fault; // what a pass found wrong, or ""
 
 // F3, Esc and y over a patterned screen with the nth allocation refused: either the
 // chart shows and Esc closes it, or F3 goes to the reader as if there were no chart.
 static bool
 f3_with_refusal(long n)
 {
-    fake_reset();
-    cursor_shape(0, 6, 7);
-    fake_fill_pattern();
-    std::vector<uint16_t> pattern(plat_screen, plat_screen + PLAT_ROWS * PLAT_COLS);
-    long live = mem_live_blocks();
-    fake_type(F3);
-    fake_type(KEY_CODE_ESC);
-    fake_type(key_code_for_char('y'));
-    refuse_nth(n);
-    int16_t key = kbd_get(0);
-    bool refused = refusal_made;
-    refuse_none();
-    std::string pass = "pass " + std::to_string(n) + ": ";
-    const bool shown = key == 'y' && fake_keys_left() == 0;
-    const bool passed_on = key == -(SC_F1 + 2) && fake_keys_left() == 2;
-    if (!shown && !passed_on) chart_fault = pass + "wrong keys after F3";
-    if (std::vector<uint16_t>(plat_screen, plat_screen + PLAT_ROWS * PLAT_COLS) != pattern)
-        chart_fault = pass + "screen not restored";
-    if (mem_live_blocks() != live) chart_fault = pass + "a block leaked";
-    return refused;
+    return fkey_with_refusal(n, 3, KEY_CODE_ESC);
 }
 
 TEST_F(ChartScreen, NoMemoryLeavesF3ToThePrompt)
@@ -463,9 +365,9 @@ TEST_F(ChartScreen, NoMemoryLeavesF3ToThePrompt)
     std::copy(viscosity.begin(), viscosity.end(), run.obs_values);
     run.sample_size = static_cast<int16_t>(viscosity.size());
     help_at(HELP_STATISTICS);
-    chart_fault.clear();
+    refusal_fault.clear();
     EXPECT_GE(refusal_walk(f3_with_refusal), 2); // the chart's block, the covered screen
-    EXPECT_EQ(chart_fault, "");
+    EXPECT_EQ(refusal_fault, "");
     EXPECT_FALSE(f3_with_refusal(0));
-    EXPECT_EQ(chart_fault, "");
+    EXPECT_EQ(refusal_fault, "");
 }

@@ -134,21 +134,6 @@ TEST_F(MoreFigures, TheFiguresFollowTheInputs)
     EXPECT_NE(typed.find("P(Cpm estimate < 2.046), exact:"), std::string::npos) << typed;
 }
 
-// The sample of the statistics and histogram screens: the replayed RUN1.DAT.
-static void
-write_run1(const std::vector<double> &values)
-{
-    FILE *f = std::fopen("RUN1.DAT", "w");
-    ASSERT_NE(f, nullptr);
-    for (double v : values)
-        std::fprintf(f, "%.17g\n", v);
-    std::fputs("Q\n", f);
-    std::fclose(f);
-}
-
-// The replay from the pick-list to the histogram's last key.
-static const std::vector<std::string> batch_flow = {"b", "\r", "c", "\r", "c", " ", " ", " "};
-
 // F2 at the statistics and at the histogram (the replay's seventh and eighth keys): the box and the
 // exact restore, for SHIFT1 (A^2 0.07762 and median 50.015 by mpmath) and for two values (too few
 // for the test); the closing key goes nowhere, so the analysis ends as without F2.
@@ -185,29 +170,10 @@ TEST_F(MoreFigures, StatisticsAndHistogramOpenTheBoxAndComeBackExactly)
         }
 }
 
-// Where F2 had nothing to do it still has nothing: the screens are those of the same
-// keys typed with no F2 hook at all.
+// Where F2 had nothing to do it still has nothing.
 TEST_F(MoreFigures, ElsewhereF2KeepsItsOldBehaviour)
 {
-    const std::vector<std::string> keyboard_flow = {"k", "\r", "\r", "c", "n", "q\r", " "};
-    for (size_t f : {0, 1, 3, 4, 5, 6}) {
-        SCOPED_TRACE(testing::Message() << "F2 before step " << f);
-        std::vector<std::string> flow = keyboard_flow;
-        flow.insert(flow.begin() + static_cast<long>(f), "@");
-        std::vector<Shot> with[2];
-        for (int hook = 0; hook < 2; hook++) {
-            TearDown();
-            SetUp();
-            if (hook == 0) kbd_set_fkey_hook(2, nullptr);
-            open_dialogue();
-            start_script(flow);
-            analyse_sample_data();
-            with[hook] = shots;
-        }
-        ASSERT_EQ(with[0].size(), with[1].size());
-        for (size_t k = 0; k < with[0].size(); k++)
-            EXPECT_EQ(difference(with[0][k], with[1][k]), "") << "at step " << k;
-    }
+    expect_fkey_idle_elsewhere(2, {0, 1, 3, 4, 5, 6});
 }
 
 static void
@@ -216,10 +182,7 @@ expect_box_fits()
     const char *title = nullptr;
     const char *text = figures_box_text_now(&title);
     ASSERT_NE(text, nullptr);
-    int lines, widest;
-    text_measure(text, &lines, &widest);
-    EXPECT_LE(lines, HELP_BOX_MAX_LINES) << text;
-    EXPECT_LE(widest, HELP_BOX_MAX_WIDTH) << text;
+    expect_fits_box(text);
 }
 
 // Every text fits its box whole, with the longest figures and the reasons in words.

@@ -39,12 +39,7 @@ with_f1_at(std::vector<std::string> flow, size_t f, const char *close)
 
 // ==== Every screen ====
 
-// The analysis, typed: K, Enter at both names, a key at the quit prompt, N, Q as the
-// only answer, a key after "Sorry No Data Entered".
-static const std::vector<std::string> keyboard_flow = {"k", "\r", "\r", "c", "n", "q\r", " "};
-// The analysis, replayed: B, Enter in the pick-list, keys at both quit prompts, Enter at
-// the report's name, then keys through the listing, statistics and histogram.
-static const std::vector<std::string> batch_flow = {"b", "\r", "c", "\r", "c", " ", " ", " "};
+// The analysis typed and replayed: keyboard_flow and batch_flow of screen_steps.h.
 
 namespace {
 struct ScreenCase {
@@ -215,10 +210,7 @@ expect_text_fits()
     const char *title = nullptr;
     const char *text = help_text_now(&title);
     ASSERT_NE(text, nullptr);
-    int lines, widest;
-    text_measure(text, &lines, &widest);
-    EXPECT_LE(lines, HELP_BOX_MAX_LINES);
-    EXPECT_LE(widest, HELP_BOX_MAX_WIDTH);
+    expect_fits_box(text);
 }
 
 // Every text, the simulation's with its longest figures, fits the box whole: nothing is

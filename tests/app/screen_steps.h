@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "tests/refusal.h"
 #include "tests/worksheet/key_script.h"
 #include "tests/worksheet/sim_start.h"
+#include "tui/help_box.h"
 #include "tui/kbd.h"
 #include "tui/scr.h"
 #include "tui/shadow.h"
@@ -38,7 +40,7 @@ struct Shot {
     int beeps;
 };
 
-inline std::vector<std::string> steps;
+inline std::vector<std::vector<uint16_t>> steps; // the key codes of each step
 inline size_t next_step;
 inline std::vector<Shot> shots; // shots[k]: the screen when step k was typed
 inline void (*after_last)();    // runs at the wait after the last step, or nullptr
@@ -62,20 +64,38 @@ type_next_step()
         if (after_last != nullptr) after_last(); // else the fake platform ends the test
         return;
     }
-    for (uint16_t code : script_keys(steps[next_step].c_str()))
+    for (uint16_t code : steps[next_step])
         fake_type(code);
     next_step++;
     fake_set_idle_hook(type_next_step);
 }
 
+// Steps given as key codes, for the keys a script has no character for (F3, the paging
+// keys).
 inline void
-start_script(std::vector<std::string> script)
+start_codes(std::vector<std::vector<uint16_t>> codes)
 {
-    steps = std::move(script);
+    steps = std::move(codes);
     next_step = 0;
     shots.clear();
     after_last = nullptr;
     fake_set_idle_hook(type_next_step);
+}
+
+// The key codes of a script's steps.
+inline std::vector<std::vector<uint16_t>>
+codes_of(const std::vector<std::string> &script)
+{
+    std::vector<std::vector<uint16_t>> codes;
+    for (const std::string &s : script)
+        codes.push_back(script_keys(s.c_str()));
+    return codes;
+}
+
+inline void
+start_script(const std::vector<std::string> &script)
+{
+    start_codes(codes_of(script));
 }
 
 inline std::string
@@ -145,6 +165,14 @@ expect_script_done()
     EXPECT_EQ(fake_keys_left(), 0);
 }
 
+// The analysis, typed: K, Enter at both names, a key at the quit prompt, N, Q as the
+// only answer, a key after "Sorry No Data Entered".
+inline const std::vector<std::string> keyboard_flow = {"k", "\r", "\r", "c", "n", "q\r", " "};
+// The analysis, replayed: B, Enter in the pick-list, keys at both quit prompts, Enter at
+// the report's name, then keys through the listing, statistics (step 6) and histogram
+// (step 7).
+inline const std::vector<std::string> batch_flow = {"b", "\r", "c", "\r", "c", " ", " ", " "};
+
 // Fresh start-up state: no windows, shadows off, defaults, the worksheet picture, a
 // temporary current directory for the files the analysis writes.
 class Help : public testing::Test {
@@ -189,9 +217,48 @@ class Help : public testing::Test {
             win_open(0, 0, 23, 78, 7, 1, 1, 7, 1, " Capability Statistics ", 7, 1, "", 7, 1);
         win_set_shadow(1, 8, 0, 0);
     }
+    // Where F<fkey> had nothing to do it still has nothing: with F<fkey> typed before
+    // each step of at in turn, the screens of the keyboard entry of two values up to the
+    // statistics' first key are those of the same keys with no hook for it at all.
+    void expect_fkey_idle_elsewhere(int fkey, std::initializer_list<size_t> at)
+    {
+        for (size_t f : at) {
+            SCOPED_TRACE(testing::Message() << "F" << fkey << " before step " << f);
+            std::vector<std::vector<uint16_t>> flow = codes_of(keyboard_flow);
+            flow.insert(flow.begin() + static_cast<long>(f), {key_code_fn(fkey)});
+            std::vector<Shot> with[2];
+            for (int hook = 0; hook < 2; hook++) {
+                TearDown();
+                SetUp();
+                if (hook == 0) kbd_set_fkey_hook(fkey, nullptr);
+                open_dialogue();
+                start_codes(flow);
+                analyse_sample_data();
+                with[hook] = shots;
+            }
+            ASSERT_EQ(with[0].size(), with[1].size());
+            for (size_t k = 0; k < with[0].size(); k++)
+                EXPECT_EQ(difference(with[0][k], with[1][k]), "") << "at step " << k;
+        }
+    }
     char old_dir[4096];
     char dir[64];
 };
+
+// ==== The analysis screens ====
+
+// The sample of the statistics and histogram screens: the replayed RUN1.DAT, in place of
+// the fixture's.
+inline void
+write_run1(const std::vector<double> &values)
+{
+    FILE *f = std::fopen("RUN1.DAT", "w");
+    ASSERT_NE(f, nullptr);
+    for (double v : values)
+        std::fprintf(f, "%.17g\n", v);
+    std::fputs("Q\n", f);
+    std::fclose(f);
+}
 
 // ==== Texts and refusals ====
 
@@ -211,14 +278,24 @@ text_measure(const char *text, int *lines_out, int *widest_out)
     *widest_out = widest;
 }
 
+// A text fits the box whole: no more lines than the box holds, none wider.
+inline void
+expect_fits_box(const char *text)
+{
+    int lines, widest;
+    text_measure(text, &lines, &widest);
+    EXPECT_LE(lines, HELP_BOX_MAX_LINES) << text;
+    EXPECT_LE(widest, HELP_BOX_MAX_WIDTH) << text;
+}
+
 inline std::string refusal_fault; // what a pass of fkey_with_refusal found wrong, or ""
 
 // F<fkey> over a patterned screen with the nth allocation refused: either the box shows
-// and the key after it is swallowed, or the key goes to the reader as if there were no
-// box. Either way the screen comes back and nothing is left allocated. Returns whether
-// an allocation was refused.
+// and close, the key after it, is swallowed, or the key goes to the reader as if there
+// were no box. Either way the screen comes back and nothing is left allocated. Returns
+// whether an allocation was refused.
 inline bool
-fkey_with_refusal(long n, int fkey)
+fkey_with_refusal(long n, int fkey, uint16_t close = key_code_for_char('x'))
 {
     fake_reset();
     cursor_shape(0, 6, 7);
@@ -226,7 +303,7 @@ fkey_with_refusal(long n, int fkey)
     std::vector<uint16_t> pattern(plat_screen, plat_screen + PLAT_ROWS * PLAT_COLS);
     long live = mem_live_blocks();
     fake_type(key_code_fn(fkey));
-    fake_type(key_code_for_char('x'));
+    fake_type(close);
     fake_type(key_code_for_char('y'));
     refuse_nth(n);
     int16_t key = kbd_get(0);

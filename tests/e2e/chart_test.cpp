@@ -14,22 +14,6 @@
 static constexpr const char *PTY_KEY_F3 = "\033OR";
 static constexpr int I_TOP = 2, I_BOTTOM = 12, PLOT_LEFT = 16;
 
-// Every cell as the terminal shows it: character and looks.
-static std::vector<std::string>
-cells(Pty *p)
-{
-    std::vector<std::string> all;
-    for (int r = 0; r < 25; r++)
-        for (int c = 0; c < 80; c++) {
-            PtyCell k = pty_cell(p, r, c);
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%d,%d: %u %d %d %d%d%d%d", r, c, k.ch, k.fg, k.bg,
-                          k.bold, k.blink, k.reverse, k.underline);
-            all.push_back(buf);
-        }
-    return all;
-}
-
 // The digits in the I chart's plot, as "observation:digit", from the page's first.
 static std::string
 digits_shown(Pty *p, int first)
@@ -89,15 +73,10 @@ cells_back(Pty *p, const std::vector<std::string> *want)
 {
     return pty_wait(
         p,
-        [](Pty *q, void *arg) { return cells(q) == *static_cast<std::vector<std::string> *>(arg); },
+        [](Pty *q, void *arg) {
+            return pty_cells(q) == *static_cast<std::vector<std::string> *>(arg);
+        },
         const_cast<std::vector<std::string> *>(want), PTY_WAIT);
-}
-
-static bool
-chart_gone(Pty *p, void *)
-{
-    int r, c;
-    return !pty_find(p, "Control chart of the sample", &r, &c);
 }
 
 TEST(ChartE2e, DrawnPagedFlaggedAndRestoredInColourAndInMono)
@@ -108,17 +87,9 @@ TEST(ChartE2e, DrawnPagedFlaggedAndRestoredInColourAndInMono)
         Pty *p = pty_start_at_menu(&opt);
         ASSERT_NE(p, nullptr);
         ASSERT_NO_FATAL_FAILURE(write_sample(p));
-        ASSERT_NO_FATAL_FAILURE(pty_at(p, "choice -->", "a"));
-        ASSERT_NO_FATAL_FAILURE(pty_at(p, "Press the   K   or   B   key now -->", "b"));
-        ASSERT_NO_FATAL_FAILURE(pty_at(p, "FileNames", "\r"));
-        ASSERT_NO_FATAL_FAILURE(pty_at(p, "The ZORVIK Batch Input file is to be: LONG .DAT", " "));
-        ASSERT_NO_FATAL_FAILURE(pty_at(p, "Detailed Output [LONG.out] :", "\r"));
-        ASSERT_NO_FATAL_FAILURE(pty_at(p, "The ZORVIK Output file is to be: LONG.out", " "));
-        ASSERT_NO_FATAL_FAILURE(pty_at(p, "Press a Key to Display a Data Listing...", " "));
-        ASSERT_TRUE(
-            pty_wait_text(p, "Press a Key to Display a 20-Line Data Histogram...", PTY_WAIT));
+        ASSERT_NO_FATAL_FAILURE(pty_walk_to_statistics(p, "LONG"));
         pty_pump(p, 100);
-        const std::vector<std::string> before = cells(p);
+        const std::vector<std::string> before = pty_cells(p);
         const int bells = pty_bells(p);
 
         pty_send(p, PTY_KEY_F3);
@@ -159,7 +130,7 @@ TEST(ChartE2e, DrawnPagedFlaggedAndRestoredInColourAndInMono)
         pty_send(p, PTY_KEY_HOME);
         ASSERT_TRUE(pty_wait_text(p, "observations 0 to 59, page 1 of 3", PTY_WAIT));
         pty_send(p, PTY_KEY_ESC);
-        ASSERT_TRUE(pty_wait(p, chart_gone, nullptr, PTY_WAIT));
+        ASSERT_TRUE(pty_wait_text_gone(p, "Control chart of the sample", PTY_WAIT));
         EXPECT_TRUE(cells_back(p, &before));
         EXPECT_EQ(pty_bells(p), bells);
 
@@ -174,13 +145,7 @@ TEST(ChartE2e, DrawnPagedFlaggedAndRestoredInColourAndInMono)
         EXPECT_TRUE(
             pty_find(p, "Control chart (F3): 12 points fail tests for special", &row, &col));
         pty_send(p, "z");
-        ASSERT_TRUE(pty_wait(
-            p,
-            [](Pty *q, void *) {
-                int r, k;
-                return !pty_find(q, " More figures ", &r, &k);
-            },
-            nullptr, PTY_WAIT));
+        ASSERT_TRUE(pty_wait_text_gone(p, " More figures ", PTY_WAIT));
         EXPECT_TRUE(cells_back(p, &before));
 
         // The analysis goes on as without F3.

@@ -55,13 +55,7 @@ TEST(HelpE2e, F1ShowsTheBoxAndAnyKeyGivesTheScreenBack)
         ASSERT_TRUE(pty_wait_text(p, " Any key goes back ", PTY_WAIT));
         EXPECT_TRUE(pty_find(p, c.title, &row, &col)) << c.title;
         pty_send(p, "z");
-        ASSERT_TRUE(pty_wait(
-            p,
-            [](Pty *q, void *) {
-                int r, k;
-                return !pty_find(q, " Any key goes back ", &r, &k);
-            },
-            nullptr, PTY_WAIT));
+        ASSERT_TRUE(pty_wait_text_gone(p, " Any key goes back ", PTY_WAIT));
         pty_pump(p, 100);
         EXPECT_EQ(rows(p), before);
         EXPECT_EQ(pty_cursor_visible(p), visible);

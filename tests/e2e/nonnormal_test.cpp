@@ -14,22 +14,6 @@ static constexpr const char *PTY_KEY_F2 = "\033OQ";
 // note names it too.
 static constexpr const char *SECOND_TITLE = "\xCD Not normal? \xCD";
 
-// Every cell as the terminal shows it: character and looks.
-static std::vector<std::string>
-cells(Pty *p)
-{
-    std::vector<std::string> all;
-    for (int r = 0; r < 25; r++)
-        for (int c = 0; c < 80; c++) {
-            PtyCell k = pty_cell(p, r, c);
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%d,%d: %u %d %d %d%d%d%d", r, c, k.ch, k.fg, k.bg,
-                          k.bold, k.blink, k.reverse, k.underline);
-            all.push_back(buf);
-        }
-    return all;
-}
-
 // A skewed sample (flatness in mm): the page has all three fits and a Box-Cox suggestion.
 static void
 write_sample(Pty *p)
@@ -43,13 +27,6 @@ write_sample(Pty *p)
         std::fprintf(f, "%.3f\n", x);
     std::fputs("Q\n", f);
     std::fclose(f);
-}
-
-static bool
-box_gone(Pty *p, void *)
-{
-    int r, c;
-    return !pty_find(p, "goes back ", &r, &c);
 }
 
 // The double-line frame around the text: corners on the title's and the note's rows, the
@@ -80,16 +57,9 @@ TEST(NonnormalE2e, SecondPageOpensTurnsBackClosesAndRestores)
     Pty *p = pty_start_at_menu(nullptr);
     ASSERT_NE(p, nullptr);
     ASSERT_NO_FATAL_FAILURE(write_sample(p));
-    ASSERT_NO_FATAL_FAILURE(pty_at(p, "choice -->", "a"));
-    ASSERT_NO_FATAL_FAILURE(pty_at(p, "Press the   K   or   B   key now -->", "b"));
-    ASSERT_NO_FATAL_FAILURE(pty_at(p, "FileNames", "\r"));
-    ASSERT_NO_FATAL_FAILURE(pty_at(p, "The ZORVIK Batch Input file is to be: FLAT", " "));
-    ASSERT_NO_FATAL_FAILURE(pty_at(p, "Detailed Output [FLAT.out] :", "\r"));
-    ASSERT_NO_FATAL_FAILURE(pty_at(p, "The ZORVIK Output file is to be: FLAT.out", " "));
-    ASSERT_NO_FATAL_FAILURE(pty_at(p, "Press a Key to Display a Data Listing...", " "));
-    ASSERT_TRUE(pty_wait_text(p, "Press a Key to Display a 20-Line Data Histogram...", PTY_WAIT));
+    ASSERT_NO_FATAL_FAILURE(pty_walk_to_statistics(p, "FLAT"));
     pty_pump(p, 100);
-    const std::vector<std::string> before = cells(p);
+    const std::vector<std::string> before = pty_cells(p);
 
     // The first page says what PgDn shows; PgDn turns to the second.
     ASSERT_EQ(pty_send(p, PTY_KEY_F2), 0);
@@ -120,15 +90,15 @@ TEST(NonnormalE2e, SecondPageOpensTurnsBackClosesAndRestores)
 
     // Any other key closes the box, from either page, and the screen comes back whole.
     ASSERT_EQ(pty_send(p, "z"), 0);
-    ASSERT_TRUE(pty_wait(p, box_gone, nullptr, PTY_WAIT));
+    ASSERT_TRUE(pty_wait_text_gone(p, "goes back ", PTY_WAIT));
     pty_pump(p, 100);
-    EXPECT_EQ(cells(p), before);
+    EXPECT_EQ(pty_cells(p), before);
     ASSERT_EQ(pty_send(p, PTY_KEY_F2), 0);
     ASSERT_TRUE(pty_wait_text(p, " PgDn: Not normal? ", PTY_WAIT));
     ASSERT_EQ(pty_send(p, PTY_KEY_ENTER), 0);
-    ASSERT_TRUE(pty_wait(p, box_gone, nullptr, PTY_WAIT));
+    ASSERT_TRUE(pty_wait_text_gone(p, "goes back ", PTY_WAIT));
     pty_pump(p, 100);
-    EXPECT_EQ(cells(p), before);
+    EXPECT_EQ(pty_cells(p), before);
 
     // The closing keys went nowhere: the analysis goes on as without F2.
     ASSERT_NO_FATAL_FAILURE(pty_at(p, "Press a Key to Display a 20-Line Data Histogram...", " "));

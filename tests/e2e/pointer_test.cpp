@@ -87,23 +87,6 @@ TEST(PointerE2e, MouseAndPasteOnlyWhereTheTerminalHasThemAndOffAtTheEnd)
     }
 }
 
-namespace {
-struct Sent {
-    size_t from;     // where in the output to look from; moved to the find
-    const char *seq; // the bytes looked for
-};
-} // namespace
-
-static bool
-output_has(Pty *p, void *arg)
-{
-    Sent *s = static_cast<Sent *>(arg);
-    size_t at = pty_output(p).find(s->seq, s->from);
-    if (at == std::string::npos) return false;
-    s->from = at;
-    return true;
-}
-
 // Every way out gives the terminal its mouse and paste back: a stop (and going on takes
 // them again), the end by a signal, a crash.
 TEST(PointerE2e, MouseAndPasteOffOnEveryWayOut)
@@ -114,12 +97,12 @@ TEST(PointerE2e, MouseAndPasteOffOnEveryWayOut)
         ASSERT_NE(p, nullptr);
         size_t before = pty_output(p).size();
         pty_signal(p, sig);
-        Sent off = {before, "\033[?1006l\033[?1000l\033[?2004l"};
-        ASSERT_TRUE(pty_wait(p, output_has, &off, PTY_WAIT));
+        PtySought off = {before, "\033[?1006l\033[?1000l\033[?2004l"};
+        ASSERT_TRUE(pty_wait(p, pty_output_has, &off, PTY_WAIT));
         if (sig == SIGTSTP) {
             pty_signal(p, SIGCONT);
-            Sent on = {off.from, "\033[?1000h\033[?1006h\033[?2004h"};
-            EXPECT_TRUE(pty_wait(p, output_has, &on, PTY_WAIT));
+            PtySought on = {off.from, "\033[?1000h\033[?1006h\033[?2004h"};
+            EXPECT_TRUE(pty_wait(p, pty_output_has, &on, PTY_WAIT));
         } else {
             int status = -1;
             ASSERT_TRUE(pty_wait_exit(p, PTY_WAIT, &status));
@@ -161,13 +144,7 @@ TEST(PointerE2e, AMouseReportChoosesAndMoves)
         ASSERT_TRUE(pty_wait_text(p, "Any key goes back", PTY_WAIT));
         ASSERT_TRUE(pty_find(p, "Any key goes back", &row, &col));
         ASSERT_EQ(pty_send(p, c.click(row, col).c_str()), 0);
-        EXPECT_TRUE(pty_wait(
-            p,
-            [](Pty *q, void *) {
-                int r, k;
-                return !pty_find(q, "Any key goes back", &r, &k);
-            },
-            nullptr, PTY_WAIT));
+        EXPECT_TRUE(pty_wait_text_gone(p, "Any key goes back", PTY_WAIT));
         ASSERT_EQ(pty_send(p, "\033"), 0);
         ASSERT_TRUE(pty_wait(p, pty_menu_shown, nullptr, PTY_WAIT));
         ASSERT_EQ(pty_send(p, "x"), 0);

@@ -374,6 +374,42 @@ pty_walk(Pty *p, const PtyStep *steps)
     }
 }
 
+void
+pty_walk_to_statistics(Pty *p, const char *name)
+{
+    const std::string batch =
+        std::string("The ZORVIK Batch Input file is to be: ") + name + " .DAT";
+    const std::string detailed = std::string("Detailed Output [") + name + ".out] :";
+    const std::string output = std::string("The ZORVIK Output file is to be: ") + name + ".out";
+    const PtyStep steps[] = {
+        {"choice -->", "a"},
+        {"Press the   K   or   B   key now -->", "b"},
+        {"FileNames", "\r"},
+        {batch.c_str(), " "},
+        {detailed.c_str(), "\r"},
+        {output.c_str(), " "},
+        {"Press a Key to Display a Data Listing...", " "},
+        {nullptr, nullptr},
+    };
+    ASSERT_NO_FATAL_FAILURE(pty_walk(p, steps));
+    ASSERT_TRUE(pty_wait_text(p, "Press a Key to Display a 20-Line Data Histogram...", PTY_WAIT));
+}
+
+std::vector<std::string>
+pty_cells(Pty *p)
+{
+    std::vector<std::string> all;
+    for (int r = 0; r < 25; r++)
+        for (int c = 0; c < 80; c++) {
+            PtyCell k = pty_cell(p, r, c);
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%d,%d: %u %d %d %d%d%d%d", r, c, k.ch, k.fg, k.bg,
+                          k.bold, k.blink, k.reverse, k.underline);
+            all.push_back(buf);
+        }
+    return all;
+}
+
 PtyCell
 pty_cell(Pty *p, int row, int col)
 {
@@ -452,6 +488,19 @@ pty_wait_text_at(Pty *p, int row, int col, const char *text, int timeout_ms)
     return pty_wait(p, text_present, &t, timeout_ms);
 }
 
+static bool
+text_absent(Pty *p, void *text)
+{
+    int row, col;
+    return !pty_find(p, static_cast<const char *>(text), &row, &col);
+}
+
+bool
+pty_wait_text_gone(Pty *p, const char *text, int timeout_ms)
+{
+    return pty_wait(p, text_absent, const_cast<char *>(text), timeout_ms);
+}
+
 void
 pty_cursor(Pty *p, int *row_out, int *col_out)
 {
@@ -520,6 +569,16 @@ const std::string &
 pty_output(const Pty *p)
 {
     return p->output;
+}
+
+bool
+pty_output_has(Pty *p, void *sought)
+{
+    PtySought *s = static_cast<PtySought *>(sought);
+    size_t at = p->output.find(s->seq, s->from);
+    if (at == std::string::npos) return false;
+    s->from = at;
+    return true;
 }
 
 static bool

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 constexpr int PTY_WAIT = 5000; // ms: a generous default for any single wait
 
@@ -94,6 +95,8 @@ bool pty_wait(Pty *p, bool (*pred)(Pty *p, void *arg), void *arg, int timeout_ms
 // Waits until text (ASCII or CP437 bytes) is somewhere on the screen / at (row, col).
 bool pty_wait_text(Pty *p, const char *text, int timeout_ms);
 bool pty_wait_text_at(Pty *p, int row, int col, const char *text, int timeout_ms);
+// Waits until text is nowhere on the screen, such as a box's note once the box closed.
+bool pty_wait_text_gone(Pty *p, const char *text, int timeout_ms);
 
 // One wait of a walk through the program: once `shown` is on the screen the program
 // waits there, and `keys` go in.
@@ -104,6 +107,10 @@ struct PtyStep {
 // From the main menu to the first observation prompt: keyboard input recorded in r.dat,
 // the report in r.out, the limits shown.
 extern const PtyStep PTY_TO_OBSERVATIONS[];
+// From the main menu through the batch file NAME.DAT of the working directory, the first
+// the picker lists, to the statistics, where "Press a Key to Display a 20-Line Data
+// Histogram..." waits; a fatal test failure when a step does not come.
+void pty_walk_to_statistics(Pty *p, const char *name);
 // Sends keys once text is on the screen; a fatal test failure when it does not come.
 void pty_at(Pty *p, const char *text, const char *keys);
 // pty_at for every step up to the one whose `shown` is nullptr, stopping at a failure.
@@ -111,6 +118,9 @@ void pty_walk(Pty *p, const PtyStep *steps);
 
 // The screen as it stands.
 PtyCell pty_cell(Pty *p, int row, int col);
+// Every cell of the 80 x 25 screen, character and looks, one string a cell: two screens
+// compare equal when they look the same.
+std::vector<std::string> pty_cells(Pty *p);
 // A row as CP437 bytes ('?' for a glyph outside CP437), all columns.
 std::string pty_row(Pty *p, int row);
 // Row and column of the first occurrence of text on the screen; false when absent.
@@ -129,6 +139,13 @@ int pty_bells(const Pty *p);
 // Bytes the program has sent so far, and all of them.
 long pty_bytes(const Pty *p);
 const std::string &pty_output(const Pty *p);
+// A search of the output for seq from a place on: pty_output_has(p, &sought) holds once
+// seq has been sent there, and moves from to it, so that a next search starts there.
+struct PtySought {
+    size_t from;     // where in the output to look from; moved to the find
+    const char *seq; // the bytes looked for
+};
+bool pty_output_has(Pty *p, void *sought);
 
 // Waits for the child to end and stores its raw waitpid status; on timeout kills it and
 // returns false. The screen keeps what the program left.

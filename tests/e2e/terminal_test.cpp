@@ -301,23 +301,6 @@ TEST(TerminalE2e, BorderStaysBlackAcrossResizes)
     }
 }
 
-namespace {
-struct Sent {
-    size_t from;     // where in the output to look; set to the match when found
-    const char *seq; // the bytes looked for
-};
-} // namespace
-
-static bool
-output_has(Pty *p, void *arg)
-{
-    Sent *s = static_cast<Sent *>(arg);
-    size_t at = pty_output(p).find(s->seq, s->from);
-    if (at == std::string::npos) return false;
-    s->from = at;
-    return true;
-}
-
 // Wherever the program lets the terminal go while the editor's underline cursor is up,
 // the terminal gets its own shape back: at a stop, at the end by a signal or a crash.
 TEST(TerminalE2e, OwnCursorShapeComesBackOnEveryWayOut)
@@ -336,11 +319,11 @@ TEST(TerminalE2e, OwnCursorShapeComesBackOnEveryWayOut)
         if (sig == SIGTSTP) {
             // The terminal's shape back first; then, going on (a child in a session of
             // its own is not even stopped), the underline again.
-            Sent se = {before, "\033[2 q"};
-            ASSERT_TRUE(pty_wait(p, output_has, &se, PTY_WAIT));
+            PtySought se = {before, "\033[2 q"};
+            ASSERT_TRUE(pty_wait(p, pty_output_has, &se, PTY_WAIT));
             pty_signal(p, SIGCONT);
-            Sent ss = {se.from, "\033[3 q"};
-            EXPECT_TRUE(pty_wait(p, output_has, &ss, PTY_WAIT));
+            PtySought ss = {se.from, "\033[3 q"};
+            EXPECT_TRUE(pty_wait(p, pty_output_has, &ss, PTY_WAIT));
             EXPECT_EQ(pty_cursor_shape(p, &blink), 2);
         } else {
             int status = -1;
