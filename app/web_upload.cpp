@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/fmt.h"
 #include "input/csv.h"
 #include "input/numparse.h"
-#include "base/fmt.h"
 #include "platform/platform.h"
 #include "state/run_state.h"
 

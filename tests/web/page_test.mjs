@@ -489,7 +489,10 @@ const noStorage = [
 
 // ==== Upload of numbers ====
 const CSV = 'g1.csv';
-fs.writeFileSync(path.join(tmp, CSV), 'Part;Width\r\n1;12.5\r\n2;"13.25"\r\n3;x4\r\n4;11.75\r\n5;\r\n6;12.125\r\n');
+// A value of 16 digits: stored with more than the recording's 7, it replays as the shell
+// reads it.
+fs.writeFileSync(path.join(tmp, CSV), 'Part;Width\r\n1;12.5\r\n2;"13.25"\r\n3;x4\r\n4;11.75\r\n5;\r\n6;12.125\r\n' +
+                 '7;12.31415926535897\r\n');
 const MIXED = 'm1.dat';
 fs.writeFileSync(path.join(tmp, MIXED), '1\t12.5\n2\t13,5\n3\t11.25\nQ\n');
 const upload = [
@@ -508,7 +511,8 @@ const upload = [
     const told = shellSaid.trim().split('\n').map(l => l.replace('zorvik: ' + path.join(tmp, CSV), CSV));
     check(told.length === 1 && said.split('\n').slice(1).join('\n') === told.join('\n'),
           `the page says:\n${said}\nthe shell:\n${shellSaid}`);
-    check(/^g1\.dat stored: 4 values from column 2 \("Width"\) of g1\.csv\./.test(said), 'the page says: ' + said);
+    check(/^g1\.dat stored: 5 values from column 2 \("Width"\) of g1\.csv\./.test(said), 'the page says: ' + said);
+    check((await download(page, 'g1.dat')).toString().includes('12.31415926535897\n'), 'g1.dat rounds the long value');
     await page.focus('#screen');
     await keys(page, ' ');
     await dialogue(page, batchReplay('g1'));
