@@ -45,6 +45,10 @@ static const char usage_text[] =
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
+    "On the screen: F1 helps at every question and field; F2 shows more figures\n"
+    "on the worksheet and the analysis screens (within and overall indices; PgDn:\n"
+    "fits for data that are not normal); F3 shows the sample's control chart.\n"
+    "\n"
     "Exit status: 0 when done, 1 when a batch file cannot be read or holds no value,\n"
     "2 for a usage error. See zorvik(1).\n";
 
