@@ -153,13 +153,11 @@ static constexpr int NN_BLOCK = 16384;
 
 namespace {
 constexpr int SUM_WEIBULL = 0; // s[0..2] = sum w, sum w d, sum w d^2; w = exp(k (d - d_max))
-constexpr int SUM_BOXCOX_Y = 1; // y = expm1(lambda d) / lambda (d at 0) stored; s[0] = sum y
-constexpr int SUM_SQUARES = 2;  // s[0] = sum (y - c)^2
+constexpr int SUM_BOXCOX = 1;  // e = expm1(lambda d) (d at 0) - shift: s[0] = sum e, s[1] = sum e^2
 
 struct SumJob {
     int kind;
     const double *d;
-    double *y;
     int n;
     double a, b; // k and d_max; lambda; c
     int blocks;
@@ -182,17 +180,13 @@ sum_block(const SumJob *job, int blk)
             s1 += w * d[i];
             s2 += w * d[i] * d[i];
         }
-    } else if (job->kind == SUM_BOXCOX_Y) {
-        const double lambda = job->a;
-        double *y = job->y;
-        for (int i = first; i < last; i++) {
-            y[i] = lambda == 0.0 ? d[i] : std::expm1(lambda * d[i]) / lambda;
-            s0 += y[i];
-        }
     } else {
-        const double c = job->a;
-        for (int i = first; i < last; i++)
-            s0 += (d[i] - c) * (d[i] - c);
+        const double lambda = job->a, shift = job->b;
+        for (int i = first; i < last; i++) {
+            double e = (lambda == 0.0 ? d[i] : std::expm1(lambda * d[i])) - shift;
+            s0 += e;
+            s1 += e * e;
+        }
     }
     double *part = job->parts + 3 * blk;
     part[0] = s0;
@@ -227,13 +221,12 @@ sum_blocks(int n)
 
 // The sums of one kind over d[0..n), into out[0..2].
 static void
-block_sums(const SumPlan *plan, int kind, const double *d, double *y, int n, double a, double b,
+block_sums(const SumPlan *plan, int kind, const double *d, int n, double a, double b,
            double *out)
 {
     SumJob job;
     job.kind = kind;
     job.d = d;
-    job.y = y;
     job.n = n;
     job.a = a;
     job.b = b;
@@ -270,7 +263,7 @@ static WeibullSums
 weibull_sums(const SumPlan *plan, const double *d, int n, double d_max, double k)
 {
     double t[3];
-    block_sums(plan, SUM_WEIBULL, d, nullptr, n, k, d_max, t);
+    block_sums(plan, SUM_WEIBULL, d, n, k, d_max, t);
     return WeibullSums{t[0], t[1], t[2]};
 }
 
@@ -397,13 +390,18 @@ nonnormal_boxcox(double x, double lambda)
 // log-likelihood less its constant -n mean(ln x), since y of x and of x / geomean differ
 // by a factor exp(lambda mean ln x) and a shift. Keeps x^lambda from overflowing.
 static double
-boxcox_profile_d(const SumPlan *plan, const double *d, int n, double lambda, double *y)
+boxcox_profile_d(const SumPlan *plan, const double *d, int n, double lambda)
 {
-    // y once per value: the second pass only squares.
-    double sum[3], ss[3];
-    block_sums(plan, SUM_BOXCOX_Y, d, y, n, lambda, 0.0, sum);
-    block_sums(plan, SUM_SQUARES, y, nullptr, n, sum[0] / n, 0.0, ss);
-    return -0.5 * n * std::log(ss[0] / n);
+    // One pass of e = expm1(lambda d) and e^2, each less e of the middle value d[n / 2]
+    // (the median, d being sorted), so that the difference of the sums keeps its digits
+    // even where nearly all e are alike. The division by lambda comes out of the variance
+    // as the term n ln |lambda|.
+    const double mid = d[n / 2], shift = lambda == 0.0 ? mid : std::expm1(lambda * mid);
+    double t[3];
+    block_sums(plan, SUM_BOXCOX, d, n, lambda, shift, t);
+    const double m = t[0] / n;
+    const double h = -0.5 * n * std::log(std::fmax(t[1] / n - m * m, 0.0));
+    return lambda == 0.0 ? h : h + n * std::log(std::fabs(lambda));
 }
 
 double
@@ -419,7 +417,7 @@ nonnormal_boxcox_loglik(std::span<const double> values, double lambda)
     for (int i = 0; i < n; i++)
         d[i] = std::log(values[i]) - sum_log / n;
     const SumPlan plan = {1, d + 2 * n};
-    double h = boxcox_profile_d(&plan, d, n, lambda, d + n) - sum_log;
+    double h = boxcox_profile_d(&plan, d, n, lambda) - sum_log;
     mem_free(d);
     return h;
 }
@@ -428,15 +426,15 @@ nonnormal_boxcox_loglik(std::span<const double> values, double lambda)
 // (parabolic steps, golden sections where they do not shrink the bracket) over the two
 // cells beside the best grid point, to 1e-8; an end of the range wins when its value is
 // at least the interior's. Assumes one maximum within those cells; a second, higher
-// peak narrower than a cell would go unseen. y: n of scratch.
+// peak narrower than a cell would go unseen.
 static double
-boxcox_lambda(const SumPlan *plan, const double *d, int n, double *y)
+boxcox_lambda(const SumPlan *plan, const double *d, int n)
 {
     const int cells = static_cast<int>((BOXCOX_LAMBDA_MAX - BOXCOX_LAMBDA_MIN) / BOXCOX_GRID);
     int best = 0;
     double best_h = -INFINITY;
     for (int j = 0; j <= cells; j++) {
-        double h = boxcox_profile_d(plan, d, n, BOXCOX_LAMBDA_MIN + j * BOXCOX_GRID, y);
+        double h = boxcox_profile_d(plan, d, n, BOXCOX_LAMBDA_MIN + j * BOXCOX_GRID);
         if (h > best_h) {
             best_h = h;
             best = j;
@@ -473,7 +471,7 @@ boxcox_lambda(const SumPlan *plan, const double *d, int n, double *y)
             step = golden * prev_step;
         }
         double u = std::fabs(step) >= tol1 ? x + step : x + (step > 0.0 ? tol1 : -tol1);
-        double fu = -boxcox_profile_d(plan, d, n, u, y);
+        double fu = -boxcox_profile_d(plan, d, n, u);
         if (fu <= fx) {
             if (u < x)
                 b = x;
@@ -504,7 +502,7 @@ boxcox_lambda(const SumPlan *plan, const double *d, int n, double *y)
     double lambda = x, h = -fx;
     const double ends[2] = {BOXCOX_LAMBDA_MIN, BOXCOX_LAMBDA_MAX};
     for (double end : ends)
-        if (std::fabs(lambda - end) <= 2.0 * BOXCOX_GRID && boxcox_profile_d(plan, d, n, end, y) >= h)
+        if (std::fabs(lambda - end) <= 2.0 * BOXCOX_GRID && boxcox_profile_d(plan, d, n, end) >= h)
             lambda = end;
     return lambda;
 }
@@ -556,7 +554,7 @@ fit_boxcox(const SumPlan *plan, std::span<const double> values, const double *lo
     double *d = scratch;
     for (int i = 0; i < n; i++)
         d[i] = logs[i] - mean_log;
-    f.lambda = boxcox_lambda(plan, d, n, scratch + n);
+    f.lambda = boxcox_lambda(plan, d, n);
     f.lambda_rounded = 0.5 * std::round(2.0 * f.lambda);
     f.lambda_at_edge = f.lambda == BOXCOX_LAMBDA_MIN || f.lambda == BOXCOX_LAMBDA_MAX;
     const double lam = f.lambda;
@@ -708,7 +706,8 @@ nonnormal_fit_threads(std::span<const double> values, const NnLimits *limits, in
     for (int i = 0; i < n; i++)
         sorted[i] = values[i];
     // NaN, which no ordering holds, last: std::sort needs a strict weak order.
-    std::sort(sorted, sorted + n, [](double a, double b) { return a < b || (b != b && a == a); });
+    double *nan_from = std::partition(sorted, sorted + n, [](double x) { return x == x; });
+    std::sort(sorted, nan_from);
     if (n >= 2) {
         fit_normal(values, limits, sorted, &f);
     } else {
