@@ -10,6 +10,7 @@
 #include "stats/figures.h"
 #include "stats/normal.h"
 #include "stats/pool.h"
+#include "stats/sort_values.h"
 
 static constexpr double WEIBULL_REL_TOL = 1e-13; // shape search stops here (1e-10 asked)
 static constexpr int WEIBULL_MAX_ITER = 200;     // Newton/bisection steps, ~45 at most
@@ -649,8 +650,9 @@ sample_status(std::span<const double> values)
     for (double x : values)
         if (!(x > 0.0)) return NN_NOT_POSITIVE;
     if (values.size() < static_cast<size_t>(NONNORMAL_MIN_N)) return NN_TOO_FEW;
+    // ln x of a positive x is finite unless x is infinite.
     for (double x : values)
-        if (!std::isfinite(std::log(x))) return NN_TOO_LARGE;
+        if (!std::isfinite(x)) return NN_TOO_LARGE;
     return NN_OK;
 }
 
@@ -705,9 +707,9 @@ nonnormal_fit_threads(std::span<const double> values, const NnLimits *limits, in
     f.n = n;
     for (int i = 0; i < n; i++)
         sorted[i] = values[i];
-    // NaN, which no ordering holds, last: std::sort needs a strict weak order.
+    // NaN, which no ordering holds, last.
     double *nan_from = std::partition(sorted, sorted + n, [](double x) { return x == x; });
-    std::sort(sorted, nan_from);
+    sort_values(sorted, static_cast<int>(nan_from - sorted), scratch);
     if (n >= 2) {
         fit_normal(values, limits, sorted, &f);
     } else {
