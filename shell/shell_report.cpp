@@ -317,13 +317,27 @@ write_study(FILE *out, const ShellStudy *st)
 
 // ==== Fits for data that are not normal ====
 
+// Threads for the fits' sums: ZORVIK_THREADS where it is a count from 1 to 256, else the
+// processors online, at most 8 (past which a sample of 10^6 values gains nothing).
+static int
+fit_threads()
+{
+    const char *v = std::getenv("ZORVIK_THREADS");
+    char *end = nullptr;
+    long n = v != nullptr && *v != '\0' ? std::strtol(v, &end, 10) : 0;
+    if (end != nullptr && *end == '\0' && n >= 1 && n <= 256) return static_cast<int>(n);
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online < 1 ? 1 : online > 8 ? 8 : static_cast<int>(online);
+}
+
 // --details' "Not normal...": the fits of the n values of obs against the study's limits.
 // Returns 0, or -1 when a write failed or there was no memory for the fits.
 static int
 write_nonnormal(FILE *out, int n, const ShellStudy *st)
 {
     NonnormalFigures f;
-    if (nonnormal_fit(std::span<const double>(obs, static_cast<size_t>(n)), &st->limits, &f) != 0)
+    if (nonnormal_fit_threads(std::span<const double>(obs, static_cast<size_t>(n)), &st->limits,
+                              fit_threads(), &f) != 0)
         return -1;
     return report_nonnormal(out, &f);
 }
@@ -407,7 +421,8 @@ static int
 json_nonnormal(int n, const ShellStudy *st, Teller *t)
 {
     NonnormalFigures f;
-    if (nonnormal_fit(std::span<const double>(obs, static_cast<size_t>(n)), &st->limits, &f) != 0) {
+    if (nonnormal_fit_threads(std::span<const double>(obs, static_cast<size_t>(n)), &st->limits,
+                              fit_threads(), &f) != 0) {
         tell(t, "no memory for the fits for data that are not normal");
         return 1;
     }

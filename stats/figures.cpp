@@ -12,6 +12,7 @@
 #include "stats/cpm_tail.h"
 #include "stats/normal.h"
 #include "stats/quiet_policy.h"
+#include "stats/sort_values.h"
 
 const char *
 figures_why(int status)
@@ -137,8 +138,8 @@ figures_ad_p(double a2_star)
 }
 
 // Two passes: the mean, then the central moments about it (divisor n), so that a sample
-// far from 0 keeps its digits; the ordered copy (std::sort: the values are finite, and
-// a million of them sort four times faster than by qsort) gives the median and the
+// far from 0 keeps its digits; the ordered copy (sort_values: the values are finite)
+// gives the median and the
 // normality test. Domain: one value or more; sums that overflow give FIGURE_TOO_LARGE
 // rather than a NaN. Accuracy: that of the sums, about n x 1e-16 relative.
 int
@@ -146,10 +147,10 @@ figures_sample(std::span<const double> values, double lsl, double usl, SampleFig
 {
     const int n = static_cast<int>(values.size());
     if (n < 1) return -1;
-    double *sorted = static_cast<double *>(mem_malloc(sizeof(double) * values.size()));
+    double *sorted = static_cast<double *>(mem_malloc(sizeof(double) * 2 * values.size()));
     if (sorted == nullptr) return -1;
     std::copy(values.begin(), values.end(), sorted);
-    std::sort(sorted, sorted + values.size());
+    sort_values(sorted, n, sorted + n);
     if (usl < lsl) usl = lsl;
 
     SampleFigures f;

@@ -1,16 +1,22 @@
 #include "stats/nonnormal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+#include <atomic>
 
 #include "base/mem.h"
 #include "stats/figures.h"
 #include "stats/normal.h"
+#include "stats/pool.h"
+#include "stats/sort_values.h"
 
 static constexpr double WEIBULL_REL_TOL = 1e-13; // shape search stops here (1e-10 asked)
 static constexpr int WEIBULL_MAX_ITER = 200;     // Newton/bisection steps, ~45 at most
-static constexpr double BOXCOX_GRID = 0.25;      // coarse scan before the golden section
-static constexpr double BOXCOX_TOL = 1e-7;       // golden-section width (1e-6 asked)
+static constexpr double BOXCOX_GRID = 0.25;      // coarse scan before Brent's search
+static constexpr double BOXCOX_TOL = 1e-8;       // Brent's tolerance: within 2e-8 (1e-6 asked)
+static constexpr int BOXCOX_MAX_ITER = 200;      // Brent's steps, ~15 in practice
 
 const char *
 nonnormal_why(int status)
@@ -139,6 +145,111 @@ fit_lognormal(const double *logs, int n, const NnLimits *lim, NnLognormal *out)
     *out = f;
 }
 
+// ==== Sums in blocks ====
+
+// The long sums go in blocks of a fixed size, each summed alone and the blocks' sums added
+// in block order: the same figures for one thread and for many. Samples of one block
+// stay on the calling thread.
+static constexpr int NN_BLOCK = 16384;
+
+namespace {
+constexpr int SUM_WEIBULL = 0; // s[0..2] = sum w, sum w d, sum w d^2; w = exp(k (d - d_max))
+constexpr int SUM_BOXCOX = 1;  // e = expm1(lambda d) (d at 0) - shift: s[0] = sum e, s[1] = sum e^2
+
+struct SumJob {
+    int kind;
+    const double *d;
+    int n;
+    double a, b; // k and d_max; lambda; c
+    int blocks;
+    double *parts; // 3 per block
+    std::atomic<int> next;
+};
+} // namespace
+
+static void
+sum_block(const SumJob *job, int blk)
+{
+    const int first = blk * NN_BLOCK, last = first + NN_BLOCK < job->n ? first + NN_BLOCK : job->n;
+    const double *d = job->d;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0;
+    if (job->kind == SUM_WEIBULL) {
+        const double k = job->a, d_max = job->b;
+        for (int i = first; i < last; i++) {
+            double w = std::exp(k * (d[i] - d_max));
+            s0 += w;
+            s1 += w * d[i];
+            s2 += w * d[i] * d[i];
+        }
+    } else {
+        const double lambda = job->a, shift = job->b;
+        for (int i = first; i < last; i++) {
+            double e = (lambda == 0.0 ? d[i] : std::expm1(lambda * d[i])) - shift;
+            s0 += e;
+            s1 += e * e;
+        }
+    }
+    double *part = job->parts + 3 * blk;
+    part[0] = s0;
+    part[1] = s1;
+    part[2] = s2;
+}
+
+static void
+sum_task(void *ctx)
+{
+    SumJob *job = static_cast<SumJob *>(ctx);
+    for (;;) {
+        int blk = job->next.fetch_add(1, std::memory_order_relaxed);
+        if (blk >= job->blocks) return;
+        sum_block(job, blk);
+    }
+}
+
+namespace {
+// What the sums need: the thread count and room for the blocks' partial sums.
+struct SumPlan {
+    int threads;
+    double *parts; // 3 per block of the largest n summed
+};
+} // namespace
+
+static int
+sum_blocks(int n)
+{
+    return n <= NN_BLOCK ? 1 : (n + NN_BLOCK - 1) / NN_BLOCK;
+}
+
+// The sums of one kind over d[0..n), into out[0..2].
+static void
+block_sums(const SumPlan *plan, int kind, const double *d, int n, double a, double b,
+           double *out)
+{
+    SumJob job;
+    job.kind = kind;
+    job.d = d;
+    job.n = n;
+    job.a = a;
+    job.b = b;
+    job.blocks = sum_blocks(n);
+    job.parts = plan->parts;
+    job.next.store(0, std::memory_order_relaxed);
+    int helpers = plan->threads - 1;
+    if (helpers > job.blocks - 1) helpers = job.blocks - 1;
+    if (helpers > 0) {
+        int workers = pool_start(helpers);
+        helpers = pool_run(sum_task, &job, helpers < workers ? helpers : workers);
+    }
+    sum_task(&job);
+    if (helpers > 0) pool_wait();
+    out[0] = out[1] = out[2] = 0.0;
+    for (int blk = 0; blk < job.blocks; blk++) {
+        out[0] += job.parts[3 * blk];
+        out[1] += job.parts[3 * blk + 1];
+        out[2] += job.parts[3 * blk + 2];
+    }
+}
+
 // ==== Weibull ====
 
 namespace {
@@ -150,23 +261,18 @@ struct WeibullSums {
 } // namespace
 
 static WeibullSums
-weibull_sums(const double *d, int n, double d_max, double k)
+weibull_sums(const SumPlan *plan, const double *d, int n, double d_max, double k)
 {
-    WeibullSums s = {0.0, 0.0, 0.0};
-    for (int i = 0; i < n; i++) {
-        double w = std::exp(k * (d[i] - d_max));
-        s.s0 += w;
-        s.s1 += w * d[i];
-        s.s2 += w * d[i] * d[i];
-    }
-    return s;
+    double t[3];
+    block_sums(plan, SUM_WEIBULL, d, n, k, d_max, t);
+    return WeibullSums{t[0], t[1], t[2]};
 }
 
 // The score 1/k - sum(w d)/sum(w), which is the likelihood equation's left side.
 static double
-weibull_score_d(const double *d, int n, double d_max, double k)
+weibull_score_d(const SumPlan *plan, const double *d, int n, double d_max, double k)
 {
-    WeibullSums s = weibull_sums(d, n, d_max, k);
+    WeibullSums s = weibull_sums(plan, d, n, d_max, k);
     return 1.0 / k - s.s1 / s.s0;
 }
 
@@ -196,18 +302,19 @@ nonnormal_weibull_score(std::span<const double> values, double k)
 // bracket is below 1e-13 relative. Domain: d not all 0 (d_max > 0). Accuracy: the
 // rounding of the sums, ~n 1e-16 times the root's condition; 1e-10 relative asked.
 static double
-weibull_shape(const double *d, int n, double d_max, double sd, int *iterations_out)
+weibull_shape(const SumPlan *plan, const double *d, int n, double d_max, double sd,
+              int *iterations_out)
 {
     double k = M_PI / (std::sqrt(6.0) * sd);
     double lo = k, hi = k;
     int iter = 0;
-    while (weibull_score_d(d, n, d_max, lo) <= 0.0 && lo > 1e-300)
+    while (weibull_score_d(plan, d, n, d_max, lo) <= 0.0 && lo > 1e-300)
         lo *= 0.5;
-    while (weibull_score_d(d, n, d_max, hi) >= 0.0 && hi < 1e300)
+    while (weibull_score_d(plan, d, n, d_max, hi) >= 0.0 && hi < 1e300)
         hi *= 2.0;
     if (k <= lo || k >= hi) k = 0.5 * (lo + hi);
     for (iter = 0; iter < WEIBULL_MAX_ITER; iter++) {
-        WeibullSums s = weibull_sums(d, n, d_max, k);
+        WeibullSums s = weibull_sums(plan, d, n, d_max, k);
         double mean_w = s.s1 / s.s0;
         double g = 1.0 / k - mean_w;
         if (g == 0.0) break;
@@ -228,7 +335,8 @@ weibull_shape(const double *d, int n, double d_max, double sd, int *iterations_o
 
 // logs: ln x ascending. Scale (mean x^k)^(1/k) from the same scaled sums.
 static void
-fit_weibull(const double *logs, int n, const NnLimits *lim, double *scratch, NnWeibull *out)
+fit_weibull(const SumPlan *plan, const double *logs, int n, const NnLimits *lim, double *scratch,
+            NnWeibull *out)
 {
     NnWeibull f = {};
     double mean, sd;
@@ -242,9 +350,9 @@ fit_weibull(const double *logs, int n, const NnLimits *lim, double *scratch, NnW
     for (int i = 0; i < n; i++)
         d[i] = logs[i] - mean;
     const double d_max = d[n - 1];
-    f.shape = weibull_shape(d, n, d_max, sd, &f.iterations);
+    f.shape = weibull_shape(plan, d, n, d_max, sd, &f.iterations);
     const double k = f.shape;
-    WeibullSums s = weibull_sums(d, n, d_max, k);
+    WeibullSums s = weibull_sums(plan, d, n, d_max, k);
     const double log_scale = mean + d_max + std::log(s.s0 / n) / k;
     f.scale = std::exp(log_scale);
 
@@ -283,17 +391,18 @@ nonnormal_boxcox(double x, double lambda)
 // log-likelihood less its constant -n mean(ln x), since y of x and of x / geomean differ
 // by a factor exp(lambda mean ln x) and a shift. Keeps x^lambda from overflowing.
 static double
-boxcox_profile_d(const double *d, int n, double lambda)
+boxcox_profile_d(const SumPlan *plan, const double *d, int n, double lambda)
 {
-    double sum = 0.0, ss = 0.0;
-    for (int i = 0; i < n; i++)
-        sum += lambda == 0.0 ? d[i] : std::expm1(lambda * d[i]) / lambda;
-    const double m = sum / n;
-    for (int i = 0; i < n; i++) {
-        double y = lambda == 0.0 ? d[i] : std::expm1(lambda * d[i]) / lambda;
-        ss += (y - m) * (y - m);
-    }
-    return -0.5 * n * std::log(ss / n);
+    // One pass of e = expm1(lambda d) and e^2, each less e of the middle value d[n / 2]
+    // (the median, d being sorted), so that the difference of the sums keeps its digits
+    // even where nearly all e are alike. The division by lambda comes out of the variance
+    // as the term n ln |lambda|.
+    const double mid = d[n / 2], shift = lambda == 0.0 ? mid : std::expm1(lambda * mid);
+    double t[3];
+    block_sums(plan, SUM_BOXCOX, d, n, lambda, shift, t);
+    const double m = t[0] / n;
+    const double h = -0.5 * n * std::log(std::fmax(t[1] / n - m * m, 0.0));
+    return lambda == 0.0 ? h : h + n * std::log(std::fabs(lambda));
 }
 
 double
@@ -303,27 +412,30 @@ nonnormal_boxcox_loglik(std::span<const double> values, double lambda)
     double sum_log = 0.0;
     for (double x : values)
         sum_log += std::log(x);
-    double *d = static_cast<double *>(mem_malloc(sizeof(double) * values.size()));
+    const size_t parts = 3 * static_cast<size_t>(sum_blocks(n));
+    double *d = static_cast<double *>(mem_malloc(sizeof(double) * (2 * values.size() + parts)));
     if (d == nullptr) return NAN;
     for (int i = 0; i < n; i++)
         d[i] = std::log(values[i]) - sum_log / n;
-    double h = boxcox_profile_d(d, n, lambda) - sum_log;
+    const SumPlan plan = {1, d + 2 * n};
+    double h = boxcox_profile_d(&plan, d, n, lambda) - sum_log;
     mem_free(d);
     return h;
 }
 
-// lambda maximising the profile: a scan of [-5, 5] in steps of 0.25, then a golden
-// section over the two cells beside the best grid point, to a width of 1e-7; an end of
-// the range wins when its value is at least the interior's. Assumes one maximum within
-// those cells; a second, higher peak narrower than a cell would go unseen.
+// lambda maximising the profile: a scan of [-5, 5] in steps of 0.25, then Brent's search
+// (parabolic steps, golden sections where they do not shrink the bracket) over the two
+// cells beside the best grid point, to 1e-8; an end of the range wins when its value is
+// at least the interior's. Assumes one maximum within those cells; a second, higher
+// peak narrower than a cell would go unseen.
 static double
-boxcox_lambda(const double *d, int n)
+boxcox_lambda(const SumPlan *plan, const double *d, int n)
 {
     const int cells = static_cast<int>((BOXCOX_LAMBDA_MAX - BOXCOX_LAMBDA_MIN) / BOXCOX_GRID);
     int best = 0;
     double best_h = -INFINITY;
     for (int j = 0; j <= cells; j++) {
-        double h = boxcox_profile_d(d, n, BOXCOX_LAMBDA_MIN + j * BOXCOX_GRID);
+        double h = boxcox_profile_d(plan, d, n, BOXCOX_LAMBDA_MIN + j * BOXCOX_GRID);
         if (h > best_h) {
             best_h = h;
             best = j;
@@ -331,28 +443,67 @@ boxcox_lambda(const double *d, int n)
     }
     double a = BOXCOX_LAMBDA_MIN + (best > 0 ? best - 1 : 0) * BOXCOX_GRID;
     double b = BOXCOX_LAMBDA_MIN + (best < cells ? best + 1 : cells) * BOXCOX_GRID;
-    const double r = 0.5 * (std::sqrt(5.0) - 1.0);
-    double c = b - r * (b - a), e = a + r * (b - a);
-    double hc = boxcox_profile_d(d, n, c), he = boxcox_profile_d(d, n, e);
-    while (b - a > BOXCOX_TOL) {
-        if (hc >= he) {
-            b = e;
-            e = c;
-            he = hc;
-            c = b - r * (b - a);
-            hc = boxcox_profile_d(d, n, c);
+    // Brent's minimisation of f = -h; x the best point so far, w the second, v the third.
+    const double golden = 0.5 * (3.0 - std::sqrt(5.0));
+    double x = BOXCOX_LAMBDA_MIN + best * BOXCOX_GRID, w = x, v = x;
+    double fx = -best_h, fw = fx, fv = fx;
+    double step = 0.0, prev_step = 0.0;
+    for (int iter = 0; iter < BOXCOX_MAX_ITER; iter++) {
+        const double mid = 0.5 * (a + b), tol1 = BOXCOX_TOL, tol2 = 2.0 * tol1;
+        if (std::fabs(x - mid) <= tol2 - 0.5 * (b - a)) break;
+        bool parabolic = false;
+        if (std::fabs(prev_step) > tol1) {
+            double r = (x - w) * (fx - fv), q = (x - v) * (fx - fw);
+            double p = (x - v) * q - (x - w) * r;
+            q = 2.0 * (q - r);
+            if (q > 0.0) p = -p;
+            q = std::fabs(q);
+            if (std::fabs(p) < std::fabs(0.5 * q * prev_step) && p > q * (a - x) &&
+                p < q * (b - x)) {
+                prev_step = step;
+                step = p / q;
+                double u = x + step;
+                if (u - a < tol2 || b - u < tol2) step = x < mid ? tol1 : -tol1;
+                parabolic = true;
+            }
+        }
+        if (!parabolic) {
+            prev_step = x < mid ? b - x : a - x;
+            step = golden * prev_step;
+        }
+        double u = std::fabs(step) >= tol1 ? x + step : x + (step > 0.0 ? tol1 : -tol1);
+        double fu = -boxcox_profile_d(plan, d, n, u);
+        if (fu <= fx) {
+            if (u < x)
+                b = x;
+            else
+                a = x;
+            v = w;
+            fv = fw;
+            w = x;
+            fw = fx;
+            x = u;
+            fx = fu;
         } else {
-            a = c;
-            c = e;
-            hc = he;
-            e = a + r * (b - a);
-            he = boxcox_profile_d(d, n, e);
+            if (u < x)
+                a = u;
+            else
+                b = u;
+            if (fu <= fw || w == x) {
+                v = w;
+                fv = fw;
+                w = u;
+                fw = fu;
+            } else if (fu <= fv || v == x || v == w) {
+                v = u;
+                fv = fu;
+            }
         }
     }
-    double lambda = 0.5 * (a + b), h = boxcox_profile_d(d, n, lambda);
+    double lambda = x, h = -fx;
     const double ends[2] = {BOXCOX_LAMBDA_MIN, BOXCOX_LAMBDA_MAX};
     for (double end : ends)
-        if (std::fabs(lambda - end) <= 2.0 * BOXCOX_GRID && boxcox_profile_d(d, n, end) >= h)
+        if (std::fabs(lambda - end) <= 2.0 * BOXCOX_GRID && boxcox_profile_d(plan, d, n, end) >= h)
             lambda = end;
     return lambda;
 }
@@ -390,8 +541,8 @@ value_of(StudyFigure f)
 // values: in the order entered; logs: ln x ascending (u keeps that order). The normal
 // figures of u, Cp to Ppk and the ppm, are the study's of u against the limits' images.
 static void
-fit_boxcox(std::span<const double> values, const double *logs, int n, const NnLimits *lim,
-           double *scratch, NnBoxCox *out)
+fit_boxcox(const SumPlan *plan, std::span<const double> values, const double *logs, int n,
+           const NnLimits *lim, double *scratch, NnBoxCox *out)
 {
     NnBoxCox f = {};
     double mean_log, sd_log;
@@ -404,7 +555,7 @@ fit_boxcox(std::span<const double> values, const double *logs, int n, const NnLi
     double *d = scratch;
     for (int i = 0; i < n; i++)
         d[i] = logs[i] - mean_log;
-    f.lambda = boxcox_lambda(d, n);
+    f.lambda = boxcox_lambda(plan, d, n);
     f.lambda_rounded = 0.5 * std::round(2.0 * f.lambda);
     f.lambda_at_edge = f.lambda == BOXCOX_LAMBDA_MIN || f.lambda == BOXCOX_LAMBDA_MAX;
     const double lam = f.lambda;
@@ -468,13 +619,6 @@ fit_boxcox(std::span<const double> values, const double *logs, int n, const NnLi
 
 // ==== All of it ====
 
-static int
-compare_doubles(const void *a, const void *b)
-{
-    double x = *static_cast<const double *>(a), y = *static_cast<const double *>(b);
-    return (x > y) - (x < y);
-}
-
 // The normal model's A^2, p and overall Ppk, for the suggestion; sorted ascending.
 static void
 fit_normal(std::span<const double> values, const NnLimits *lim, const double *sorted,
@@ -506,8 +650,9 @@ sample_status(std::span<const double> values)
     for (double x : values)
         if (!(x > 0.0)) return NN_NOT_POSITIVE;
     if (values.size() < static_cast<size_t>(NONNORMAL_MIN_N)) return NN_TOO_FEW;
+    // ln x of a positive x is finite unless x is infinite.
     for (double x : values)
-        if (!std::isfinite(std::log(x))) return NN_TOO_LARGE;
+        if (!std::isfinite(x)) return NN_TOO_LARGE;
     return NN_OK;
 }
 
@@ -545,20 +690,26 @@ suggest(const NnLimits *lim, NonnormalFigures *f)
     }
 }
 
-// Cost: one sort, the Weibull root (~10 passes), the Box-Cox scan and section (~75
-// passes of expm1) and the three A^2; about 2 ms for 1100 values.
+// Cost: one sort, the Weibull root (~10 passes of exp), the Box-Cox scan and search (~55
+// passes of expm1) and the three A^2.
 int
-nonnormal_fit(std::span<const double> values, const NnLimits *limits, NonnormalFigures *out)
+nonnormal_fit_threads(std::span<const double> values, const NnLimits *limits, int threads,
+                      NonnormalFigures *out)
 {
     const int n = static_cast<int>(values.size());
-    double *buf = static_cast<double *>(mem_malloc(sizeof(double) * 5 * (values.size() + 1)));
+    const size_t parts = 3 * static_cast<size_t>(sum_blocks(n));
+    double *buf =
+        static_cast<double *>(mem_malloc(sizeof(double) * (5 * (values.size() + 1) + parts)));
     if (buf == nullptr) return -1;
     double *sorted = buf, *scratch = buf + n;
+    const SumPlan plan = {threads < 1 ? 1 : threads, buf + 5 * (values.size() + 1)};
     NonnormalFigures f = {};
     f.n = n;
     for (int i = 0; i < n; i++)
         sorted[i] = values[i];
-    std::qsort(sorted, values.size(), sizeof(double), compare_doubles);
+    // NaN, which no ordering holds, last.
+    double *nan_from = std::partition(sorted, sorted + n, [](double x) { return x == x; });
+    sort_values(sorted, static_cast<int>(nan_from - sorted), scratch);
     if (n >= 2) {
         fit_normal(values, limits, sorted, &f);
     } else {
@@ -572,11 +723,17 @@ nonnormal_fit(std::span<const double> values, const NnLimits *limits, NonnormalF
         for (int i = 0; i < n; i++)
             sorted[i] = std::log(sorted[i]);
         fit_lognormal(sorted, n, limits, &f.lognormal);
-        fit_weibull(sorted, n, limits, scratch, &f.weibull);
-        fit_boxcox(values, sorted, n, limits, scratch, &f.boxcox);
+        fit_weibull(&plan, sorted, n, limits, scratch, &f.weibull);
+        fit_boxcox(&plan, values, sorted, n, limits, scratch, &f.boxcox);
     }
     suggest(limits, &f);
     mem_free(buf);
     *out = f;
     return 0;
+}
+
+int
+nonnormal_fit(std::span<const double> values, const NnLimits *limits, NonnormalFigures *out)
+{
+    return nonnormal_fit_threads(values, limits, 1, out);
 }

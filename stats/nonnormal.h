@@ -109,6 +109,10 @@ struct NonnormalFigures {
 // suggestion: the normal model when its p >= 0.05, otherwise the fit with the least A^2.
 // Returns 0, or -1 leaving *out alone when there is no memory for the sorted copy.
 int nonnormal_fit(std::span<const double> values, const NnLimits *limits, NonnormalFigures *out);
+// The same on `threads` threads, the calling one and the worker pool's: the very same
+// figures for any thread count, the long sums going in fixed blocks added in order.
+int nonnormal_fit_threads(std::span<const double> values, const NnLimits *limits, int threads,
+                          NonnormalFigures *out);
 
 // The Weibull likelihood equation's left side 1/k + mean(ln x) - sum(x^k ln x)/sum(x^k),
 // decreasing in k; its root is the ML shape. For values > 0, k > 0.

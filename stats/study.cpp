@@ -5,6 +5,7 @@
 // Sums of squares past this scale are taken of deviations divided by the largest one,
 // so that values up to the largest double keep a finite deviation.
 static constexpr double STUDY_SCALE_FROM = 1e150;
+static constexpr double STUDY_SCALE_BELOW = 1e-150; // squares of smaller deviations underflow
 
 static StudyFigure
 figure(double v)
@@ -94,15 +95,19 @@ study_moving_ranges(std::span<const double> values, double *mr_out)
         mr_out[i - 1] = std::fabs(values[i] - values[i - 1]);
 }
 
-// Sum of (x - c)^2 as scale^2 * *ss_out, scale 1 unless a deviation passes 1e150: then
-// the largest deviation, so that the sum stays finite for any finite values.
+// Sum of (x - c)^2 as scale^2 * *ss_out, scale 1 unless a deviation passes 1e150 or every
+// one is below 1e-150: then the largest deviation, so that the sum stays finite for any
+// finite values and keeps its digits where the squares would underflow.
 static double
 sum_squares(std::span<const double> values, double c, double *ss_out)
 {
     double big = 0.0;
     for (double v : values)
         big = std::fmax(big, std::fabs(v - c));
-    double scale = big > STUDY_SCALE_FROM && std::isfinite(big) ? big : 1.0;
+    double scale = (big > STUDY_SCALE_FROM || (big < STUDY_SCALE_BELOW && big > 0.0)) &&
+                           std::isfinite(big)
+                       ? big
+                       : 1.0;
     double ss = 0.0;
     for (double v : values) {
         double e = (v - c) / scale;

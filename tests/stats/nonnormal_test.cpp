@@ -371,3 +371,33 @@ TEST(Nonnormal, NoMemoryLeavesTheRecord)
     refuse_none();
     EXPECT_EQ(f.n, -7);
 }
+
+// A sample of many blocks, fitted on 1, 3 and 8 threads: the very same figures, as the
+// browser's single thread must give them.
+TEST(Nonnormal, FiguresDoNotDependOnTheThreadCount)
+{
+    std::vector<double> x(200001);
+    for (size_t i = 0; i < x.size(); i++) {
+        size_t j = (i * 7919) % x.size(); // 7919 is prime to 200001: a shuffled order
+        double p = (j + 0.5) / x.size();
+        x[i] = 50.0 + 0.35 * std::pow(-std::log1p(-p), 1.0 / 1.5);
+    }
+    const NnLimits limits = {1, 49.0, 1, 56.0, 1, 51.0};
+    NonnormalFigures one;
+    ASSERT_EQ(nonnormal_fit_threads(x, &limits, 1, &one), 0);
+    ASSERT_EQ(one.boxcox.status, NN_OK);
+    ASSERT_EQ(one.weibull.status, NN_OK);
+    for (int threads : {3, 8}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        NonnormalFigures f;
+        ASSERT_EQ(nonnormal_fit_threads(x, &limits, threads, &f), 0);
+        EXPECT_EQ(f.weibull.shape, one.weibull.shape);
+        EXPECT_EQ(f.weibull.scale, one.weibull.scale);
+        EXPECT_EQ(f.weibull.iterations, one.weibull.iterations);
+        EXPECT_EQ(f.weibull.idx.ppk, one.weibull.idx.ppk);
+        EXPECT_EQ(f.boxcox.lambda, one.boxcox.lambda);
+        EXPECT_EQ(f.boxcox.ppk, one.boxcox.ppk);
+        EXPECT_EQ(f.boxcox.a2, one.boxcox.a2);
+        EXPECT_EQ(f.suggested, one.suggested);
+    }
+}

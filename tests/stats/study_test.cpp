@@ -235,6 +235,37 @@ TEST(StudyFigures, HugeValuesNeverNaN)
     }
 }
 
+// The four small values and their limits scaled by a power of ten: the sigmas scale with
+// them and the indices stay those of the unscaled table, also where the squares of the
+// deviations underflow (1e-300) or overflow (1e300) a double.
+TEST(StudyFigures, ScaledValuesKeepTheirFigures)
+{
+    const StudyLimits base = {1, 0, 1, 5, 1, 2.5};
+    StudyFigures want;
+    ASSERT_EQ(study_figures(std::span<const double>(small4, 4), &base, &want), 0);
+    for (double scale : {1e-300, 1e-160, 1e-140, 1e160, 1e300}) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        double v[4];
+        for (int i = 0; i < 4; i++)
+            v[i] = small4[i] * scale;
+        const StudyLimits l = {1, 0, 1, 5 * scale, 1, 2.5 * scale};
+        StudyFigures f;
+        ASSERT_EQ(study_figures(std::span<const double>(v, 4), &l, &f), 0);
+        ASSERT_EQ(f.overall.sigma.status, FIGURE_OK);
+        ASSERT_EQ(f.within.sigma.status, FIGURE_OK);
+        EXPECT_NEAR(f.overall.sigma.value / scale, want.overall.sigma.value, 1e-12);
+        EXPECT_NEAR(f.within.sigma.value / scale, want.within.sigma.value, 1e-12);
+        const StudyFigure *got[] = {&f.overall.cp, &f.overall.cpk, &f.within.cpk, &f.cpm,
+                                    &f.overall.ppm_total};
+        const StudyFigure *ref[] = {&want.overall.cp, &want.overall.cpk, &want.within.cpk,
+                                    &want.cpm, &want.overall.ppm_total};
+        for (int k = 0; k < 5; k++) {
+            ASSERT_EQ(got[k]->status, FIGURE_OK) << k;
+            EXPECT_NEAR(got[k]->value, ref[k]->value, 1e-9 * std::fabs(ref[k]->value)) << k;
+        }
+    }
+}
+
 TEST(StudyMovingRanges, LaterObservationCarriesTheRange)
 {
     double mr[3] = {-1, -1, -1};
