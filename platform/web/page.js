@@ -153,6 +153,7 @@ var zorvik = (function () {
     st.setProperty('--ch', h + 'px');
     st.setProperty('--fs', fs.toFixed(2) + 'px');
     st.setProperty('--scale', String(1 / dpr));
+    screen.classList.toggle('scaled', dpr !== 1);
     drawnGlyphs(w, h);
   }
   window.addEventListener('resize', fit);
