@@ -9,52 +9,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
+import { WAIT, Failure, check, rows, waitText, waitCursor } from './screen.mjs';
 
 const [pageDir] = process.argv.slice(2);
-const WAIT = 15000;
-
-class Failure extends Error {}
-function check(ok, what) {
-  if (!ok) throw new Failure(what);
-}
-
-async function rows(page) {
-  return page.$$eval('#screen .row', rs => rs.map(r => r.textContent));
-}
-
-// Waits until the screen shows text (at row, col when given) and the program waits.
-async function waitText(page, text, row, col, wait = WAIT) {
-  const deadline = Date.now() + wait;
-  for (;;) {
-    const rs = await rows(page);
-    const found = row === undefined ? rs.some(r => r.includes(text))
-                                    : rs[row].substr(col, text.length) === text;
-    if (found && await page.evaluate(() => zorvik.waiting())) return;
-    if (Date.now() > deadline)
-      throw new Failure(`waited for ${JSON.stringify(text)}${row === undefined ? '' : ` at ${row},${col}`}; ` +
-                        `the screen holds:\n${rs.join('\n')}`);
-    await page.waitForTimeout(20);
-  }
-}
-
-async function cursorAt(page) {
-  return page.evaluate(() => {
-    const c = document.getElementById('cursor');
-    if (c.hidden) return null;
-    const s = getComputedStyle(document.getElementById('screen'));
-    const cw = parseFloat(s.getPropertyValue('--cw')), ch = parseFloat(s.getPropertyValue('--ch'));
-    return [Math.round((c.offsetTop + c.offsetHeight) / ch) - 1, Math.round(c.offsetLeft / cw)];
-  });
-}
-
-async function waitCursor(page, row, col, wait = WAIT) {
-  const deadline = Date.now() + wait;
-  let at;
-  while ((at = await cursorAt(page)) === null || at[0] !== row || at[1] !== col) {
-    if (Date.now() > deadline) throw new Failure(`cursor at ${at}, not ${row},${col}`);
-    await page.waitForTimeout(20);
-  }
-}
 
 // The middle of the cell (row, col) on the page, in CSS pixels.
 async function cellCentre(page, row, col) {

@@ -38,10 +38,10 @@ export async function rows(page) {
   return page.$$eval('#screen .row', rs => rs.map(r => r.textContent));
 }
 
-// Waits until the screen shows text (at row, col when given) and the program waits for
-// a key, then holds every cell against the program's.
-export async function waitText(page, text, row, col) {
-  const deadline = Date.now() + WAIT;
+// Waits (wait ms at most) until the screen shows text (at row, col when given) and the
+// program waits for a key, then holds every cell against the program's.
+export async function waitText(page, text, row, col, wait = WAIT) {
+  const deadline = Date.now() + wait;
   for (;;) {
     const rs = await rows(page);
     const found = row === undefined ? rs.some(r => r.includes(text))
@@ -66,8 +66,8 @@ export async function cursorAt(page) {
   });
 }
 
-export async function waitCursor(page, row, col) {
-  const deadline = Date.now() + WAIT;
+export async function waitCursor(page, row, col, wait = WAIT) {
+  const deadline = Date.now() + wait;
   let at;
   while ((at = await cursorAt(page)) === null || at[0] !== row || at[1] !== col) {
     if (Date.now() > deadline) throw new Failure(`cursor at ${at}, not ${row},${col}`);
