@@ -39,20 +39,11 @@ tell_too_large(long line, void *ctx)
     remark(static_cast<Remarks *>(ctx), text);
 }
 
-// A cell as the shell shows it: its first 40 bytes, controls as '?'.
 static void
 tell_bad_cell(long line, const char *cell, void *ctx)
 {
-    char shown[48];
-    size_t n = 0;
-    for (; cell[n] != '\0' && n < 40; n++) {
-        unsigned char c = static_cast<unsigned char>(cell[n]);
-        shown[n] = c < 32 || c == 127 ? '?' : static_cast<char>(c);
-    }
-    shown[n] = '\0';
     char text[160];
-    fmt_snprintf(text, sizeof text, "line %ld: '%s%s' is not a number: skipped", line, shown,
-                 cell[n] != '\0' ? "..." : "");
+    csv_bad_cell_text(line, cell, text, sizeof text);
     remark(static_cast<Remarks *>(ctx), text);
 }
 

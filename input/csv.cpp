@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/fmt.h"
 #include "input/numparse.h"
 #include "input/replay.h"
 
@@ -213,4 +214,18 @@ csv_read_all(FILE *f, const CsvColumn *column, ValueBuffer *buf, const CsvHooks 
              char *delimiter_out)
 {
     return read_into(f, column, nullptr, nullptr, 0, buf, hooks, delimiter_out);
+}
+
+void
+csv_bad_cell_text(long line, const char *cell, char *out, size_t size)
+{
+    char shown[48];
+    size_t n = 0;
+    for (; cell[n] != '\0' && n < 40; n++) {
+        unsigned char c = static_cast<unsigned char>(cell[n]);
+        shown[n] = c < 32 || c == 127 ? '?' : static_cast<char>(c);
+    }
+    shown[n] = '\0';
+    fmt_snprintf(out, size, "line %ld: '%s%s' is not a number: skipped", line, shown,
+                 cell[n] != '\0' ? "..." : "");
 }

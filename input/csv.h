@@ -4,6 +4,7 @@
 // hold the delimiter, line breaks and doubled quotes. Each cell of the column that is a
 // number (the observations' grammar, "." as the point, nothing else in the cell) is the
 // next value.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -33,6 +34,11 @@ struct CsvColumn {
     const char *name; // the first line's cell to find (blanks around it ignored) when
                       // number is 0
 };
+
+// The words for a bad cell on line `line`, as both readers' users tell it: "line L: 'CELL'
+// is not a number: skipped", the cell cut to its first 40 bytes and its control bytes shown
+// as '?'. Into out (size bytes, cut to fit).
+void csv_bad_cell_text(long line, const char *cell, char *out, size_t size);
 
 // Reads f from its start (a UTF-8 byte-order mark skipped; f must be seekable) and appends
 // the column's values to values[*count_out ...], up to max of them. With a number, a first

@@ -96,19 +96,12 @@ tell_too_large(long line, void *ctx)
     tell(static_cast<const Teller *>(ctx), "line %ld: a value too large to use is skipped", line);
 }
 
-// A cell is shown as far as a line can carry it: its first 40 bytes, controls as '?'.
 static void
 tell_bad_cell(long line, const char *text, void *ctx)
 {
-    char shown[48];
-    size_t n = 0;
-    for (; text[n] != '\0' && n < 40; n++) {
-        unsigned char c = static_cast<unsigned char>(text[n]);
-        shown[n] = c < 32 || c == 127 ? '?' : static_cast<char>(c);
-    }
-    shown[n] = '\0';
-    tell(static_cast<const Teller *>(ctx), "line %ld: '%s%s' is not a number: skipped", line, shown,
-         text[n] != '\0' ? "..." : "");
+    char said[160];
+    csv_bad_cell_text(line, text, said, sizeof said);
+    tell(static_cast<const Teller *>(ctx), "%s", said);
 }
 
 // Ends the line being built, without the blanks at its end (the window cannot show them).
