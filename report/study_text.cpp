@@ -46,7 +46,8 @@ study_text_within(const StudyFigures *f, MoreFigureSink sink, void *ctx)
         "Within expected outside, ppm",
     };
     put(sink, ctx, "Mean moving range MR-bar", &f->mr_bar, "%.7g");
-    put(sink, ctx, "Within sigma, MR-bar / 1.128", &f->within.sigma, "%.7g");
+    put(sink, ctx, f->within_name != nullptr ? f->within_name : "Within sigma, MR-bar / 1.128",
+        &f->within.sigma, "%.7g");
     put_sigma(&f->within, names, nullptr, sink, ctx);
 }
 

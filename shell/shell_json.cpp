@@ -10,6 +10,7 @@
 
 #include "shell/shell_csv.h"
 #include "shell/shell_html.h"
+#include "shell/shell_json_sub.h"
 
 using Json = nlohmann::ordered_json; // the keys in the order the manual lists them
 
@@ -33,7 +34,7 @@ shell_json_file(const char *name, const CliOptions *opt)
     current = Json::object();
     current["file"] = name;
     current["n"] = 0;
-    for (const char *key : {"mean", "sd", "sd_n1", "min", "max", "limits", "indices", "within",
+    for (const char *key : {"mean", "sd", "sd_n1", "min", "max", "limits", "indices", "subgroups", "within",
                             "overall", "chart", "nonnormal"})
         current[key] = nullptr;
     if (opt->with_alpha) current["bound"] = nullptr;
@@ -164,12 +165,13 @@ shell_json_study(const ShellStudy *st)
         for (int i = 0; i < t->count; i++)
             points.push_back(t->points[i]);
         tests.push_back({{"test", t->test},
-                         {"chart", t->chart == CHART_MR ? "MR" : "I"},
+                         {"chart", chart_name(c, t->chart)},
                          {"points", std::move(points)}});
     }
     current["chart"] = {{"center", chart_figure(c->center)}, {"ucl", chart_figure(c->ucl)},
                         {"lcl", chart_figure(c->lcl)},       {"mr_center", chart_figure(c->mr_bar)},
                         {"mr_ucl", chart_figure(c->mr_ucl)}, {"tests", std::move(tests)}};
+    shell_json_sub(st, &current);
 }
 
 void

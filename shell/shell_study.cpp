@@ -11,6 +11,7 @@ shell_study_limits(const CliOptions *opt, ShellStudy *out)
     StudyLimits *l = &out->limits;
     out->asked = opt->with_lsl || opt->with_usl || opt->with_target;
     out->one_sided = opt->with_lsl != opt->with_usl;
+    shell_sub_options(opt, &out->sub);
     l->has_lsl = l->has_usl = 1;
     l->has_target = 1;
     l->lsl = SHELL_FRESH_LSL;
@@ -35,13 +36,15 @@ int
 shell_study_compute(std::span<const double> values, ShellStudy *st)
 {
     if (study_figures(values, &st->limits, &st->figures) != 0) return -1;
-    return chart_compute(values, &st->chart);
+    if (!st->sub.on && chart_compute(values, &st->chart) != 0) return -1;
+    return shell_sub_compute(values, &st->limits, &st->sub, &st->figures, &st->chart);
 }
 
 void
 shell_study_free(ShellStudy *st)
 {
     chart_free(&st->chart);
+    shell_sub_free(&st->sub);
 }
 
 namespace {

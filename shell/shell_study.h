@@ -5,6 +5,7 @@
 #include <span>
 
 #include "shell/cli.h"
+#include "shell/shell_sub.h"
 #include "stats/chart.h"
 #include "stats/study.h"
 
@@ -18,6 +19,8 @@ struct ShellStudy {
     int asked;              // 1: a limit or a target on the command line
     StudyFigures figures;   // after shell_study_compute
     Chart chart;            // after shell_study_compute; chart_free'd by shell_study_free
+                            // (the X-bar chart with subgroups)
+    ShellSub sub;           // the subgroups and the intervals
 };
 
 // The limits and target of opt into *out (its figures and chart not yet computed). With

@@ -24,15 +24,17 @@ step_sign(double a, double b)
 }
 
 // Of the window of w points ending at i (fewer at the start of the sample), how many lie
-// above hi and how many below lo.
+// above c + k s_j and how many below c - k s_j, s_j = each[j], or s for every point when
+// each is nullptr (the limits then the same doubles as the caller's).
 static void
-count_beyond(std::span<const double> v, int i, int w, double lo, double hi, int *above_out,
-             int *below_out)
+count_beyond(std::span<const double> v, int i, int w, double c, double k, double s,
+             const double *each, int *above_out, int *below_out)
 {
     int above = 0, below = 0;
     for (int j = i - w + 1 < 0 ? 0 : i - w + 1; j <= i; j++) {
-        if (v[j] > hi) above++;
-        if (v[j] < lo) below++;
+        const double sj = each != nullptr ? each[j] : s;
+        if (v[j] > c + k * sj) above++;
+        if (v[j] < c - k * sj) below++;
     }
     *above_out = above;
     *below_out = below;
@@ -43,13 +45,13 @@ count_beyond(std::span<const double> v, int i, int w, double lo, double hi, int 
 // every comparison with them is strict, as is every comparison of neighbours: a point on
 // the centre line is on neither side, equal neighbours neither rise nor fall. The
 // completing point of tests 5 and 6 is the last of the points beyond, so their windows
-// of 3 and 5 end at it and start no earlier than the sample. O(n); no allocation.
-void
-chart_flag_tests(std::span<const double> v, double c, double s, uint16_t *flags_out)
+// of 3 and 5 end at it and start no earlier than the sample. Each point's zones come
+// from its own sigma, each[i], when each is given, else from s. O(n); no allocation.
+static void
+flag_tests(std::span<const double> v, double c, double s, const double *each,
+           uint16_t *flags_out)
 {
     const int n = static_cast<int>(v.size());
-    const double u1 = c + s, u2 = c + 2.0 * s, u3 = c + 3.0 * s;
-    const double l1 = c - s, l2 = c - 2.0 * s, l3 = c - 3.0 * s;
     int above_run = 0, below_run = 0;    // points in a row above / below the centre line
     int up_run = 0, down_run = 0;        // points in a row, each above / below the one before
     int alternate_run = 0;               // points in a row whose steps alternate in sign
@@ -57,6 +59,9 @@ chart_flag_tests(std::span<const double> v, double c, double s, uint16_t *flags_
     int last_step = 0;                   // sign of the step into the previous point
     for (int i = 0; i < n; i++) {
         const double x = v[i];
+        const double si = each != nullptr ? each[i] : s;
+        const double u1 = c + 1.0 * si, u2 = c + 2.0 * si, u3 = c + 3.0 * si;
+        const double l1 = c - 1.0 * si, l2 = c - 2.0 * si, l3 = c - 3.0 * si;
         uint16_t f = 0;
         if (x > u3 || x < l3) f |= test_bit(1);
 
@@ -79,9 +84,9 @@ chart_flag_tests(std::span<const double> v, double c, double s, uint16_t *flags_
         if (alternate_run >= ALTERNATE_RUN) f |= test_bit(4);
 
         int above, below;
-        count_beyond(v, i, T5_WINDOW, l2, u2, &above, &below);
+        count_beyond(v, i, T5_WINDOW, c, 2.0, s, each, &above, &below);
         if ((x > u2 && above >= T5_NEED) || (x < l2 && below >= T5_NEED)) f |= test_bit(5);
-        count_beyond(v, i, T6_WINDOW, l1, u1, &above, &below);
+        count_beyond(v, i, T6_WINDOW, c, 1.0, s, each, &above, &below);
         if ((x > u1 && above >= T6_NEED) || (x < l1 && below >= T6_NEED)) f |= test_bit(6);
 
         inside_run = x > l1 && x < u1 ? inside_run + 1 : 0;
@@ -91,6 +96,27 @@ chart_flag_tests(std::span<const double> v, double c, double s, uint16_t *flags_
 
         flags_out[i] = f;
     }
+}
+
+void
+chart_flag_tests(std::span<const double> v, double c, double s, uint16_t *flags_out)
+{
+    flag_tests(v, c, s, nullptr, flags_out);
+}
+
+void
+chart_flag_tests_each(std::span<const double> v, double c, const double *sigma,
+                      uint16_t *flags_out)
+{
+    flag_tests(v, c, 0.0, sigma, flags_out);
+}
+
+const char *
+chart_name(const Chart *c, int which)
+{
+    if (c->kind == CHART_KIND_IMR) return which == CHART_I ? "I" : "MR";
+    if (which == CHART_I) return "X-bar";
+    return c->kind == CHART_KIND_XBAR_R ? "R" : "S";
 }
 
 int
@@ -200,14 +226,21 @@ chart_compute(std::span<const double> values, Chart *out)
     for (int i = 1; i < n; i++)
         if (mr[i] > out->mr_ucl) flags[i] |= CHART_MR_BIT;
 
+    chart_list_fired(out, points);
+    return 0;
+}
+
+void
+chart_list_fired(Chart *c, int *points)
+{
     int used = 0;
+    c->fired_count = 0;
     for (int k = 1; k <= CHART_TESTS + 1; k++) {
         const bool on_mr = k > CHART_TESTS;
-        int count = list_flagged(flags, n, on_mr ? CHART_MR_BIT : test_bit(k), points + used);
+        int count = list_flagged(c->flags, c->n, on_mr ? CHART_MR_BIT : test_bit(k), points + used);
         if (count == 0) continue;
-        out->fired[out->fired_count++] =
+        c->fired[c->fired_count++] =
             ChartFired{on_mr ? 1 : k, on_mr ? CHART_MR : CHART_I, count, points + used};
         used += count;
     }
-    return 0;
 }

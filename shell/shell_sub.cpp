@@ -1,0 +1,80 @@
+#include "shell/shell_sub.h"
+
+#include <cstring>
+
+#include "shell/cli.h"
+#include "stats/study.h"
+
+void
+shell_sub_options(const CliOptions *opt, ShellSub *out)
+{
+    std::memset(out, 0, sizeof *out);
+    out->on = opt->subgroup > 0 || opt->subgroup_column != nullptr;
+    out->size = opt->subgroup;
+    out->method = opt->within == CLI_WITHIN_RBAR   ? SUBGROUP_RBAR
+                  : opt->within == CLI_WITHIN_SBAR ? SUBGROUP_SBAR
+                                                   : SUBGROUP_POOLED;
+    out->chart_asked = opt->chart;
+    out->level = opt->confidence;
+}
+
+const char *
+shell_sub_method_name(const ShellSub *sub)
+{
+    if (!sub->on) return "mr";
+    static const char *const names[3] = {"pooled", "rbar", "sbar"};
+    return names[sub->method];
+}
+
+// How the report names the within sigma of each estimator.
+static const char *const within_names[3] = {
+    "Within sigma, pooled Sp / c4(d + 1)",
+    "Within sigma, R-bar / d2",
+    "Within sigma, S-bar / c4",
+};
+
+int
+shell_sub_compute(std::span<const double> values, const StudyLimits *limits, ShellSub *sub,
+                  StudyFigures *f, Chart *chart)
+{
+    const int n = static_cast<int>(values.size());
+    sub->within_nu = n - 1.0;
+    if (sub->on) {
+        const int rc = sub->starts != nullptr
+                           ? subgroup_from_starts(sub->starts, sub->start_count, n, &sub->groups)
+                           : subgroup_consecutive(n, sub->size, &sub->groups);
+        if (rc != 0) return -1;
+        SubgroupStats stats;
+        if (subgroup_stats(values, &sub->groups, &stats) != 0) return -1;
+        subgroup_within(&stats, &sub->groups, sub->method, &sub->within);
+        study_sigma(f->mean, sub->within.status, sub->within.sigma, limits, &f->within);
+        f->within_name = within_names[sub->method];
+        sub->within_nu = sub->within.nu;
+        const int modal = sub->groups.sizes[sub->groups.modal].n;
+        sub->kind = sub->chart_asked == 's'   ? SUBGROUP_CHART_S
+                    : sub->chart_asked == 'r' ? SUBGROUP_CHART_R
+                    : modal <= SUBGROUP_R_UP_TO ? SUBGROUP_CHART_R
+                                                : SUBGROUP_CHART_S;
+        SubgroupChart sc;
+        const int status = sub->within.status;
+        const int rc2 = subgroup_chart(&stats, &sub->groups, f->mean, status,
+                                       status == FIGURE_OK ? sub->within.sigma : 0.0, sub->kind,
+                                       &sc);
+        subgroup_stats_free(&stats);
+        if (rc2 != 0) return -1;
+        chart_free(chart);
+        *chart = sc.chart;
+        sub->means = sc.means;
+        sub->limits = sc.limits;
+    }
+    interval_study(f, sub->within_nu, limits->has_target, limits->target, sub->level, &sub->ci);
+    return 0;
+}
+
+void
+shell_sub_free(ShellSub *sub)
+{
+    subgroup_free(&sub->groups);
+    sub->means = nullptr;
+    sub->limits = nullptr;
+}
