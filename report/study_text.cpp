@@ -118,8 +118,7 @@ study_text_tests(const Chart *c, MoreFigureSink sink, void *ctx)
     for (int k = 0; c->status == FIGURE_OK && k < c->fired_count; k++) {
         const ChartFired *t = &c->fired[k];
         char name[32];
-        fmt_snprintf(name, sizeof name, "%s chart, test %d", t->chart == CHART_MR ? "MR" : "I",
-                     t->test);
+        fmt_snprintf(name, sizeof name, "%s chart, test %d", chart_name(c, t->chart), t->test);
         // Every point of the sample may be flagged: the list is as long as it must be.
         size_t room = static_cast<size_t>(t->count) * 12 + 1;
         char *points = static_cast<char *>(mem_malloc(room));
@@ -160,7 +159,9 @@ report_study(FILE *out, const StudyShown *shown, const StudyFigures *f, const Ch
                      shown->target_is_midpoint ? "%.7g, midway between the limits" : "%.7g",
                      l->target);
     more_figures_section_line("Target", l->has_target ? value : "none", &w);
+    if (shown->sub != nullptr) interval_text_subgroups(shown->sub, more_figures_section_line, &w);
     study_text_figures(f, more_figures_section_line, &w);
+    if (shown->ci != nullptr) interval_text_study(shown->ci, more_figures_section_line, &w);
     study_text_tests(c, more_figures_section_line, &w);
     return more_figures_section_end(&w);
 }

@@ -5,6 +5,7 @@
 // or a reason) so that a name and its value fit one line of the box.
 #include <cstdio>
 
+#include "report/interval_text.h"
 #include "report/more_figures.h"
 #include "stats/chart.h"
 #include "stats/study.h"
@@ -29,6 +30,8 @@ void study_text_tests(const Chart *c, MoreFigureSink sink, void *ctx);
 struct StudyShown {
     const StudyLimits *limits;
     int target_is_midpoint; // 1 when the target was not given but taken between the limits
+    const SubgroupShown *sub; // the subgroups, or nullptr for individual values
+    const StudyCis *ci;       // the intervals, or nullptr
 };
 
 // "Capability..." and the limits, the figures and the tests as "name = value" lines, an

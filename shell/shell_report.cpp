@@ -304,7 +304,10 @@ static int
 write_study(FILE *out, const ShellStudy *st)
 {
     if (!st->asked) return 0;
-    StudyShown shown = {&st->limits, st->target_is_midpoint};
+    const ShellSub *sub = &st->sub;
+    SubgroupShown groups = {&sub->groups, &sub->within, sub->kind, sub->limits, st->chart.center};
+    StudyShown shown = {&st->limits, st->target_is_midpoint, sub->on ? &groups : nullptr,
+                        sub->ci.level > 0.0 ? &sub->ci : nullptr};
     return report_study(out, &shown, &st->figures, &st->chart);
 }
 
