@@ -481,6 +481,7 @@ report_one(const char *path, const CliOptions *opt, FILE *out, FILE *err)
         tell(&teller, "no memory for the capability study");
         return 1;
     }
+    shell_sub_notes(&st.sub, tell_line, &teller);
     Worksheet w;
     worksheet_figures(&s, opt, &st, &w);
     int rc =

@@ -12,6 +12,7 @@ shell_study_limits(const CliOptions *opt, ShellStudy *out)
     out->asked = opt->with_lsl || opt->with_usl || opt->with_target;
     out->one_sided = opt->with_lsl != opt->with_usl;
     shell_sub_options(opt, &out->sub);
+    out->asked = out->asked || out->sub.on; // subgroups ask for the study as limits do
     l->has_lsl = l->has_usl = 1;
     l->has_target = 1;
     l->lsl = SHELL_FRESH_LSL;

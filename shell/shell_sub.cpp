@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/fmt.h"
 #include "shell/cli.h"
 #include "stats/study.h"
 
@@ -69,6 +70,27 @@ shell_sub_compute(std::span<const double> values, const StudyLimits *limits, She
     }
     interval_study(f, sub->within_nu, limits->has_target, limits->target, sub->level, &sub->ci);
     return 0;
+}
+
+void
+shell_sub_notes(const ShellSub *sub, ShellSubLine line, void *ctx)
+{
+    const Subgroups *g = &sub->groups;
+    if (!sub->on || g->count == 0) return;
+    char text[160];
+    const int last = subgroup_size(g, g->count - 1);
+    if (sub->size > 0 && last < sub->size && g->count > 1) {
+        fmt_snprintf(text, sizeof text, "the last subgroup holds %d value%s, the others %d", last,
+                     last == 1 ? "" : "s", sub->size);
+        line(text, ctx);
+    }
+    if (g->ones == g->count) {
+        line("every subgroup holds one value: no within sigma, no limits", ctx);
+    } else if (g->ones > 0) {
+        fmt_snprintf(text, sizeof text, "%d subgroup%s of one value left out of the within sigma",
+                     g->ones, g->ones == 1 ? "" : "s");
+        line(text, ctx);
+    }
 }
 
 void

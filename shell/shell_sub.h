@@ -37,5 +37,9 @@ void shell_sub_options(const CliOptions *opt, ShellSub *out);
 int shell_sub_compute(std::span<const double> values, const StudyLimits *limits, ShellSub *sub,
                       StudyFigures *f, Chart *chart);
 void shell_sub_free(ShellSub *sub);
+// What the subgroups leave out or cut short, one line each ("the last subgroup holds 3
+// values, the others 5"), after shell_sub_compute.
+using ShellSubLine = void (*)(const char *line, void *ctx);
+void shell_sub_notes(const ShellSub *sub, ShellSubLine line, void *ctx);
 // "pooled", "rbar", "sbar" or "mr".
 const char *shell_sub_method_name(const ShellSub *sub);

@@ -4,6 +4,7 @@ mpmath (30 digits) and scipy, independently of the program's code: d2, d3 by nes
 quadrature of the range's distribution, c4 from the gamma function, the within sigma of
 subgroups of unequal sizes by the three estimators, and the confidence intervals.
 Usage: subgroup_ref.py (prints the values the tests hold)."""
+import functools
 import math
 
 import mpmath as mp
@@ -16,10 +17,12 @@ def phi(x):
     return mp.ncdf(x)
 
 
+@functools.lru_cache(maxsize=None)
 def d2(n):
     return 2 * mp.quad(lambda x: 1 - phi(x) ** n - phi(-x) ** n, [0, 4, 8, 14])
 
 
+@functools.lru_cache(maxsize=None)
 def d3(n):
     dens = lambda x: mp.npdf(x)
     def above(w):
@@ -42,22 +45,23 @@ def main():
         print(n, mp.nstr(d2(n), 20), mp.nstr(c4(n), 20))
     print("c4(1e6 + 1)", mp.nstr(c4(10 ** 6 + 1), 20))
 
-    # Unequal sizes: 4, 3, 5, 1 and 2 values.
+    # Unequal sizes: 4, 3, 5, 1 and 2 values, in 30-digit arithmetic from the decimals.
     groups = [[10.2, 9.8, 10.5, 10.1], [9.7, 10.4, 10.0], [10.3, 9.9, 10.6, 10.2, 9.6],
               [10.8], [10.1, 9.5]]
-    k = [g for g in groups if len(g) > 1]
-    sd = lambda g: math.sqrt(sum((x - sum(g) / len(g)) ** 2 for x in g) / (len(g) - 1))
+    k = [[mp.mpf(repr(v)) for v in g] for g in groups if len(g) > 1]
+
+    def sd(g):
+        m = sum(g) / len(g)
+        return mp.sqrt(sum((x - m) ** 2 for x in g) / (len(g) - 1))
     d = sum(len(g) - 1 for g in k)
-    sp = math.sqrt(sum((len(g) - 1) * sd(g) ** 2 for g in k) / d)
-    pooled = sp / float(c4(d + 1))
-    f = [float(d2(len(g)) ** 2 / d3(len(g)) ** 2) for g in k]
-    rbar = sum(fi * (max(g) - min(g)) / float(d2(len(g))) for fi, g in zip(f, k)) / sum(f)
-    h = [float(c4(len(g)) ** 2 / (1 - c4(len(g)) ** 2)) for g in k]
-    sbar = sum(hi * sd(g) / float(c4(len(g))) for hi, g in zip(h, k)) / sum(h)
-    nbar = sum(len(g) for g in k) / len(k)
-    print("unequal: sp %.17g pooled %.17g rbar %.17g sbar %.17g" % (sp, pooled, rbar, sbar))
-    print("nu: pooled %d rbar %.17g sbar %.17g (f 0.94 at n-bar %.3g)" % (
-        d, 0.9 * len(k) * (nbar - 1), 0.94 * len(k) * (nbar - 1), nbar))
+    sp = mp.sqrt(sum((len(g) - 1) * sd(g) ** 2 for g in k) / d)
+    pooled = sp / c4(d + 1)
+    f = [d2(len(g)) ** 2 / d3(len(g)) ** 2 for g in k]
+    rbar = sum(fi * (max(g) - min(g)) / d2(len(g)) for fi, g in zip(f, k)) / sum(f)
+    h = [c4(len(g)) ** 2 / (1 - c4(len(g)) ** 2) for g in k]
+    sbar = sum(hi * sd(g) / c4(len(g)) for hi, g in zip(h, k)) / sum(h)
+    print("unequal: sp", mp.nstr(sp, 20), "pooled", mp.nstr(pooled, 20), "rbar", mp.nstr(rbar, 20),
+          "sbar", mp.nstr(sbar, 20))
 
     # Intervals: the 75-value study at 90 %, and a one-sided case at 95 %.
     def chi2_ci(c, nu, level):
