@@ -31,7 +31,7 @@ interval_text_subgroups(const SubgroupShown *s, MoreFigureSink sink, void *ctx)
         sink("Mean deviation S-bar", value, ctx);
         fmt_snprintf(value, sizeof value, "%.7g", w->pooled);
         sink("Pooled deviation Sp", value, ctx);
-        fmt_snprintf(value, sizeof value, "%.6g", w->nu);
+        fmt_snprintf(value, sizeof value, "%.7g", w->nu);
         sink("Within sigma's degrees of freedom nu", value, ctx);
     }
     if (s->limits == nullptr) return;
@@ -67,7 +67,7 @@ interval_text_study(const StudyCis *ci, MoreFigureSink sink, void *ctx)
         if (r.x->status != FIGURE_OK) continue;
         char name[64], value[VALUE_ROOM];
         fmt_snprintf(name, sizeof name, "%s, %.4g %% interval", r.name, 100.0 * ci->level);
-        fmt_snprintf(value, sizeof value, "%.4g to %.4g (nu %.6g, %s)", r.x->lower, r.x->upper,
+        fmt_snprintf(value, sizeof value, "%.4g to %.4g (nu %.7g, %s)", r.x->lower, r.x->upper,
                      r.x->nu, r.x->method);
         sink(name, value, ctx);
     }
