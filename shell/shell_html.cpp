@@ -15,6 +15,7 @@
 #include "base/fmt.h"
 #include "shell/html_doc.h"
 #include "shell/html_plot.h"
+#include "shell/html_subgroup.h"
 #include "stats/figures.h"
 #include "stats/sample.h"
 
@@ -575,7 +576,11 @@ shell_html_page(const ShellJson *file, std::span<const double> values, time_t wh
         put_tables(o, file);
         put_nonnormal(o, file);
         put_histogram(o, file, values, id);
-        put_chart(o, file, values, id);
+        html_subgroup_intervals(o, file);
+        if (html_subgroup_on(file))
+            html_subgroup_chart(o, file, values, id);
+        else
+            put_chart(o, file, values, id);
         put_tests(o, file);
     }
     put_warnings(o, file);
@@ -620,6 +625,7 @@ svg .cl { stroke: #555; stroke-width: 0.8; stroke-dasharray: 3 2; }
 svg .cl.center, svg .cl.mr_center { stroke: #080; stroke-dasharray: none; }
 svg .cl.ucl, svg .cl.lcl, svg .cl.mr_ucl { stroke: #c00; }
 svg .cllabel { font-size: 8px; }
+svg .steps { fill: none; }
 svg .series { fill: none; stroke: #246; stroke-width: 0.8; }
 svg .flag { fill: #d00; stroke: #fff; stroke-width: 0.5; }
 svg .flagno { fill: #d00; font-size: 8px; font-weight: bold; }

@@ -1,5 +1,6 @@
 // The shell's subgroups and intervals: the options, the JSON and text they add, and what
 // standard error says of a short last subgroup and of subgroups of one value.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -225,4 +226,28 @@ TEST(ShellSub, SubgroupsOfOneValue)
     Json twenty = Json::parse(again.out, nullptr, false);
     ASSERT_TRUE(twenty.is_array() && twenty.size() == 1u);
     EXPECT_EQ(all[0]["within"]["sigma"], twenty[0]["within"]["sigma"]);
+}
+
+// The page: the X-bar and R chart in place of the individuals chart, one point per
+// subgroup, the limits of the short last subgroup stepping out; the intervals' table with
+// the JSON's own figures; none of it with --confidence 0.
+TEST(ShellSub, HtmlPage)
+{
+    Report r = report(sample23(), {"--subgroup", "5", "--lsl", "49", "--usl", "51", "--format",
+                                   "html"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string &h = r.out;
+    EXPECT_NE(h.find("aria-label=\"X-bar and R chart\""), std::string::npos);
+    EXPECT_EQ(h.find("aria-label=\"Individuals and moving-range chart\""), std::string::npos);
+    EXPECT_NE(h.find("class=\"cl ucl steps\""), std::string::npos);
+    const size_t at = h.find("class=\"series xbar\" points=\"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string pts = h.substr(at, h.find('"', at + 28) - at);
+    EXPECT_EQ(std::count(pts.begin(), pts.end(), ','), 5); // five subgroup means
+    for (const char *key : {"data-key=\"within.cpk_ci.lower\"", "data-key=\"overall.cpm_ci.nu\"",
+                            "data-key=\"within.cp_ci.upper\""})
+        EXPECT_NE(h.find(key), std::string::npos) << key;
+    r = report(sample23(), {"--subgroup", "5", "--lsl", "49", "--usl", "51", "--format", "html",
+                            "--confidence", "0"});
+    EXPECT_EQ(r.out.find("class=\"intervals\""), std::string::npos);
 }
