@@ -253,16 +253,10 @@ subgroup_stats_free(SubgroupStats *s)
 
 // Method: per subgroup the mean of its values, then the sum of squares about it (two
 // passes over a few values: no cancellation), max - min. Accuracy: a few ulps of each.
-int
-subgroup_stats(std::span<const double> values, const Subgroups *g, SubgroupStats *out)
+void
+subgroup_stats_into(std::span<const double> values, const Subgroups *g, double *mean_out,
+                    double *range_out, double *sd_out)
 {
-    std::memset(out, 0, sizeof *out);
-    void *block = mem_malloc(3 * static_cast<size_t>(g->count) * sizeof(double));
-    if (block == nullptr) return -1;
-    out->block = block;
-    out->mean = static_cast<double *>(block);
-    out->range = out->mean + g->count;
-    out->sd = out->range + g->count;
     const double *v = values.data();
     for (int i = 0; i < g->count; i++) {
         const int a = g->start[i], n = g->start[i + 1] - a;
@@ -276,10 +270,23 @@ subgroup_stats(std::span<const double> values, const Subgroups *g, SubgroupStats
         double ss = 0.0;
         for (int j = a; j < a + n; j++)
             ss += (v[j] - m) * (v[j] - m);
-        out->mean[i] = m;
-        out->range[i] = hi - lo;
-        out->sd[i] = n > 1 ? std::sqrt(ss / (n - 1)) : 0.0;
+        mean_out[i] = m;
+        range_out[i] = hi - lo;
+        sd_out[i] = n > 1 ? std::sqrt(ss / (n - 1)) : 0.0;
     }
+}
+
+int
+subgroup_stats(std::span<const double> values, const Subgroups *g, SubgroupStats *out)
+{
+    std::memset(out, 0, sizeof *out);
+    void *block = mem_malloc(3 * static_cast<size_t>(g->count) * sizeof(double));
+    if (block == nullptr) return -1;
+    out->block = block;
+    out->mean = static_cast<double *>(block);
+    out->range = out->mean + g->count;
+    out->sd = out->range + g->count;
+    subgroup_stats_into(values, g, out->mean, out->range, out->sd);
     return 0;
 }
 

@@ -65,6 +65,9 @@ struct SubgroupStats {
 // Returns 0, or -1 with *out zeroed without memory. Values must be finite.
 int subgroup_stats(std::span<const double> values, const Subgroups *g, SubgroupStats *out);
 void subgroup_stats_free(SubgroupStats *s);
+// The same figures into arrays of the caller's (g->count entries each).
+void subgroup_stats_into(std::span<const double> values, const Subgroups *g, double *mean_out,
+                         double *range_out, double *sd_out);
 
 // The within sigma of subgroups by one estimator, with the degrees of freedom its
 // intervals take.

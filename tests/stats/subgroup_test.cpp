@@ -1,4 +1,5 @@
 #include "stats/subgroup.h"
+#include "stats/subgroup_price.h"
 
 #include <cmath>
 #include <random>
@@ -369,4 +370,51 @@ TEST(SubgroupChart, EachMeanAgainstItsOwnLimits)
     chart_flag_tests_each(v, 0.0, sigma, flags);
     EXPECT_EQ(flags[1] & 1u, 1u);
     EXPECT_EQ(flags[2] & 1u, 0u);
+}
+
+// ==== The price's count ====
+
+// A stable sample's count for the price is the data chart's own: the subgroups whose flags
+// hold a chosen test, for every estimator, chart and set, sizes equal or not; with known
+// limits, the chart of centre 0 and sigma 1.
+TEST(SubgroupPrice, CountIsTheChartsOwn)
+{
+    std::mt19937_64 gen(2029);
+    std::normal_distribution<double> z(0.0, 1.0);
+    const int starts[6] = {0, 5, 10, 13, 18, 23};
+    const uint16_t sets[3] = {0x0001, 0x0033, 0x00FF | CHART_MR_BIT};
+    for (int rep = 0; rep < 120; rep++) {
+        const int total = 40 + rep % 17;
+        std::vector<double> v(total);
+        for (double &x : v)
+            x = z(gen) + (rep % 4 == 0 ? 0.04 * (&x - v.data()) : 0.0);
+        Subgroups g;
+        if (rep % 2 == 0)
+            ASSERT_EQ(subgroup_consecutive(total, 2 + rep % 7, &g), 0);
+        else
+            ASSERT_EQ(subgroup_from_starts(starts, 6, total, &g), 0);
+        const int method = rep % 3, kind = rep % 5 == 0 ? SUBGROUP_CHART_S : SUBGROUP_CHART_R;
+        const int known = rep % 6 == 5;
+        SubgroupStats s;
+        ASSERT_EQ(subgroup_stats(v, &g, &s), 0);
+        SubgroupWithin w;
+        subgroup_within(&s, &g, method, &w);
+        SubgroupChart c;
+        ASSERT_EQ(subgroup_chart(&s, &g, known ? 0.0 : mean_of(v), FIGURE_OK,
+                                 known ? 1.0 : w.sigma, kind, &c),
+                  0);
+        std::vector<double> scratch;
+        for (uint16_t tests : sets) {
+            SubgroupPrice p = {&g, method, kind, tests, known};
+            scratch.assign(static_cast<size_t>(subgroup_price_scratch(&p)), 0.0);
+            int want = 0;
+            for (int i = 0; i < g.count; i++)
+                want += (c.chart.flags[i] & tests) != 0;
+            ASSERT_EQ(subgroup_price_count(v.data(), &p, scratch.data()), want)
+                << "replication " << rep << ", set " << tests;
+        }
+        subgroup_chart_free(&c);
+        subgroup_stats_free(&s);
+        subgroup_free(&g);
+    }
 }
