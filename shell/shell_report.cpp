@@ -20,11 +20,13 @@
 #include "report/listing.h"
 #include "input/replay.h"
 #include "input/values.h"
+#include "shell/shell_conclude.h"
 #include "shell/shell_html.h"
 #include "shell/shell_json.h"
 #include "shell/shell_study.h"
 #include "shell/shell_nonnormal.h"
 #include "base/fmt.h"
+#include "base/mem.h"
 #include "platform/platform.h"
 #include "report/more_figures.h"
 #include "report/nonnormal_text.h"
@@ -299,13 +301,39 @@ tell_one_sided(const ShellStudy *st, const Teller *t)
          st->limits.has_lsl ? "a lower" : "an upper");
 }
 
-// The "Capability..." section of the study, when the command line gives a limit or target.
+static int fit_threads();
+static void tell_conclusion(const ShellConclusion *c, const Teller *t);
+
+// The "Capability..." section of the study, when the command line gives a limit or target,
+// led by the fits' headline where the normal model is rejected. Returns 0, or -1 when a
+// write failed or there was no memory for the fits.
 static int
-write_study(FILE *out, const ShellStudy *st)
+write_study(FILE *out, int n, const CliOptions *opt, const ShellStudy *st, const Teller *t)
 {
     if (!st->asked) return 0;
-    StudyShown shown = {&st->limits, st->target_is_midpoint};
-    return report_study(out, &shown, &st->figures, &st->chart);
+    ShellConclusion *c = static_cast<ShellConclusion *>(mem_malloc(sizeof *c));
+    if (c == nullptr ||
+        shell_conclude(std::span<const double>(obs, static_cast<size_t>(n)), opt, st,
+                       fit_threads(), c) != 0) {
+        mem_free(c);
+        tell(t, "no memory for the fits for data that are not normal");
+        return -1;
+    }
+    tell_conclusion(c, t);
+    StudyShown shown = {&st->limits, st->target_is_midpoint, &c->fits, &c->resolution,
+                        c->lower_bound_note[0] != '\0' ? c->lower_bound_note : nullptr};
+    int rc = report_study(out, &shown, &st->figures, &st->chart);
+    mem_free(c);
+    return rc;
+}
+
+// Values below the natural lower boundary: the boundary or the readings are wrong.
+static void
+tell_conclusion(const ShellConclusion *c, const Teller *t)
+{
+    if (c->has_lower_bound && c->below_bound > 0)
+        tell(t, "%d value%s below the lower bound %g: check the bound or the readings",
+             c->below_bound, c->below_bound == 1 ? "" : "s", c->lower_bound);
 }
 
 // ==== Fits for data that are not normal ====
@@ -332,6 +360,7 @@ write_nonnormal(FILE *out, int n, const ShellStudy *st)
     if (nonnormal_fit_threads(std::span<const double>(obs, static_cast<size_t>(n)), &st->limits,
                               fit_threads(), &f) != 0)
         return -1;
+    f.unstable = shell_conclude_unstable(&st->chart);
     return report_nonnormal(out, &f);
 }
 
@@ -353,7 +382,7 @@ write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const ShellStu
     } else {
         tell(t, "%s: no report section", s->n == 1 ? "one value" : "values all equal");
     }
-    if (write_study(out, st) != 0) rc = -1;
+    if (write_study(out, s->n, opt, st, t) != 0) rc = -1;
     if (st->one_sided && (opt->with_alpha || opt->details)) tell_one_sided(st, t);
     if (opt->with_alpha && !st->one_sided && report_bound(out, &w->p, &w->ix, w->alpha, &w->b) != 0)
         rc = -1;
@@ -408,19 +437,23 @@ tell_line(const char *line, void *ctx)
     tell(static_cast<const Teller *>(ctx), "%s", line);
 }
 
-// The JSON's "nonnormal", with the reasons of its nulls among the warnings. Returns 0, or
-// 1 without the memory for the fits.
+// The JSON's "nonnormal", "headline" and "resolution", with the reasons of its nulls
+// among the warnings. Returns 0, or 1 without the memory for the fits.
 static int
-json_nonnormal(int n, const ShellStudy *st, Teller *t)
+json_nonnormal(int n, const CliOptions *opt, const ShellStudy *st, Teller *t)
 {
-    NonnormalFigures f;
-    if (nonnormal_fit_threads(std::span<const double>(obs, static_cast<size_t>(n)), &st->limits,
-                              fit_threads(), &f) != 0) {
+    ShellConclusion *c = static_cast<ShellConclusion *>(mem_malloc(sizeof *c));
+    if (c == nullptr || shell_conclude(std::span<const double>(obs, static_cast<size_t>(n)), opt,
+                                       st, fit_threads(), c) != 0) {
+        mem_free(c);
         tell(t, "no memory for the fits for data that are not normal");
         return 1;
     }
-    shell_nonnormal_nulls(&f, tell_line, t);
-    shell_json_nonnormal(&f);
+    tell_conclusion(c, t);
+    shell_nonnormal_nulls(&c->fits, tell_line, t);
+    shell_json_nonnormal(&c->fits);
+    shell_json_conclusion(c, st);
+    mem_free(c);
     return 0;
 }
 
@@ -431,7 +464,7 @@ report_json(const SampleSummary *s, const Worksheet *w, const ShellStudy *st, co
 {
     tell_json_notes(s, opt, st, t);
     shell_study_nulls(st, tell_line, t);
-    const int nonnormal_rc = json_nonnormal(s->n, st, t);
+    const int nonnormal_rc = json_nonnormal(s->n, opt, st, t);
     ShellFigures f = {
         s, s->n > 1 ? sd_n1_of(s) : 0.0, &w->p, &w->ix, nullptr, w->alpha, nullptr, nullptr, st};
     if (opt->with_alpha && !st->one_sided) f.bound = &w->b;
@@ -478,6 +511,7 @@ report_one(const char *path, const CliOptions *opt, FILE *out, FILE *err)
         tell(&teller, "no memory for the capability study");
         return 1;
     }
+    shell_conclude_bound(opt, &st);
     Worksheet w;
     worksheet_figures(&s, opt, &st, &w);
     int rc =

@@ -328,7 +328,8 @@ TEST_F(ReportE2e, StudyKeysOfTheJson)
         keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"file", "n", "mean", "sd", "sd_n1", "min", "max",
                                               "limits", "indices", "within", "overall", "chart",
-                                              "nonnormal", "warnings"}));
+                                              "nonnormal", "headline", "resolution",
+                                              "warnings"}));
     const struct {
         const char *group;
         std::vector<std::string> keys;
