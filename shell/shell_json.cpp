@@ -204,7 +204,11 @@ shell_json_figures(const ShellFigures *f)
         const Bound *b = f->bound;
         current["bound"] = {{"alpha", f->alpha},
                             {"nu", b->eff_dof},
-                            {"chi2", b->chi2_value},
+                            // Past 100 degrees of freedom the bound takes the normal
+                            // approximation and the worksheet's chi-square search returns its
+                            // start value unrefined: the exact point is given instead.
+                            {"chi2", b->eff_dof > 100.0 ? figures_chi2_lower(b->eff_dof, f->alpha)
+                                                        : b->chi2_value},
                             {"cpm_lower", b->bound}};
     }
     if (f->more_sample != nullptr) current["details"] = details(f->more_sample, f->more_sheet);

@@ -457,6 +457,28 @@ json_nonnormal(int n, const CliOptions *opt, const ShellStudy *st, Teller *t)
     return 0;
 }
 
+// n d^2 of the worksheet's inputs, the non-centrality the exact figures need.
+static double
+noncentrality(const Process *p)
+{
+    double d = (p->mean - p->target) / p->sigma;
+    return p->n * d * d;
+}
+
+// The worksheet's exact figures that are null in details.worksheet, and why.
+static void
+tell_sheet_nulls(const SheetFigures *w, const Teller *t)
+{
+    if (w->confidence_status == FIGURE_OK && w->tail_status != FIGURE_OUT_OF_REACH) return;
+    const bool both = w->confidence_status != FIGURE_OK && w->tail_status == FIGURE_OUT_OF_REACH;
+    tell(t, "%s: %s (n d^2 = %.3g, beyond 1e9; d the mean's distance from target in sigmas)",
+         both                                 ? "details.worksheet.confidence, "
+                                                "details.worksheet.below_tested"
+         : w->confidence_status != FIGURE_OK ? "details.worksheet.confidence"
+                                              : "details.worksheet.below_tested",
+         figures_why(FIGURE_OUT_OF_REACH), noncentrality(&w->process));
+}
+
 // One file's object of the JSON array: its figures, and what is null or repaired told.
 static int
 report_json(const SampleSummary *s, const Worksheet *w, const ShellStudy *st, const CliOptions *opt,
@@ -475,6 +497,7 @@ report_json(const SampleSummary *s, const Worksheet *w, const ShellStudy *st, co
         if (sheet_details(s, w, opt, st, &more_sample, &more_sheet) == 0) {
             f.more_sample = &more_sample;
             f.more_sheet = st->one_sided ? nullptr : &more_sheet;
+            if (!st->one_sided) tell_sheet_nulls(&more_sheet, t);
             if (st->one_sided) {
                 const char *side = st->limits.has_lsl ? "above" : "below";
                 tell(t,

@@ -64,9 +64,10 @@ figures_ppm(double lsl, double usl, double m, double s, PpmFigures *out)
 
 // Lower alpha point of chi-square with k degrees of freedom, 2 P^-1(k/2, alpha) by
 // Boost.Math's inverse incomplete gamma function (full double accuracy), k >= 1.
-static double
-chi2_lower_exact(double k, double alpha)
+double
+figures_chi2_lower(double k, double alpha)
 {
+    if (!std::isfinite(k)) return NAN;
     int saved = errno;
     double x = 2.0 * boost::math::gamma_p_inv(0.5 * k, alpha, quiet_policy::Policy());
     errno = saved;
@@ -94,7 +95,7 @@ figures_sheet(const Process *inputs, double alpha, double tested, SheetFigures *
     figures_ppm(p->lsl, p->usl, p->mean, p->sigma, &out->ppm);
     // n s^2 / sigma^2 is chi-square with n - 1 degrees of freedom, s with divisor n, and
     // Cp is inversely proportional to s: the exact lower bound.
-    out->cp_lower = ix->cp * std::sqrt(chi2_lower_exact(n - 1.0, a) / n);
+    out->cp_lower = ix->cp * std::sqrt(figures_chi2_lower(n - 1.0, a) / n);
     // Bissell (1990): the normal approximation of Cpk's sampling distribution.
     double z = normal_quantile_exact(1.0 - a);
     double cpk = ix->cpk - z * std::sqrt(1.0 / (9.0 * n) + ix->cpk * ix->cpk / (2.0 * (n - 1.0)));
