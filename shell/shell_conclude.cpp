@@ -54,6 +54,17 @@ shell_conclude(std::span<const double> values, const CliOptions *opt, const Shel
     for (double v : values)
         if (v < opt->lower_bound) out->below_bound++;
     const StudyLimits *l = &st->limits;
+    // Below a limit at or under the boundary no model expects anything (Box-Cox with
+    // lambda > 0 would put its normal tail below 0 otherwise).
+    if (l->has_lsl && l->lsl <= opt->lower_bound) {
+        NonnormalFigures *f = &out->fits;
+        for (NnPercentile *idx : {&f->lognormal.idx, &f->weibull.idx}) {
+            idx->ppm_below = 0.0;
+            idx->ppm_total = idx->ppm_above;
+        }
+        f->boxcox.ppm_below = 0.0;
+        f->boxcox.ppm_total = f->boxcox.ppm_above;
+    }
     if (!l->has_lsl)
         fmt_snprintf(out->lower_bound_note, sizeof out->lower_bound_note,
                      "%g, a natural boundary, not a limit: no PPL, Cpk = CPU, Ppk = PPU, "

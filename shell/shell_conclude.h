@@ -21,7 +21,8 @@ struct ShellConclusion {
 // Whether the chart's verdict says to look for special causes: a point flagged.
 int shell_conclude_unstable(const Chart *c);
 
-// The fits, the resolution and the boundary's note of the values against st (computed).
+// The fits, the resolution and the boundary's note of the values against st (computed);
+// with an LSL at or below --lower-bound every fit's expected below it is 0.
 // Returns 0, or -1 without the memory for them.
 int shell_conclude(std::span<const double> values, const CliOptions *opt, const ShellStudy *st,
                    int threads, ShellConclusion *out);

@@ -354,14 +354,17 @@ fit_threads()
 // --details' "Not normal...": the fits of the n values of obs against the study's limits.
 // Returns 0, or -1 when a write failed or there was no memory for the fits.
 static int
-write_nonnormal(FILE *out, int n, const ShellStudy *st)
+write_nonnormal(FILE *out, int n, const CliOptions *opt, const ShellStudy *st)
 {
-    NonnormalFigures f;
-    if (nonnormal_fit_threads(std::span<const double>(obs, static_cast<size_t>(n)), &st->limits,
-                              fit_threads(), &f) != 0)
+    ShellConclusion *c = static_cast<ShellConclusion *>(mem_malloc(sizeof *c));
+    if (c == nullptr || shell_conclude(std::span<const double>(obs, static_cast<size_t>(n)), opt,
+                                       st, fit_threads(), c) != 0) {
+        mem_free(c);
         return -1;
-    f.unstable = shell_conclude_unstable(&st->chart);
-    return report_nonnormal(out, &f);
+    }
+    int rc = report_nonnormal(out, &c->fits);
+    mem_free(c);
+    return rc;
 }
 
 // The text output of one file: the dialogue's lines with --histogram, the report section,
@@ -392,7 +395,7 @@ write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const ShellStu
         if (sheet_details(s, w, opt, st, &sample, &sheet) != 0 ||
             report_more_figures(out, &sample, &st->figures, st->one_sided ? nullptr : &sheet) != 0)
             rc = -1;
-        if (write_nonnormal(out, s->n, st) != 0) rc = -1;
+        if (write_nonnormal(out, s->n, opt, st) != 0) rc = -1;
     }
     return rc == 0 ? 0 : 1;
 }

@@ -374,3 +374,124 @@ TEST_F(ReportE2e, StudyKeysOfTheJson)
                     "nonnormal.boxcox.pp, nonnormal.boxcox.ppm.below: no lower limit\n"
                     "zorvik: SHIFT1.DAT: nonnormal.boxcox.target: no target\n");
 }
+
+// ==== What a report concludes ====
+
+// The four cases of skewed, gross, rounded data: the lines that lead the "Capability..."
+// section (the accepted fit's figures, the suggestion, the rejected normal model, the
+// rounding note), the JSON's headline, and the status. FLATNESS (USL only) is led by
+// Box-Cox and flags special causes; ROUNDNES is a stable Weibull-like roundness with its
+// natural boundary at 0; OUTLIER has three gross errors among 47 values; ROUNDED is
+// read to 0.01 mm with six distinct values.
+TEST_F(ReportE2e, TheHeadlineFollowsTheData)
+{
+    const std::string conclusion = ZORVIK_SOURCE_DIR "/tests/e2e/conclusion/";
+    const struct {
+        const char *name, *source, *args;
+        const char *model; // headline.model, or nullptr for none
+        bool leads, stable_first, rounded;
+        std::vector<std::string> lines; // in this order, right after the Target line
+    } cases[] = {
+        {"FLATNESS.DAT",
+         ZORVIK_SOURCE_DIR "/docs/examples/FLATNESS.DAT",
+         "--usl 0.08",
+         "boxcox",
+         true,
+         true,
+         false,
+         {"Leading model = the Box-Cox fit, which its own test accepts",
+          "Box-Cox PPU = 0.8478", "Box-Cox Ppk = 0.8478",
+          "Box-Cox expected above USL, ppm = 5489", "Box-Cox expected outside, ppm = 5489",
+          "Suggestion = make the process stable first: the chart shows special causes; then the "
+          "Box-Cox fit describes these data best (A^2 0.30); its Ppk is 0.85",
+          "Normal figures below = normal model rejected (p = 6.6e-005)"}},
+        {"ROUNDNES.DAT",
+         nullptr,
+         "--usl 0.015 --lower-bound 0",
+         "boxcox",
+         true,
+         false,
+         false,
+         {"Lower bound = 0, a natural boundary, not a limit: no PPL, Cpk = CPU, Ppk = PPU, "
+          "nothing expected below it",
+          "Leading model = the Box-Cox fit, which its own test accepts", "Box-Cox PPU = 1.02",
+          "Box-Cox Ppk = 1.02", "Box-Cox expected above USL, ppm = 1104",
+          "Box-Cox expected outside, ppm = 1104",
+          "Suggestion = the Box-Cox fit describes these data best (A^2 0.18); its Ppk is 1.02",
+          "Normal figures below = normal model rejected (p = 0.016)"}},
+        // An LSL at the boundary is a limit as given: PPL stays, nothing expected below.
+        {"ROUNDNES.DAT",
+         nullptr,
+         "--lsl 0 --usl 0.015 --lower-bound 0",
+         "boxcox",
+         true,
+         false,
+         false,
+         {"Lower bound = 0, a natural boundary: nothing expected below it; the LSL 0 is taken "
+          "as a limit, as given",
+          "Leading model = the Box-Cox fit, which its own test accepts", "Box-Cox PPL = 0.9851",
+          "Box-Cox PPU = 1.02", "Box-Cox Ppk = 0.9851", "Box-Cox expected below LSL, ppm = 0",
+          "Box-Cox expected above USL, ppm = 1104", "Box-Cox expected outside, ppm = 1104",
+          "Suggestion = the Box-Cox fit describes these data best (A^2 0.18); its Ppk is 0.99",
+          "Normal figures below = normal model rejected (p = 0.016)"}},
+        {"OUTLIER.DAT",
+         nullptr,
+         "--lsl 9.9 --usl 10.1",
+         nullptr,
+         false,
+         true,
+         false,
+         {"Suggestion = make the process stable first: the chart shows special causes; then "
+          "none of the fits describes these data; look for mixtures, outliers or a gauge's "
+          "resolution",
+          "Normal figures below = normal model rejected (p = 4.8e-040)"}},
+        {"ROUNDED.DAT",
+         nullptr,
+         "--lsl 24.95 --usl 25.05",
+         nullptr,
+         false,
+         true,
+         true,
+         {"Suggestion = make the process stable first: the chart shows special causes; then "
+          "none of the fits describes these data; look for mixtures, outliers or a gauge's "
+          "resolution; Box-Cox stops at the end of its range (lambda -5) and is not suggested",
+          "Normal figures below = normal model rejected (p = 8.5e-007)",
+          "Rounding = 6 distinct values in 60, read to 0.01, above sigma/5: the normality test "
+          "and the fits react to the rounding"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.args);
+        put(std::string(dir) + "/" + c.name,
+            slurp(c.source != nullptr ? std::string(c.source) : conclusion + c.name));
+        Ran text = run_zorvik(dir, std::string("--report ") + c.name + " " + c.args, nullptr);
+        EXPECT_EQ(text.status, 0);
+        const size_t at = text.out.find("\nTarget = ");
+        ASSERT_NE(at, std::string::npos) << text.out;
+        size_t from = text.out.find('\n', at + 1) + 1;
+        for (const std::string &want : c.lines) {
+            const size_t end = text.out.find('\n', from);
+            EXPECT_EQ(text.out.substr(from, end - from), want);
+            from = end + 1;
+        }
+        EXPECT_EQ(text.out.compare(from, 9, "Mean movi"), 0) << text.out.substr(from, 80);
+
+        Ran js =
+            run_zorvik(dir, std::string("--report ") + c.name + " " + c.args + " --format json",
+                       nullptr);
+        EXPECT_EQ(js.status, 0);
+        Json all = Json::parse(js.out, nullptr, false);
+        ASSERT_TRUE(all.is_array() && all.size() == 1u) << js.out;
+        const Json &h = all[0]["headline"];
+        EXPECT_EQ(h["model"], c.model != nullptr ? Json(c.model) : Json(nullptr));
+        EXPECT_EQ(h["leads"], c.leads);
+        EXPECT_EQ(h["stable_first"], c.stable_first);
+        EXPECT_EQ(all[0]["resolution"]["rounded"], c.rounded);
+        const std::string suggestion = "Suggestion = " + h["suggestion"].get<std::string>();
+        EXPECT_NE(text.out.find(suggestion + "\n"), std::string::npos) << suggestion;
+        if (c.leads)
+            EXPECT_EQ(h["ppk"], all[0]["nonnormal"][c.model]["ppk"]);
+        else
+            EXPECT_EQ(h["ppk"], all[0]["overall"]["ppk"]);
+        EXPECT_TRUE(h["note"].get<std::string>().starts_with("normal model rejected (p = "));
+    }
+}
