@@ -495,3 +495,76 @@ TEST_F(ReportE2e, TheHeadlineFollowsTheData)
         EXPECT_TRUE(h["note"].get<std::string>().starts_with("normal model rejected (p = "));
     }
 }
+
+// The six figures that were wrong at the edges, each by the command that showed it.
+TEST_F(ReportE2e, FiguresAtTheEdges)
+{
+    auto json_of = [this](const std::string &input, const std::string &args) {
+        Ran r = run_zorvik(dir, "--report - " + args + " --format json", &input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        Json all = Json::parse(r.out, nullptr, false);
+        EXPECT_TRUE(all.is_array() && all.size() == 1u) << r.out;
+        return all.is_array() && all.size() == 1u ? all[0] : Json();
+    };
+    std::string seq201;
+    for (int i = 1; i <= 201; i++)
+        seq201 += std::to_string(i) + "\n";
+    // nu = 201: the chi-square point, mpmath's root of P(100.5, x / 2) = 0.05 at 30 digits.
+    Json j = json_of(seq201 + "Q\n", "--lsl 0 --usl 202 --alpha 0.05");
+    EXPECT_NEAR(j["bound"]["chi2"].get<double>(), 169.196319852784516, 1e-9);
+
+    // Values all equal, whatever the sum's rounding: no spread, no test, no fit.
+    for (const char *input : {"0.1\n0.1\n0.1\nQ\n", "0.3\n0.3\n0.3\n0.3\n0.3\n0.3\n0.3\n0.3\n0.3\n"
+                                                    "0.3\nQ\n",
+                              "5\n5\n5\n5\n5\n5\n5\n5\n5\n5\nQ\n"}) {
+        SCOPED_TRACE(input);
+        j = json_of(input, "--lsl 0 --usl 10 --details");
+        EXPECT_EQ(j["mean"], j["min"]);
+        EXPECT_EQ(j["sd"].get<double>(), 0.0);
+        EXPECT_EQ(j["overall"]["sigma"].get<double>(), 0.0);
+        EXPECT_TRUE(j["overall"]["pp"].is_null());
+        EXPECT_TRUE(j["details"]["sample"]["skewness"].is_null());
+        EXPECT_TRUE(j["details"]["sample"]["anderson_darling"]["p"].is_null());
+        EXPECT_TRUE(j["nonnormal"]["weibull"].is_null());
+        EXPECT_TRUE(j["nonnormal"]["suggested"].is_null());
+    }
+
+    // A normal sample at any scale keeps its shape figures, its test and its suggestion.
+    const double z[12] = {0.31, -1.2, 0.05, 1.7, -0.4, 0.9, -0.75, 0.2, -1.9, 1.1, -0.1, 0.6};
+    for (double scale : {1e78, 1e-80, 1e155, 1e-170, 1e300}) {
+        SCOPED_TRACE(scale);
+        std::string input;
+        char line[64];
+        for (double v : z) {
+            std::snprintf(line, sizeof line, "%.17g\n", (10.0 + v) * scale);
+            input += line;
+        }
+        j = json_of(input + "Q\n", "--details");
+        const Json &s = j["details"]["sample"];
+        // g1 of z, its moments summed in plain Python: -0.3036374166872993.
+        EXPECT_NEAR(s["skewness"].get<double>(), -0.3036374166872993, 1e-12) << j.dump();
+        EXPECT_FALSE(s["kurtosis"].is_null());
+        EXPECT_GT(s["anderson_darling"]["p"].get<double>(), 0.05);
+        EXPECT_EQ(j["nonnormal"]["suggested"], "normal");
+    }
+
+    // The worksheet's Cpm past 1.3e154: 1, as at any other scale, and its bound with it.
+    j = json_of("1e200\n2e200\nQ\n", "--lsl 0 --usl 3e200 --alpha 0.05");
+    Json small = json_of("1\n2\nQ\n", "--lsl 0 --usl 3 --alpha 0.05");
+    EXPECT_NEAR(j["indices"]["cpm"].get<double>(), 1.0, 1e-15);
+    EXPECT_NEAR(j["bound"]["cpm_lower"].get<double>(), small["bound"]["cpm_lower"].get<double>(),
+                1e-15);
+
+    // Far off target the exact figures are out of reach, and the warnings say why.
+    std::string seq10;
+    for (int i = 1; i <= 10; i++)
+        seq10 += std::to_string(i) + "\n";
+    j = json_of(seq10 + "Q\n", "--lsl 99997 --usl 100003 --details");
+    EXPECT_TRUE(j["details"]["worksheet"]["confidence"].is_null());
+    bool told = false;
+    for (const Json &w : j["warnings"])
+        told = told || w.get<std::string>().find("details.worksheet.confidence, "
+                                                 "details.worksheet.below_tested: mean too far "
+                                                 "off target") != std::string::npos;
+    EXPECT_TRUE(told) << j["warnings"].dump();
+}
