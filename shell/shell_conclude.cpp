@@ -5,12 +5,16 @@
 #include "base/fmt.h"
 #include "stats/normal.h"
 
+// Test 1 on the individuals, the chosen set a report starts with: the others fire on some
+// half of stable normal samples of 50 (measured: 225 of 400), test 1 on 13 %.
+static constexpr uint16_t UNSTABLE_TESTS = 1u << 0;
+
 int
 shell_conclude_unstable(const Chart *c)
 {
     if (c->status != FIGURE_OK || c->flags == nullptr) return 0;
     for (int i = 0; i < c->n; i++)
-        if (c->flags[i] != 0) return 1;
+        if ((c->flags[i] & UNSTABLE_TESTS) != 0) return 1;
     return 0;
 }
 

@@ -18,7 +18,7 @@ struct ShellConclusion {
     char lower_bound_note[200]; // what the boundary changes, in words; "" without one
 };
 
-// Whether the chart's verdict says to look for special causes: a point flagged.
+// Whether the chart's verdict says to look for special causes: a point flagged by test 1.
 int shell_conclude_unstable(const Chart *c);
 
 // The fits, the resolution and the boundary's note of the values against st (computed);

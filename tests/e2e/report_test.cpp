@@ -450,11 +450,11 @@ TEST_F(ReportE2e, TheHeadlineFollowsTheData)
          "--lsl 24.95 --usl 25.05",
          nullptr,
          false,
+         false,
          true,
-         true,
-         {"Suggestion = make the process stable first: the chart shows special causes; then "
-          "none of the fits describes these data; look for mixtures, outliers or a gauge's "
-          "resolution; Box-Cox stops at the end of its range (lambda -5) and is not suggested",
+         {"Suggestion = none of the fits describes these data; look for mixtures, outliers or a "
+          "gauge's resolution; Box-Cox stops at the end of its range (lambda -5) and is not "
+          "suggested",
           "Normal figures below = normal model rejected (p = 8.5e-007)",
           "Rounding = 6 distinct values in 60, read to 0.01, above sigma/5: the normality test "
           "and the fits react to the rounding"}},

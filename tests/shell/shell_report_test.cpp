@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+
+#include "stats/figures.h"
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -570,7 +572,11 @@ TEST_F(ShellReport, UserLimitsAsTypedIntoTheWorksheet)
             if (alpha != nullptr) {
                 EXPECT_EQ(j["bound"]["alpha"].get<double>(), sheet.alpha);
                 EXPECT_EQ(j["bound"]["nu"].get<double>(), sheet.eff_dof);
-                EXPECT_EQ(j["bound"]["chi2"].get<double>(), sheet.chi2_value);
+                // Past 100 degrees of freedom the worksheet's bound does not use its
+                // chi-square point, an unrefined start value: the JSON gives the exact one.
+                EXPECT_EQ(j["bound"]["chi2"].get<double>(),
+                          sheet.eff_dof > 100.0 ? figures_chi2_lower(sheet.eff_dof, sheet.alpha)
+                                                : sheet.chi2_value);
                 EXPECT_EQ(j["bound"]["cpm_lower"].get<double>(), sheet.cpm_bound);
             } else {
                 EXPECT_FALSE(j.contains("bound"));
