@@ -124,3 +124,76 @@ TEST(Conclusion, ErrorRatesOnSamplesOfKnownTruth)
     std::printf("%s: rounded %d/%d, fit leads %d\n", coarse.name, r.rounded, r.reps, r.leads);
     EXPECT_EQ(r.rounded, REPS);
 }
+
+// The resolution: the step every value is a whole multiple of, and when it is coarse.
+TEST(Resolution, StepsAndNotes)
+{
+    const struct {
+        const char *what;
+        std::vector<double> x;
+        double sigma;
+        int distinct, has_step;
+        double step;
+        int rounded;
+    } cases[] = {
+        {"six readings to 0.01 in 12",
+         {24.98, 24.99, 25.0, 25.01, 25.02, 25.03, 25.0, 25.01, 24.99, 25.0, 25.02, 25.01},
+         0.014, 6, 1, 0.01, 1},
+        // Gaps of 0.02 and 0.03: the step is their common 0.01, not the least gap.
+        {"gaps 0.02 and 0.03", {1.00, 1.02, 1.05, 1.07, 1.10, 1.12, 1.15, 1.17}, 0.06, 8, 1, 0.01,
+         0},
+        {"read to 0.0001, sigma 0.0144", {0.0123, 0.0004, 0.0311, 0.0187, 0.0092, 0.0573, 0.0058,
+                                          0.0225, 0.0149, 0.0101},
+         0.0144, 10, 1, 0.0001, 0},
+        {"random digits", {0.7071067811865476, 1.4142135623730951, 2.718281828459045,
+                           3.141592653589793, 1.618033988749895, 0.5772156649015329,
+                           1.2020569031595942, 2.5029078750958928},
+         0.9, 8, 0, 0.0, 0},
+        {"all equal", {5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, 0.0, 1, 0, 0.0, 0},
+        {"seven values", {1, 2, 1, 2, 1, 2, 1}, 0.5, 2, 1, 1.0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Resolution r;
+        ASSERT_EQ(resolution_of(c.x, c.sigma, &r), 0);
+        EXPECT_EQ(r.distinct, c.distinct);
+        EXPECT_EQ(r.has_step, c.has_step);
+        EXPECT_EQ(r.step, c.step);
+        EXPECT_EQ(r.rounded, c.rounded);
+    }
+}
+
+// An LSL of 0 under Box-Cox: for lambda > 0 its image is -1/lambda, and the ppm below it
+// the normal tail of y there; for lambda <= 0 the model puts nothing below it.
+TEST(Conclusion, BoxCoxImageOfAnLslOfZero)
+{
+    const std::vector<double> skewed = {0.012, 0.031, 0.008, 0.019, 0.044, 0.015, 0.022,
+                                        0.009, 0.027, 0.061, 0.017, 0.013, 0.035, 0.021,
+                                        0.010, 0.025, 0.018, 0.052, 0.014, 0.029};
+    const std::vector<double> right = {0.5, 1.1, 0.8, 2.4, 1.5, 0.9, 3.1, 1.2, 0.7, 1.8,
+                                       1.3, 2.0, 1.0, 0.6, 1.6, 2.7, 1.4, 0.95, 1.15, 2.2};
+    const NnLimits limits = {1, 0.0, 1, 100.0, 0, 0.0};
+    int signs = 0; // bit 0: a lambda above 0 seen, bit 1: one at or below
+    for (const std::vector<double> *x : {&skewed, &right}) {
+        NonnormalFigures f;
+        ASSERT_EQ(nonnormal_fit(*x, &limits, &f), 0);
+        const NnBoxCox &b = f.boxcox;
+        ASSERT_EQ(b.status, NN_OK);
+        SCOPED_TRACE(b.lambda);
+        signs |= b.lambda > 0.0 ? 1 : 2;
+        if (b.lambda > 0.0) {
+            EXPECT_EQ(b.lsl_status, NN_OK);
+            EXPECT_DOUBLE_EQ(b.lsl, -1.0 / b.lambda);
+            const double z = (b.lsl - b.mean) / b.sigma_overall;
+            EXPECT_NEAR(b.ppm_below, 1e6 * 0.5 * std::erfc(-z / std::sqrt(2.0)),
+                        1e-9 * 1e6 + 1e-6 * b.ppm_below);
+            EXPECT_NEAR(b.ppl, (b.mean - b.lsl) / (3.0 * b.sigma_overall), 1e-9);
+        } else {
+            EXPECT_EQ(b.lsl_status, NN_NOTHING_BELOW);
+            EXPECT_EQ(b.ppm_below, 0.0);
+            EXPECT_TRUE(std::isnan(b.ppl));
+            EXPECT_EQ(b.ppk, b.ppu);
+        }
+    }
+    EXPECT_EQ(signs, 3);
+}
