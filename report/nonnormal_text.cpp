@@ -332,8 +332,9 @@ nonnormal_text_accepted(const NonnormalFigures *f, int fit, char *buf, size_t si
         if (ln->status != NN_OK)
             fmt_snprintf(buf, size, "no: %s", nonnormal_why(ln->status));
         else
-            fmt_snprintf(buf, size, ln->accept_status == NN_OK ? "yes: p of ln x %s, at least 0.05"
-                                                               : "no: p of ln x %s, below 0.05",
+            fmt_snprintf(buf, size,
+                         ln->accept_status == NN_OK ? "yes: p of ln x %s, at least 0.05"
+                                                    : "no: p of ln x %s, below 0.05",
                          p);
     } else if (fit == 1) {
         const NnWeibull *wb = &f->weibull;
@@ -352,8 +353,9 @@ nonnormal_text_accepted(const NonnormalFigures *f, int fit, char *buf, size_t si
         else if (b->accept_status == NN_AT_EDGE)
             fmt_snprintf(buf, size, "no: lambda %g is the end of the range searched", b->lambda);
         else
-            fmt_snprintf(buf, size, b->accept_status == NN_OK ? "yes: p of y %s, at least 0.05"
-                                                              : "no: p of y %s, below 0.05",
+            fmt_snprintf(buf, size,
+                         b->accept_status == NN_OK ? "yes: p of y %s, at least 0.05"
+                                                   : "no: p of y %s, below 0.05",
                          p);
     }
 }
@@ -372,8 +374,7 @@ nonnormal_text_rejected(const NonnormalFigures *f, char *buf, size_t size)
 static bool
 any_fit(const NonnormalFigures *f)
 {
-    return f->lognormal.status == NN_OK || f->weibull.status == NN_OK ||
-           f->boxcox.status == NN_OK;
+    return f->lognormal.status == NN_OK || f->weibull.status == NN_OK || f->boxcox.status == NN_OK;
 }
 
 // The suggestion without the words on stability.

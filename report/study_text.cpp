@@ -160,7 +160,8 @@ report_study(FILE *out, const StudyShown *shown, const StudyFigures *f, const Ch
                      shown->target_is_midpoint ? "%.7g, midway between the limits" : "%.7g",
                      l->target);
     section_line("Target", l->has_target ? value : "none", &w);
-    if (shown->lower_bound_note != nullptr) section_line("Lower bound", shown->lower_bound_note, &w);
+    if (shown->lower_bound_note != nullptr)
+        section_line("Lower bound", shown->lower_bound_note, &w);
     if (shown->fits != nullptr)
         nonnormal_text_headline(shown->fits, shown->resolution, section_line, &w);
     study_text_figures(f, section_line, &w);

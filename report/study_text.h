@@ -30,10 +30,10 @@ void study_text_tests(const Chart *c, MoreFigureSink sink, void *ctx);
 // What the "Capability..." section says of the limits beside the figures.
 struct StudyShown {
     const StudyLimits *limits;
-    int target_is_midpoint; // 1 when the target was not given but taken between the limits
-    const NonnormalFigures *fits;  // or nullptr: the fits whose headline leads the figures
-    const Resolution *resolution;  // or nullptr: the rounding note's figures
-    const char *lower_bound_note;  // or nullptr: what a natural lower boundary changes
+    int target_is_midpoint;       // 1 when the target was not given but taken between the limits
+    const NonnormalFigures *fits; // or nullptr: the fits whose headline leads the figures
+    const Resolution *resolution; // or nullptr: the rounding note's figures
+    const char *lower_bound_note; // or nullptr: what a natural lower boundary changes
 };
 
 // "Capability..." and the limits, the headline of the fits (where the normal model is

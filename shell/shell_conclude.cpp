@@ -22,8 +22,7 @@ shell_conclude_unstable(const Chart *c)
 static void
 bound_sigma(double bound, double mean, StudySigma *s)
 {
-    if (s->sigma.status != FIGURE_OK || !(s->sigma.value > 0.0) ||
-        s->ppm_below.status != FIGURE_OK)
+    if (s->sigma.status != FIGURE_OK || !(s->sigma.value > 0.0) || s->ppm_below.status != FIGURE_OK)
         return;
     double below = 1e6 * normal_cdf((bound - mean) / s->sigma.value);
     s->ppm_below.value = std::fmax(s->ppm_below.value - below, 0.0);

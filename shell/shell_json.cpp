@@ -202,14 +202,14 @@ shell_json_figures(const ShellFigures *f)
     shell_json_study(st);
     if (f->bound != nullptr) {
         const Bound *b = f->bound;
-        current["bound"] = {{"alpha", f->alpha},
-                            {"nu", b->eff_dof},
-                            // Past 100 degrees of freedom the bound takes the normal
-                            // approximation and the worksheet's chi-square search returns its
-                            // start value unrefined: the exact point is given instead.
-                            {"chi2", b->eff_dof > 100.0 ? figures_chi2_lower(b->eff_dof, f->alpha)
-                                                        : b->chi2_value},
-                            {"cpm_lower", b->bound}};
+        current["bound"] = {
+            {"alpha", f->alpha},
+            {"nu", b->eff_dof},
+            // Past 100 degrees of freedom the bound takes the normal
+            // approximation and the worksheet's chi-square search returns its
+            // start value unrefined: the exact point is given instead.
+            {"chi2", b->eff_dof > 100.0 ? figures_chi2_lower(b->eff_dof, f->alpha) : b->chi2_value},
+            {"cpm_lower", b->bound}};
     }
     if (f->more_sample != nullptr) current["details"] = details(f->more_sample, f->more_sheet);
     if (current.contains("histogram") && s->spread) {
@@ -332,10 +332,9 @@ shell_json_conclusion(const ShellConclusion *c, const ShellStudy *st)
     if (h.leads) {
         head["ppl"] = nn_figure(h.lower_status, h.ppl);
         head["ppu"] = nn_figure(h.upper_status, h.ppu);
-        head["ppk"] = nn_figure(h.lower_status == NN_OK || h.upper_status == NN_OK ? NN_OK : -1,
-                                h.ppk);
-        head["ppm"] = nn_ppm(h.lower_status, h.upper_status, h.ppm_below, h.ppm_above,
-                             h.ppm_total);
+        head["ppk"] =
+            nn_figure(h.lower_status == NN_OK || h.upper_status == NN_OK ? NN_OK : -1, h.ppk);
+        head["ppm"] = nn_ppm(h.lower_status, h.upper_status, h.ppm_below, h.ppm_above, h.ppm_total);
     } else {
         // The normal model's overall figures lead, as the study has them.
         const StudySigma *o = &st->figures.overall;

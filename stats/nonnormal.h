@@ -57,8 +57,8 @@ struct NnPercentile {
 struct NnLognormal {
     int status; // NN_OK, NN_TOO_FEW, NN_NOT_POSITIVE, NN_ALL_EQUAL, NN_TOO_LARGE
     double meanlog, sdlog;
-    double a2; // Anderson-Darling A^2 against the fitted lognormal, unadjusted
-    double p;  // normality p-value of ln x, the program's test (adjusted A*^2)
+    double a2;         // Anderson-Darling A^2 against the fitted lognormal, unadjusted
+    double p;          // normality p-value of ln x, the program's test (adjusted A*^2)
     int accept_status; // NN_OK: accepted (p >= 0.05); else NN_REJECTED or the status
     NnPercentile idx;
 };

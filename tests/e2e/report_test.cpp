@@ -328,8 +328,7 @@ TEST_F(ReportE2e, StudyKeysOfTheJson)
         keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"file", "n", "mean", "sd", "sd_n1", "min", "max",
                                               "limits", "indices", "within", "overall", "chart",
-                                              "nonnormal", "headline", "resolution",
-                                              "warnings"}));
+                                              "nonnormal", "headline", "resolution", "warnings"}));
     const struct {
         const char *group;
         std::vector<std::string> keys;
@@ -399,9 +398,9 @@ TEST_F(ReportE2e, TheHeadlineFollowsTheData)
          true,
          true,
          false,
-         {"Leading model = the Box-Cox fit, which its own test accepts",
-          "Box-Cox PPU = 0.8478", "Box-Cox Ppk = 0.8478",
-          "Box-Cox expected above USL, ppm = 5489", "Box-Cox expected outside, ppm = 5489",
+         {"Leading model = the Box-Cox fit, which its own test accepts", "Box-Cox PPU = 0.8478",
+          "Box-Cox Ppk = 0.8478", "Box-Cox expected above USL, ppm = 5489",
+          "Box-Cox expected outside, ppm = 5489",
           "Suggestion = make the process stable first: the chart shows special causes; then the "
           "Box-Cox fit describes these data best (A^2 0.30); its Ppk is 0.85",
           "Normal figures below = normal model rejected (p = 6.6e-005)"}},
@@ -475,9 +474,8 @@ TEST_F(ReportE2e, TheHeadlineFollowsTheData)
         }
         EXPECT_EQ(text.out.compare(from, 9, "Mean movi"), 0) << text.out.substr(from, 80);
 
-        Ran js =
-            run_zorvik(dir, std::string("--report ") + c.name + " " + c.args + " --format json",
-                       nullptr);
+        Ran js = run_zorvik(
+            dir, std::string("--report ") + c.name + " " + c.args + " --format json", nullptr);
         EXPECT_EQ(js.status, 0);
         Json all = Json::parse(js.out, nullptr, false);
         ASSERT_TRUE(all.is_array() && all.size() == 1u) << js.out;
@@ -514,8 +512,9 @@ TEST_F(ReportE2e, FiguresAtTheEdges)
     EXPECT_NEAR(j["bound"]["chi2"].get<double>(), 169.196319852784516, 1e-9);
 
     // Values all equal, whatever the sum's rounding: no spread, no test, no fit.
-    for (const char *input : {"0.1\n0.1\n0.1\nQ\n", "0.3\n0.3\n0.3\n0.3\n0.3\n0.3\n0.3\n0.3\n0.3\n"
-                                                    "0.3\nQ\n",
+    for (const char *input : {"0.1\n0.1\n0.1\nQ\n",
+                              "0.3\n0.3\n0.3\n0.3\n0.3\n0.3\n0.3\n0.3\n0.3\n"
+                              "0.3\nQ\n",
                               "5\n5\n5\n5\n5\n5\n5\n5\n5\n5\nQ\n"}) {
         SCOPED_TRACE(input);
         j = json_of(input, "--lsl 0 --usl 10 --details");

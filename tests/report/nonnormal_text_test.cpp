@@ -99,21 +99,21 @@ TEST(NonnormalText, AcceptanceStabilityAndHeadline)
         &f, nullptr,
         [](const char *name, const char *value, void *ctx) {
             static_cast<std::vector<std::string> *>(ctx)->push_back(std::string(name) + " = " +
-                                                                     value);
+                                                                    value);
         },
         &lines);
     char p[24];
     std::snprintf(p, sizeof p, "%.2g", f.normal_p);
     ASSERT_LT(f.normal_p, 0.05);
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "Leading model = the Box-Cox fit, which its own test accepts",
-                         "Box-Cox PPU = 0.7266", "Box-Cox Ppk = 0.7266",
-                         "Box-Cox expected above USL, ppm = 1.463e+004",
-                         "Box-Cox expected outside, ppm = 1.463e+004",
-                         "Suggestion = the Box-Cox fit describes these data best (A^2 0.09); its "
-                         "Ppk is 0.73",
-                         "Normal figures below = normal model rejected (p = " +
-                             std::string(p) + ")"}));
+    EXPECT_EQ(
+        lines,
+        (std::vector<std::string>{
+            "Leading model = the Box-Cox fit, which its own test accepts", "Box-Cox PPU = 0.7266",
+            "Box-Cox Ppk = 0.7266", "Box-Cox expected above USL, ppm = 1.463e+004",
+            "Box-Cox expected outside, ppm = 1.463e+004",
+            "Suggestion = the Box-Cox fit describes these data best (A^2 0.09); its "
+            "Ppk is 0.73",
+            "Normal figures below = normal model rejected (p = " + std::string(p) + ")"}));
 }
 
 namespace {

@@ -21,11 +21,11 @@ struct Truth {
 };
 struct Rates {
     int reps;
-    int leads;          // a fit's figures lead the headline
-    int normal_leads;   // the normal figures lead (not rejected, or nothing accepted)
-    int none;           // normal rejected and no fit accepted
-    int own_rejects;    // the true family's own test rejects it (lognormal, Weibull)
-    int rounded;        // the rounding note is given
+    int leads;        // a fit's figures lead the headline
+    int normal_leads; // the normal figures lead (not rejected, or nothing accepted)
+    int none;         // normal rejected and no fit accepted
+    int own_rejects;  // the true family's own test rejects it (lognormal, Weibull)
+    int rounded;      // the rounding note is given
 };
 } // namespace
 
@@ -138,17 +138,34 @@ TEST(Resolution, StepsAndNotes)
     } cases[] = {
         {"six readings to 0.01 in 12",
          {24.98, 24.99, 25.0, 25.01, 25.02, 25.03, 25.0, 25.01, 24.99, 25.0, 25.02, 25.01},
-         0.014, 6, 1, 0.01, 1},
+         0.014,
+         6,
+         1,
+         0.01,
+         1},
         // Gaps of 0.02 and 0.03: the step is their common 0.01, not the least gap.
-        {"gaps 0.02 and 0.03", {1.00, 1.02, 1.05, 1.07, 1.10, 1.12, 1.15, 1.17}, 0.06, 8, 1, 0.01,
+        {"gaps 0.02 and 0.03",
+         {1.00, 1.02, 1.05, 1.07, 1.10, 1.12, 1.15, 1.17},
+         0.06,
+         8,
+         1,
+         0.01,
          0},
-        {"read to 0.0001, sigma 0.0144", {0.0123, 0.0004, 0.0311, 0.0187, 0.0092, 0.0573, 0.0058,
-                                          0.0225, 0.0149, 0.0101},
-         0.0144, 10, 1, 0.0001, 0},
-        {"random digits", {0.7071067811865476, 1.4142135623730951, 2.718281828459045,
-                           3.141592653589793, 1.618033988749895, 0.5772156649015329,
-                           1.2020569031595942, 2.5029078750958928},
-         0.9, 8, 0, 0.0, 0},
+        {"read to 0.0001, sigma 0.0144",
+         {0.0123, 0.0004, 0.0311, 0.0187, 0.0092, 0.0573, 0.0058, 0.0225, 0.0149, 0.0101},
+         0.0144,
+         10,
+         1,
+         0.0001,
+         0},
+        {"random digits",
+         {0.7071067811865476, 1.4142135623730951, 2.718281828459045, 3.141592653589793,
+          1.618033988749895, 0.5772156649015329, 1.2020569031595942, 2.5029078750958928},
+         0.9,
+         8,
+         0,
+         0.0,
+         0},
         {"all equal", {5, 5, 5, 5, 5, 5, 5, 5, 5, 5}, 0.0, 1, 0, 0.0, 0},
         {"seven values", {1, 2, 1, 2, 1, 2, 1}, 0.5, 2, 1, 1.0, 0},
     };
@@ -170,7 +187,7 @@ TEST(Conclusion, BoxCoxImageOfAnLslOfZero)
     const std::vector<double> skewed = {0.012, 0.031, 0.008, 0.019, 0.044, 0.015, 0.022,
                                         0.009, 0.027, 0.061, 0.017, 0.013, 0.035, 0.021,
                                         0.010, 0.025, 0.018, 0.052, 0.014, 0.029};
-    const std::vector<double> right = {0.5, 1.1, 0.8, 2.4, 1.5, 0.9, 3.1, 1.2, 0.7, 1.8,
+    const std::vector<double> right = {0.5, 1.1, 0.8, 2.4, 1.5, 0.9, 3.1, 1.2,  0.7,  1.8,
                                        1.3, 2.0, 1.0, 0.6, 1.6, 2.7, 1.4, 0.95, 1.15, 2.2};
     const NnLimits limits = {1, 0.0, 1, 100.0, 0, 0.0};
     int signs = 0; // bit 0: a lambda above 0 seen, bit 1: one at or below

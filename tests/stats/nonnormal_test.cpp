@@ -320,12 +320,7 @@ TEST(Nonnormal, SidesAndImages)
         {{1, 2.0, 0, 0.0, 0, 0.0}, NN_OK, NN_NO_USL, NN_OK, NN_NO_USL, NN_NO_TARGET},
         {{0, 0.0, 1, 4.0, 1, 3.0}, NN_NO_LSL, NN_OK, NN_NO_LSL, NN_OK, NN_OK},
         // LSL 0 with lambda <= 0: the model puts nothing below it
-        {{1, 0.0, 1, 4.0, 1, -1.0},
-         NN_OK,
-         NN_OK,
-         NN_NOTHING_BELOW,
-         NN_OK,
-         NN_TARGET_NOT_POSITIVE},
+        {{1, 0.0, 1, 4.0, 1, -1.0}, NN_OK, NN_OK, NN_NOTHING_BELOW, NN_OK, NN_TARGET_NOT_POSITIVE},
         {{1, -3.0, 1, -1.0, 0, 0.0},
          NN_OK,
          NN_OK,
