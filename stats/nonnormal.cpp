@@ -797,6 +797,20 @@ nonnormal_fit(std::span<const double> values, const NnLimits *limits, NonnormalF
     return nonnormal_fit_threads(values, limits, 1, out);
 }
 
+// The side statuses, indices and ppm of the fit that leads, into *h.
+static void
+headline_sides(NnHeadline *h, const int status[2], const double index[3], const double ppm[3])
+{
+    h->lower_status = status[0];
+    h->upper_status = status[1];
+    h->ppl = index[0];
+    h->ppu = index[1];
+    h->ppk = index[2];
+    h->ppm_below = ppm[0];
+    h->ppm_above = ppm[1];
+    h->ppm_total = ppm[2];
+}
+
 void
 nonnormal_headline(const NonnormalFigures *f, NnHeadline *out)
 {
@@ -810,24 +824,16 @@ nonnormal_headline(const NonnormalFigures *f, NnHeadline *out)
     if (f->suggested == NN_SUGGEST_LOGNORMAL || f->suggested == NN_SUGGEST_WEIBULL) {
         const NnPercentile *p =
             f->suggested == NN_SUGGEST_LOGNORMAL ? &f->lognormal.idx : &f->weibull.idx;
-        h.lower_status = p->lower_status;
-        h.upper_status = p->upper_status;
-        h.ppl = p->ppl;
-        h.ppu = p->ppu;
-        h.ppk = p->ppk;
-        h.ppm_below = p->ppm_below;
-        h.ppm_above = p->ppm_above;
-        h.ppm_total = p->ppm_total;
+        const int status[2] = {p->lower_status, p->upper_status};
+        const double index[3] = {p->ppl, p->ppu, p->ppk};
+        const double ppm[3] = {p->ppm_below, p->ppm_above, p->ppm_total};
+        headline_sides(&h, status, index, ppm);
     } else if (f->suggested == NN_SUGGEST_BOXCOX) {
         const NnBoxCox *b = &f->boxcox;
-        h.lower_status = b->lower_status;
-        h.upper_status = b->upper_status;
-        h.ppl = b->ppl;
-        h.ppu = b->ppu;
-        h.ppk = b->ppk;
-        h.ppm_below = b->ppm_below;
-        h.ppm_above = b->ppm_above;
-        h.ppm_total = b->ppm_total;
+        const int status[2] = {b->lower_status, b->upper_status};
+        const double index[3] = {b->ppl, b->ppu, b->ppk};
+        const double ppm[3] = {b->ppm_below, b->ppm_above, b->ppm_total};
+        headline_sides(&h, status, index, ppm);
     }
     *out = h;
 }
