@@ -554,6 +554,15 @@ TEST_F(ReportE2e, FiguresAtTheEdges)
     EXPECT_NEAR(j["bound"]["cpm_lower"].get<double>(), small["bound"]["cpm_lower"].get<double>(),
                 1e-15);
 
+    // A value below a natural lower boundary contradicts it, and is told.
+    j = json_of("0.004\n-0.001\n0.002\n0.007\nQ\n", "--usl 0.02 --lower-bound 0");
+    EXPECT_EQ(j["limits"]["lower_bound"].get<double>(), 0.0);
+    bool below = false;
+    for (const Json &w : j["warnings"])
+        below = below || w == "zorvik: standard input: 1 value below the lower bound 0: check "
+                              "the bound or the readings";
+    EXPECT_TRUE(below) << j["warnings"].dump();
+
     // Far off target the exact figures are out of reach, and the warnings say why.
     std::string seq10;
     for (int i = 1; i <= 10; i++)
