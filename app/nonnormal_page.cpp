@@ -14,7 +14,7 @@
 
 static constexpr int LABEL_WIDTH = 20; // the rows' names
 static constexpr int CELL_WIDTH = 18;  // each fit's column: 20 + 3 x 18 = 74
-static constexpr int ROWS = 7;
+static constexpr int ROWS = NN_TEXT_ROWS;
 
 namespace {
 // The table as the text module hands it over, cell by cell.

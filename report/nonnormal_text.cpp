@@ -218,6 +218,7 @@ struct Column {
     double p;
     int lower, upper; // side statuses
     double pp, ppk, ppm;
+    int accept_status; // NN_OK, NN_REJECTED, NN_AT_EDGE or why there is no fit
 };
 } // namespace
 
@@ -240,6 +241,7 @@ column_of(const NonnormalFigures *f, int fit)
         c.pp = idx->pp;
         c.ppk = idx->ppk;
         c.ppm = idx->ppm_total;
+        c.accept_status = fit == 0 ? f->lognormal.accept_status : f->weibull.accept_status;
         return c;
     }
     const NnBoxCox *b = &f->boxcox;
@@ -256,6 +258,7 @@ column_of(const NonnormalFigures *f, int fit)
     c.pp = b->pp;
     c.ppk = b->ppk;
     c.ppm = b->ppm_total;
+    c.accept_status = b->accept_status;
     return c;
 }
 
@@ -266,7 +269,7 @@ nonnormal_text_cells(const NonnormalFigures *f, NnCellSink sink, void *ctx)
     for (int k = 0; k < NN_TEXT_FITS; k++)
         cols[k] = column_of(f, k);
     char value[VALUE_ROOM];
-    for (int row = 0; row < 7; row++) {
+    for (int row = 0; row < NN_TEXT_ROWS; row++) {
         for (int k = 0; k < NN_TEXT_FITS; k++) {
             const Column *c = &cols[k];
             if (c->status != NN_OK) {
@@ -298,8 +301,15 @@ nonnormal_text_cells(const NonnormalFigures *f, NnCellSink sink, void *ctx)
             case 5:
                 cell(sink, ctx, "Ppk", k, either(c->lower, c->upper), "%.4g", c->ppk);
                 break;
-            default:
+            case 6:
                 cell(sink, ctx, "ppm outside", k, either(c->lower, c->upper), "%.4g", c->ppm);
+                break;
+            default:
+                sink("Own test at 5 %", k,
+                     c->accept_status == NN_OK        ? "accepted"
+                     : c->accept_status == NN_AT_EDGE ? "lambda at an end"
+                                                      : "rejected",
+                     ctx);
                 break;
             }
         }

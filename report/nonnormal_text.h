@@ -21,7 +21,9 @@ void nonnormal_text_figures(const NonnormalFigures *f, MoreFigureSink sink, void
 // Takes one cell of the page's table: the row's name, the fit (0 to 2) and the value,
 // each valid only during the call; every row gives its three cells in order.
 using NnCellSink = void (*)(const char *row, int fit, const char *value, void *ctx);
-// The page's rows: the two parameters, A^2, p, Pp, Ppk and ppm outside. A figure that is
+constexpr int NN_TEXT_ROWS = 8; // of the page's table
+// The page's rows: the two parameters, A^2, p, Pp, Ppk, ppm outside and whether the fit's
+// own test accepts it. A figure that is
 // absent says why in a few words ("no LSL"), a fit that cannot be had "no fit".
 void nonnormal_text_cells(const NonnormalFigures *f, NnCellSink sink, void *ctx);
 

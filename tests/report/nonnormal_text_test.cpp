@@ -141,7 +141,7 @@ TEST(NonnormalText, CellsOfThePage)
     Cells c;
     nonnormal_text_cells(&f, take, &c);
     EXPECT_EQ(c.row, (std::vector<std::string>{"Parameters", "", "A^2", "p, normal ln x / y", "Pp",
-                                               "Ppk", "ppm outside"}));
+                                               "Ppk", "ppm outside", "Own test at 5 %"}));
     for (int k = 0; k < NN_TEXT_FITS; k++)
         ASSERT_EQ(c.value[k].size(), c.row.size());
     EXPECT_EQ(c.value[0][0], "mu -3.883");
@@ -152,6 +152,9 @@ TEST(NonnormalText, CellsOfThePage)
     for (int k = 0; k < NN_TEXT_FITS; k++)
         EXPECT_EQ(c.value[k][4], "no LSL");
     EXPECT_EQ(c.value[1][6], "735.5");
+    // The skewed sample's lognormal p is 0.99, Weibull's A^2 (1 + 0.2/sqrt 20) 0.385.
+    for (int k = 0; k < NN_TEXT_FITS; k++)
+        EXPECT_EQ(c.value[k][7], "accepted");
 
     std::vector<double> zero = skewed;
     zero[3] = 0.0;
