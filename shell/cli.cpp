@@ -18,8 +18,8 @@ static const char usage_text[] =
     "Usage: zorvik [NAME]\n"
     "       zorvik --report FILE.dat... [--output FILE] [--histogram] [--alpha A]\n"
     "                [--details] [--lsl X] [--usl Y] [--target T]\n"
-    "                [--column N|NAME] [--format F] [--subgroup N|NAME]\n"
-    "                [--within W] [--chart r|s] [--confidence C]\n"
+    "                [--column N|NAME] [--format F] [--lower-bound B]\n"
+    "                [--subgroup N|NAME] [--within W] [--chart r|s] [--confidence C]\n"
     "Process-capability training tool: Cp, Cpk and Cpm, a lower confidence bound on Cpm\n"
     "and its Monte-Carlo check, and the analysis of a sample, on an 80x25 text screen.\n"
     "\n"
@@ -39,6 +39,9 @@ static const char usage_text[] =
     "                      none with one limit; 50 with neither); a limit or\n"
     "                      target adds the within and overall capability figures\n"
     "                      and the control chart's tests to each report\n"
+    "      --lower-bound B a natural boundary B (0 for flatness, roundness,\n"
+    "                      runout): nothing is expected below it; without\n"
+    "                      --lsl no PPL, Cpk = CPU, Ppk = PPU\n"
     "      --column N|NAME read column N (from 1), or the column headed NAME, of\n"
     "                      files of cells separated by commas, semicolons or tabs\n"
     "      --format F      text (the default: the report), json (the figures), csv\n"
@@ -71,10 +74,11 @@ static constexpr int OPT_TARGET = 260;
 static constexpr int OPT_COLUMN = 261;
 static constexpr int OPT_FORMAT = 262;
 static constexpr int OPT_DETAILS = 263;
-static constexpr int OPT_SUBGROUP = 280; // the subgroups' four, apart from the others' numbers
-static constexpr int OPT_WITHIN = 281;
-static constexpr int OPT_CHART = 282;
-static constexpr int OPT_CONFIDENCE = 283;
+static constexpr int OPT_SUBGROUP = 290; // the subgroups' four, apart from the others' numbers
+static constexpr int OPT_WITHIN = 291;
+static constexpr int OPT_CHART = 292;
+static constexpr int OPT_CONFIDENCE = 293;
+static constexpr int OPT_LOWER_BOUND = 280;
 
 static const struct option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -93,6 +97,7 @@ static const struct option long_options[] = {
     {"within", required_argument, nullptr, OPT_WITHIN},
     {"chart", required_argument, nullptr, OPT_CHART},
     {"confidence", required_argument, nullptr, OPT_CONFIDENCE},
+    {"lower-bound", required_argument, nullptr, OPT_LOWER_BOUND},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -302,6 +307,7 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
     const char *limit_text[3] = {nullptr, nullptr, nullptr}; // --lsl, --usl, --target
     const char *column_text = nullptr, *format_text = nullptr;
     const char *subgroup_text[4] = {}; // --subgroup, --within, --chart, --confidence
+    const char *bound_text = nullptr; // --lower-bound
     const char *report_only = nullptr; // the first of the options above, for its message
     const char *first_operand = nullptr, *second_operand = nullptr;
     char shortopt[3] = "-?";
@@ -364,6 +370,10 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
             if (report_only == nullptr) report_only = names[c - OPT_SUBGROUP];
             break;
         }
+        case OPT_LOWER_BOUND:
+            bound_text = optarg;
+            if (report_only == nullptr) report_only = "--lower-bound";
+            break;
         case ':':
         case '?':
         default: {
@@ -440,6 +450,14 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
         subgroup_values(opt, err, subgroup_text) != 0) {
         mem_free(items);
         return;
+    }
+    if (bound_text != nullptr) {
+        if (num_parse_whole(bound_text, std::strlen(bound_text), &opt->lower_bound) != NUM_OK) {
+            mem_free(items);
+            usage_error(opt, err, "--lower-bound '%.60s' is not a finite number", bound_text);
+            return;
+        }
+        opt->with_lower_bound = 1;
     }
     int from_stdin = 0;
     for (int i = 0; i < n_items; i++)

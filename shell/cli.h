@@ -44,6 +44,8 @@ struct CliOptions {
     int within;              // --within: CLI_WITHIN_*, or 0 for the default
     int chart;               // --chart r|s: 'r' or 's'; 0: R up to a most common size of 8
     double confidence;       // --confidence C: the intervals' level, 0.95 unless given; 0: none
+    int with_lower_bound;    // 1 with --lower-bound
+    double lower_bound;      // its value: no value of the process lies below it
 };
 
 // Reads argv into *opt_out. --help and --version write to out; a usage error writes one

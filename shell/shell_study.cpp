@@ -13,6 +13,8 @@ shell_study_limits(const CliOptions *opt, ShellStudy *out)
     out->one_sided = opt->with_lsl != opt->with_usl;
     shell_sub_options(opt, &out->sub);
     out->asked = out->asked || out->sub.on; // subgroups ask for the study as limits do
+    out->has_lower_bound = opt->with_lower_bound;
+    out->lower_bound = opt->lower_bound;
     l->has_lsl = l->has_usl = 1;
     l->has_target = 1;
     l->lsl = SHELL_FRESH_LSL;
