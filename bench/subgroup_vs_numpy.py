@@ -10,12 +10,12 @@ ZORVIK should take under 1 s and at most half the script's time.
 Usage: subgroup_vs_numpy.py ZORVIK
 """
 import os
-import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
+
+from bench_runs import best_of, write_batch
 import scipy
 
 SCRIPT = r'''
@@ -66,22 +66,12 @@ print(N, m, s, pooled, rbar, sbar, within[0], cpk, ppk, cpm, cis[3], len(test1),
 '''
 
 
-def best_of(cmd, runs=3):
-    times = []
-    for _ in range(runs):
-        t = time.perf_counter()
-        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-        times.append(time.perf_counter() - t)
-    return min(times)
-
-
 zorvik = os.path.abspath(sys.argv[1])
 with tempfile.TemporaryDirectory() as tmp:
     path = os.path.join(tmp, "million.dat")
     rng = np.random.default_rng(29)
     x = 50.0 + rng.normal(0.0, 0.3, 1000000)
-    with open(path, "w") as fh:
-        fh.write("".join(f"{v:.9g}\n" for v in x) + "Q\n")
+    write_batch(path, x)
     script = os.path.join(tmp, "figures.py")
     with open(script, "w") as fh:
         fh.write(SCRIPT)
