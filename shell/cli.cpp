@@ -294,7 +294,7 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
 {
     *opt = CliOptions{};
     opt->action = CLI_RUN;
-    opt->confidence = 0.95;
+    opt->confidence = CLI_CONFIDENCE;
     // Files and NAME in the order given, options and operands mixed.
     const char **items = static_cast<const char **>(mem_calloc(argc + 1, sizeof *items));
     if (items == nullptr) {

@@ -22,6 +22,7 @@ constexpr int CLI_WITHIN_RBAR = 2;
 constexpr int CLI_WITHIN_SBAR = 3;
 constexpr int CLI_WITHIN_MR = 4;
 constexpr int CLI_SUBGROUP_MAX = 50; // largest --subgroup N
+constexpr double CLI_CONFIDENCE = 0.95; // the intervals' level without --confidence
 
 struct CliOptions {
     int action;         // CLI_RUN, CLI_REPORT or CLI_DONE
