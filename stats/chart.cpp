@@ -135,6 +135,21 @@ list_flagged(const uint16_t *flags, int n, uint16_t bit, int *points)
     return count;
 }
 
+// Lists the fired tests of the flags into out->fired, their points into points.
+static void
+list_fired(const uint16_t *flags, int n, int *points, Chart *out)
+{
+    int used = 0;
+    for (int k = 1; k <= CHART_TESTS + 1; k++) {
+        const bool on_mr = k > CHART_TESTS;
+        int count = list_flagged(flags, n, on_mr ? CHART_MR_BIT : test_bit(k), points + used);
+        if (count == 0) continue;
+        out->fired[out->fired_count++] =
+            ChartFired{on_mr ? 1 : k, on_mr ? CHART_MR : CHART_I, count, points + used};
+        used += count;
+    }
+}
+
 // Centre line the mean, limits mean +- 3 MR-bar / d2 and 0 .. D4 MR-bar: the
 // individuals and moving-range chart for span 2. Every finite sample of at least 2 gets
 // its figures, unless a moving range or a limit overflows a double (TOO_LARGE). All
@@ -199,15 +214,95 @@ chart_compute(std::span<const double> values, Chart *out)
     chart_flag_tests(values, out->center, out->sigma_w, flags);
     for (int i = 1; i < n; i++)
         if (mr[i] > out->mr_ucl) flags[i] |= CHART_MR_BIT;
-
-    int used = 0;
-    for (int k = 1; k <= CHART_TESTS + 1; k++) {
-        const bool on_mr = k > CHART_TESTS;
-        int count = list_flagged(flags, n, on_mr ? CHART_MR_BIT : test_bit(k), points + used);
-        if (count == 0) continue;
-        out->fired[out->fired_count++] =
-            ChartFired{on_mr ? 1 : k, on_mr ? CHART_MR : CHART_I, count, points + used};
-        used += count;
-    }
+    list_fired(flags, n, points, out);
     return 0;
+}
+
+// As chart_compute, the limits from mean and sigma instead of the data; the moving
+// ranges are still the data's. Only a moving range that overflows makes TOO_LARGE.
+int
+chart_compute_known(std::span<const double> values, double mean, double sigma, Chart *out)
+{
+    const int n = static_cast<int>(values.size());
+    std::memset(out, 0, sizeof *out);
+    out->n = n;
+    out->historical = 1;
+    out->center = out->sigma_w = out->ucl = out->lcl = out->mr_bar = out->mr_ucl = NAN;
+    if (n < 1) {
+        out->status = FIGURE_TOO_FEW;
+        return 0;
+    }
+    out->center = mean;
+    out->sigma_w = sigma;
+    out->ucl = mean + 3.0 * sigma;
+    out->lcl = mean - 3.0 * sigma;
+    out->mr_bar = CHART_D2 * sigma;
+    out->mr_ucl = CHART_D4 * out->mr_bar;
+    if (!(sigma > 0.0) || !std::isfinite(out->ucl) || !std::isfinite(out->lcl) ||
+        !std::isfinite(out->mr_ucl)) {
+        out->status = sigma == 0.0 ? FIGURE_SIGMA_ZERO : FIGURE_TOO_LARGE;
+        out->sigma_w = out->ucl = out->lcl = out->mr_bar = out->mr_ucl = NAN;
+        return 0;
+    }
+    const size_t max_points = static_cast<size_t>(n) * (CHART_TESTS + 1);
+    void *block = mem_malloc(n * sizeof(double) + max_points * sizeof(int) + n * sizeof(uint16_t));
+    if (block == nullptr) {
+        std::memset(out, 0, sizeof *out);
+        return -1;
+    }
+    double *mr = static_cast<double *>(block);
+    int *points = reinterpret_cast<int *>(mr + n);
+    uint16_t *flags = reinterpret_cast<uint16_t *>(points + max_points);
+    mr[0] = 0.0;
+    for (int i = 1; i < n; i++) {
+        mr[i] = std::fabs(values[i] - values[i - 1]);
+        if (!std::isfinite(mr[i])) {
+            mem_free(block);
+            out->status = FIGURE_TOO_LARGE;
+            return 0;
+        }
+    }
+    out->block = block;
+    out->mr = mr;
+    out->flags = flags;
+    out->status = FIGURE_OK;
+    chart_flag_tests(values, out->center, out->sigma_w, flags);
+    for (int i = 1; i < n; i++)
+        if (mr[i] > out->mr_ucl) flags[i] |= CHART_MR_BIT;
+    list_fired(flags, n, points, out);
+    return 0;
+}
+
+uint16_t
+chart_fired_bit(const ChartFired *f)
+{
+    return f->chart == CHART_MR ? CHART_MR_BIT : test_bit(f->test);
+}
+
+int
+chart_count_chosen(const Chart *c, uint16_t tests)
+{
+    if (c->flags == nullptr) return 0;
+    int count = 0;
+    for (int i = 0; i < c->n; i++)
+        if (c->flags[i] & tests) count++;
+    return count;
+}
+
+int
+chart_fired_chosen(const Chart *c, uint16_t tests, ChartFired *out)
+{
+    int count = 0;
+    for (int k = 0; k < c->fired_count; k++)
+        if (chart_fired_bit(&c->fired[k]) & tests) out[count++] = c->fired[k];
+    return count;
+}
+
+uint16_t
+chart_set_next(uint16_t tests)
+{
+    constexpr int sets = sizeof CHART_SET_CYCLE / sizeof CHART_SET_CYCLE[0];
+    for (int k = 0; k < sets; k++)
+        if (CHART_SET_CYCLE[k] == tests) return CHART_SET_CYCLE[(k + 1) % sets];
+    return CHART_SET_CYCLE[0];
 }

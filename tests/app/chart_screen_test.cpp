@@ -339,7 +339,7 @@ TEST_F(ChartScreen, OneValueOrAllEqual)
     EXPECT_NE(shot_text(shots[0]).find("UCL = 0.1, CL = 0.1, LCL = 0.1, sigma_w = 0"),
               std::string::npos)
         << shot_text(shots[0]);
-    EXPECT_EQ(shot_row(shots[0], ROW_TESTS).substr(0, 35), " no test for special causes failed ");
+    EXPECT_EQ(shot_row(shots[0], ROW_TESTS).substr(0, 23), " no chosen test failed ");
     expect_one_point_a_column(shots[0], 0, 7);
     EXPECT_EQ(difference(before, shoot()), "");
 }

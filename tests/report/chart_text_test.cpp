@@ -39,31 +39,52 @@ TEST(ChartText, TheTestsThatFired)
     const std::vector<Fired> shift = {{1, CHART_I, {2, 3, 22, 23}}};
     const std::vector<Fired> three = {
         {1, CHART_I, {3}}, {5, CHART_I, {3, 8}}, {1, CHART_MR, {3, 4}}};
+    std::vector<Fired> many = {{1, CHART_I, {}}, {2, CHART_I, {}}};
+    for (int i = 0; i < 32035; i++)
+        many[0].points.push_back(i);
+    for (int i = 0; i < 41; i++)
+        many[1].points.push_back(100 + i);
+    std::string first40 = "Test 1:";
+    for (int i = 0; i < 40; i++)
+        first40.append(" ").append(std::to_string(i));
+    std::string capped = first40 + " and 31,995 more; Test 2:";
+    for (int i = 0; i < 40; i++)
+        capped.append(" ").append(std::to_string(100 + i));
+    capped += " and 1 more";
     const struct {
         const char *name;
         const std::vector<Fired> *fired;
         int status;
+        uint16_t tests;
+        int cap;
         size_t size;
         const char *text;
     } cases[] = {
-        {"none", nullptr, FIGURE_OK, 200, "no test for special causes failed"},
-        {"all equal", nullptr, FIGURE_SIGMA_ZERO, 200, "no test for special causes failed"},
-        {"one test", &shift, FIGURE_OK, 200, "Test 1: 2 3 22 23"},
+        {"none", nullptr, FIGURE_OK, CHART_SET_ALL, 0, 200, "no chosen test failed"},
+        {"all equal", nullptr, FIGURE_SIGMA_ZERO, CHART_SET_ALL, 0, 200, "no chosen test failed"},
+        {"one test", &shift, FIGURE_OK, CHART_SET_DEFAULT, 0, 200, "Test 1: 2 3 22 23"},
         // The tests of the individuals in order, then the moving ranges.
-        {"both charts", &three, FIGURE_OK, 200, "Test 1: 3; Test 5: 3 8; MR test 1: 3 4"},
+        {"both charts", &three, FIGURE_OK, CHART_SET_ALL, 0, 200,
+         "Test 1: 3; Test 5: 3 8; MR test 1: 3 4"},
+        // Only the chosen tests are listed; none of them fired is said so.
+        {"chosen", &three, FIGURE_OK, CHART_SET_ZONES, 0, 200, "Test 1: 3; Test 5: 3 8"},
+        {"chosen none", &three, FIGURE_OK, 0x0040, 0, 200, "no chosen test failed"},
         // Cut after the last number with room for the mark; exactly enough needs none.
-        {"cut", &three, FIGURE_OK, 25, "Test 1: 3; Test 5: 3 ..."},
-        {"just fits", &three, FIGURE_OK, 39, "Test 1: 3; Test 5: 3 8; MR test 1: 3 4"},
-        {"one short", &three, FIGURE_OK, 38, "Test 1: 3; Test 5: 3 8 ..."},
-        {"too few", nullptr, FIGURE_TOO_FEW, 200, "no test for special causes failed"},
+        {"cut", &three, FIGURE_OK, CHART_SET_ALL, 0, 25, "Test 1: 3; Test 5: 3 ..."},
+        {"just fits", &three, FIGURE_OK, CHART_SET_ALL, 0, 39,
+         "Test 1: 3; Test 5: 3 8; MR test 1: 3 4"},
+        {"one short", &three, FIGURE_OK, CHART_SET_ALL, 0, 38, "Test 1: 3; Test 5: 3 8 ..."},
+        {"too few", nullptr, FIGURE_TOO_FEW, CHART_SET_ALL, 0, 200, "no chosen test failed"},
+        // 40 numbers a test, then how many more, with the thousands marked; 41 is one more.
+        {"capped", &many, FIGURE_OK, 0x0003, 40, 2000, capped.c_str()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Built b;
         static const std::vector<Fired> nothing;
-        build(c.fired != nullptr ? *c.fired : nothing, 30, c.status, &b);
+        build(c.fired != nullptr ? *c.fired : nothing, 40000, c.status, &b);
         std::vector<char> buf(c.size, '#');
-        chart_text_fired(&b.chart, buf.data(), buf.size());
+        chart_text_fired(&b.chart, c.tests, c.cap, buf.data(), buf.size());
         EXPECT_STREQ(buf.data(), c.text);
     }
 }

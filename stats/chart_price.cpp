@@ -1,0 +1,390 @@
+#include "stats/chart_price.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "base/mem.h"
+#include "stats/batch.h"
+#include "stats/jump.h"
+#include "stats/normal.h"
+#include "stats/pool.h"
+
+// The same runs and windows as chart_flag_tests; kept in step with it by a property test.
+static constexpr int SIDE_RUN = 9, TREND_RUN = 6, ALTERNATE_RUN = 14, INSIDE_RUN = 15,
+                     OUTSIDE_RUN = 8;
+// Block sizes in replications, each dividing PRICE_REPLICATIONS: the largest whose
+// deviates stay within BLOCK_DEVIATES is taken, so that a block is worth a hand-over and
+// a step of a long sample still reports progress.
+static constexpr int BLOCK_SIZES[] = {PRICE_BLOCK_REPS, 25, 10, 5, 2, 1};
+static constexpr long BLOCK_DEVIATES = 50000;
+// Above PRICE_DIRECT_MAX the replications shrink so that their deviates stay near
+// BIG_DEVIATES, but never below BIG_MIN_REPS.
+static constexpr long BIG_DEVIATES = 40000000;
+static constexpr int BIG_MIN_REPS = 30;
+// The normal approximation of K is used only when stable samples flag this many points
+// on average; fewer, and the replications' own share is the estimate.
+static constexpr double NORMAL_MIN_MEAN = 25.0;
+// Slots of a block's counts beyond PRICE_COUNTS: the sum of K and of K squared.
+static constexpr int SLOT_ALARM = 0, SLOT_SEEN = 1, SLOT_SHIFT = 2, SLOT_SUM = 2 + PRICE_SHIFTS,
+                     SLOT_SUM2 = SLOT_SUM + 1, SLOTS = SLOT_SUM2 + 1;
+
+// ==== The chosen tests, one pass ====
+
+static int
+step_sign(double a, double b)
+{
+    return (b > a) - (b < a);
+}
+
+// Test 1 and the moving ranges only: the default set, the commonest by far.
+static int
+count_test1(std::span<const double> v, double c, double s, double mr_ucl, uint16_t tests,
+            int stop_first, uint16_t *flags_out)
+{
+    const int n = static_cast<int>(v.size());
+    const double u3 = c + 3.0 * s, l3 = c - 3.0 * s;
+    const bool t1 = tests & 1u, mr = tests & CHART_MR_BIT;
+    int count = 0;
+    for (int i = 0; i < n; i++) {
+        const double x = v[i];
+        uint16_t f = 0;
+        if (t1 && (x > u3 || x < l3)) f |= 1u;
+        if (mr && i > 0 && std::fabs(x - v[i - 1]) > mr_ucl) f |= CHART_MR_BIT;
+        if (f != 0) {
+            if (stop_first) return 1;
+            count++;
+        }
+        if (flags_out != nullptr) flags_out[i] = f;
+    }
+    return count;
+}
+
+// Each test as chart_flag_tests judges it, the windows of tests 5 and 6 kept as bit
+// histories (bit 0 the newest point): the window of w points ending at i is the low w bits.
+int
+chart_price_count(std::span<const double> v, double c, double s, double mr_ucl, uint16_t tests,
+                  int stop_first, uint16_t *flags_out)
+{
+    if ((tests & ~(1u | CHART_MR_BIT)) == 0)
+        return count_test1(v, c, s, mr_ucl, tests, stop_first, flags_out);
+    const int n = static_cast<int>(v.size());
+    const double u1 = c + s, u2 = c + 2.0 * s, u3 = c + 3.0 * s;
+    const double l1 = c - s, l2 = c - 2.0 * s, l3 = c - 3.0 * s;
+    const bool t1 = tests & 0x01, t2 = tests & 0x02, t3 = tests & 0x04, t4 = tests & 0x08,
+               t5 = tests & 0x10, t6 = tests & 0x20, t7 = tests & 0x40, t8 = tests & 0x80,
+               mr = tests & CHART_MR_BIT;
+    int above_run = 0, below_run = 0, up_run = 0, down_run = 0, alternate_run = 0;
+    int inside_run = 0, outside_run = 0, last_step = 0;
+    unsigned above2 = 0, below2 = 0, above1 = 0, below1 = 0; // histories beyond 2 and 1 sigma
+    int count = 0;
+    for (int i = 0; i < n; i++) {
+        const double x = v[i];
+        uint16_t f = 0;
+        if (t1 && (x > u3 || x < l3)) f |= 0x01;
+        if (t2) {
+            above_run = x > c ? above_run + 1 : 0;
+            below_run = x < c ? below_run + 1 : 0;
+            if (above_run >= SIDE_RUN || below_run >= SIDE_RUN) f |= 0x02;
+        }
+        if (t3 || t4) {
+            const int step = i > 0 ? step_sign(v[i - 1], x) : 0;
+            up_run = step > 0 ? up_run + 1 : 1;
+            down_run = step < 0 ? down_run + 1 : 1;
+            if (t3 && (up_run >= TREND_RUN || down_run >= TREND_RUN)) f |= 0x04;
+            if (step == 0)
+                alternate_run = 1;
+            else if (step == -last_step)
+                alternate_run++;
+            else
+                alternate_run = 2;
+            last_step = step;
+            if (t4 && alternate_run >= ALTERNATE_RUN) f |= 0x08;
+        }
+        if (t5) {
+            above2 = ((above2 << 1) | (x > u2)) & 0x7u;
+            below2 = ((below2 << 1) | (x < l2)) & 0x7u;
+            if (((above2 & 1u) && __builtin_popcount(above2) >= 2) ||
+                ((below2 & 1u) && __builtin_popcount(below2) >= 2))
+                f |= 0x10;
+        }
+        if (t6) {
+            above1 = ((above1 << 1) | (x > u1)) & 0x1Fu;
+            below1 = ((below1 << 1) | (x < l1)) & 0x1Fu;
+            if (((above1 & 1u) && __builtin_popcount(above1) >= 4) ||
+                ((below1 & 1u) && __builtin_popcount(below1) >= 4))
+                f |= 0x20;
+        }
+        if (t7) {
+            inside_run = x > l1 && x < u1 ? inside_run + 1 : 0;
+            if (inside_run >= INSIDE_RUN) f |= 0x40;
+        }
+        if (t8) {
+            outside_run = x > u1 || x < l1 ? outside_run + 1 : 0;
+            if (outside_run >= OUTSIDE_RUN) f |= 0x80;
+        }
+        if (mr && i > 0 && std::fabs(x - v[i - 1]) > mr_ucl) f |= CHART_MR_BIT;
+        if (f != 0) {
+            if (stop_first) return 1;
+            count++;
+        }
+        if (flags_out != nullptr) flags_out[i] = f;
+    }
+    return count;
+}
+
+// ==== One replication ====
+
+// Points the chosen tests flag in v, the limits from v as chart_compute takes them (mean,
+// MR-bar / d2, D4 MR-bar, each sum in entry order) or from mean 0 and sigma 1.
+static int
+sample_count(const double *v, int n, const PricePlan *plan, int stop_first)
+{
+    double c = 0.0, s = 1.0, mr_ucl = CHART_D4 * CHART_D2;
+    if (!plan->known) {
+        double sum = 0.0, mr_sum = 0.0;
+        for (int i = 0; i < n; i++)
+            sum += v[i];
+        for (int i = 1; i < n; i++)
+            mr_sum += std::fabs(v[i] - v[i - 1]);
+        c = sum / n;
+        const double mr_bar = mr_sum / (n - 1);
+        s = mr_bar / CHART_D2;
+        mr_ucl = CHART_D4 * mr_bar;
+        if (!(s > 0.0)) return 0; // a chart of equal values flags nothing
+    }
+    return chart_price_count(std::span<const double>(v, n), c, s, mr_ucl, plan->tests, stop_first,
+                             nullptr);
+}
+
+static int
+block_reps_of(const PriceRun *run)
+{
+    return run->replications / run->blocks;
+}
+
+// Whether p comes from the normal approximation of K rather than the replications' share.
+static bool
+is_big(const PricePlan *plan)
+{
+    return plan->n > PRICE_DIRECT_MAX;
+}
+
+// Replications of block b into out[0 .. SLOTS - 1]. x and y hold n doubles each.
+static void
+run_block(const PriceRun *run, int b, double *x, double *y, int64_t *out)
+{
+    const PricePlan *plan = &run->plan;
+    const int n = plan->n;
+    const int reps = block_reps_of(run);
+    // K in full only where it is needed; otherwise the first flag settles it.
+    const int stop_first = !is_big(plan) && plan->seen <= 1 ? 1 : 0;
+    DeviateState g = {};
+    int16_t seed = PRICE_SEED;
+    uniform_seed(&g, &seed);
+    jump_normals(&g, &seed, static_cast<uint64_t>(b) * reps * n);
+    for (int k = 0; k < SLOTS; k++)
+        out[k] = 0;
+    const int half = n / 2;
+    for (int r = 0; r < reps; r++) {
+        batch_normals(&g, x, n);
+        const int64_t flagged = sample_count(x, n, plan, stop_first);
+        if (flagged > 0) out[SLOT_ALARM]++;
+        if (flagged >= plan->seen) out[SLOT_SEEN]++;
+        out[SLOT_SUM] += flagged;
+        out[SLOT_SUM2] += flagged * flagged;
+        for (int j = 0; j < PRICE_SHIFTS; j++) {
+            for (int i = 0; i < n; i++)
+                y[i] = i < half ? x[i] : x[i] + PRICE_SHIFT[j];
+            if (sample_count(y, n, plan, 1) > 0) out[SLOT_SHIFT + j]++;
+        }
+    }
+}
+
+// ==== The run in blocks, on the pool ====
+
+namespace {
+// One step's share-out: blocks first .. last - 1, taken in any order, each written to its
+// own slots, so the counts do not depend on who took which.
+struct StepJob {
+    const PriceRun *run;
+    int64_t *counts;
+    int first, last;
+    std::atomic<int> next;       // the next block nobody has taken
+    std::atomic<int> scratch_id; // hands each helper its own scratch
+    double *scratch;             // 2 n doubles per thread, the calling thread's first
+};
+} // namespace
+
+static void
+work_blocks(StepJob *job, double *x)
+{
+    const int n = job->run->plan.n;
+    for (;;) {
+        int b = job->next.fetch_add(1, std::memory_order_relaxed);
+        if (b >= job->last) return;
+        run_block(job->run, b, x, x + n, job->counts + static_cast<long>(b) * SLOTS);
+    }
+}
+
+static void
+helper_task(void *ctx)
+{
+    StepJob *job = static_cast<StepJob *>(ctx);
+    const int id = job->scratch_id.fetch_add(1, std::memory_order_relaxed);
+    work_blocks(job, job->scratch + static_cast<long>(id) * 2 * job->run->plan.n);
+}
+
+static int
+replications_for(int n)
+{
+    if (n <= PRICE_DIRECT_MAX) return PRICE_REPLICATIONS;
+    long reps = BIG_DEVIATES / n;
+    if (reps < BIG_MIN_REPS) reps = BIG_MIN_REPS;
+    return static_cast<int>(reps);
+}
+
+int
+chart_price_begin(const PricePlan *plan, PriceRun *run)
+{
+    std::memset(run, 0, sizeof *run);
+    run->plan = *plan;
+    const int least = plan->known ? 1 : 2;
+    if (plan->n < least) return 0; // nothing to simulate: the result says too few
+    run->replications = replications_for(plan->n);
+    int size = 1;
+    for (int candidate : BLOCK_SIZES)
+        if (static_cast<long>(candidate) * plan->n <= BLOCK_DEVIATES &&
+            run->replications % candidate == 0) {
+            size = candidate;
+            break;
+        }
+    run->blocks = run->replications / size;
+    run->counts = static_cast<int64_t *>(
+        mem_calloc(static_cast<size_t>(run->blocks) * SLOTS, sizeof(int64_t)));
+    run->scratch = static_cast<double *>(mem_malloc(2 * static_cast<size_t>(plan->n) * sizeof(double)));
+    if (run->counts == nullptr || run->scratch == nullptr) {
+        chart_price_end(run);
+        return -1;
+    }
+    return 0;
+}
+
+int
+chart_price_step(PriceRun *run, int threads, int budget)
+{
+    if (run->counts == nullptr || run->done >= run->blocks) return 1;
+    const int left = run->blocks - run->done;
+    int blocks = budget <= 0 ? left : budget / block_reps_of(run);
+    if (blocks < 1) blocks = 1;
+    if (blocks > left) blocks = left;
+    int helpers = threads - 1;
+    if (helpers > blocks - 1) helpers = blocks - 1;
+    if (helpers < 0) helpers = 0;
+
+    StepJob job;
+    job.run = run;
+    job.counts = run->counts;
+    job.first = run->done;
+    job.last = run->done + blocks;
+    job.next.store(job.first, std::memory_order_relaxed);
+    job.scratch_id.store(0, std::memory_order_relaxed);
+    job.scratch = nullptr;
+    const size_t per_thread = 2 * static_cast<size_t>(run->plan.n);
+    if (helpers > 0) {
+        job.scratch = static_cast<double *>(mem_malloc(helpers * per_thread * sizeof(double)));
+        if (job.scratch == nullptr) helpers = 0; // the calling thread does it all
+    }
+    if (helpers > 0) {
+        pool_start(helpers);
+        helpers = pool_run(helper_task, &job, helpers);
+    }
+    work_blocks(&job, run->scratch);
+    // The helpers write into run->counts and read run: neither may go before they are done.
+    if (helpers > 0) pool_wait();
+    mem_free(job.scratch);
+    run->done += blocks;
+    return run->done >= run->blocks ? 1 : 0;
+}
+
+double
+chart_price_progress(const PriceRun *run)
+{
+    if (run->blocks == 0) return 1.0;
+    return static_cast<double>(run->done) / run->blocks;
+}
+
+// P(K >= seen) from K's mean and sd over reps replications, with a continuity correction,
+// and its standard error by the delta method (the sd's own error as for a normal sample).
+static void
+normal_tail(double mean, double sd, int seen, int reps, double *p_out, double *se_out)
+{
+    const double z = (seen - 0.5 - mean) / sd;
+    *p_out = 1.0 - normal_cdf(z);
+    const double density = std::exp(-0.5 * z * z) / std::sqrt(2.0 * M_PI);
+    *se_out = density * std::sqrt((1.0 + 0.5 * z * z) / reps);
+}
+
+void
+chart_price_result(const PriceRun *run, ChartPrice *out)
+{
+    std::memset(out, 0, sizeof *out);
+    for (int j = 0; j < PRICE_SHIFTS; j++) {
+        out->shift[j] = PRICE_SHIFT[j];
+        out->power[j] = NAN;
+    }
+    out->false_alarm = out->p = out->se = out->p_se = NAN;
+    out->method = "";
+    if (run->counts == nullptr) {
+        out->status = FIGURE_TOO_FEW;
+        return;
+    }
+    // Sums in block order; the counts are integers, so any order would give them too.
+    int64_t total[SLOTS] = {};
+    for (int b = 0; b < run->done; b++)
+        for (int k = 0; k < SLOTS; k++)
+            total[k] += run->counts[static_cast<long>(b) * SLOTS + k];
+    const int reps = run->done * block_reps_of(run);
+    out->status = FIGURE_OK;
+    out->replications = reps;
+    out->method = PRICE_DIRECT;
+    if (reps == 0) return;
+    const double r = reps;
+    out->false_alarm = total[SLOT_ALARM] / r;
+    out->se = std::sqrt(out->false_alarm * (1.0 - out->false_alarm) / r);
+    for (int j = 0; j < PRICE_SHIFTS; j++)
+        out->power[j] = total[SLOT_SHIFT + j] / r;
+    out->p = total[SLOT_SEEN] / r;
+    out->p_se = std::sqrt(out->p * (1.0 - out->p) / r);
+    const double mean = total[SLOT_SUM] / r;
+    const double var =
+        reps > 1 ? (total[SLOT_SUM2] - total[SLOT_SUM] * mean) / (r - 1.0) : 0.0;
+    if (is_big(&run->plan) && mean >= NORMAL_MIN_MEAN && var > 0.0 && run->plan.seen > 0) {
+        normal_tail(mean, std::sqrt(var), run->plan.seen, reps, &out->p, &out->p_se);
+        out->method = PRICE_NORMAL_K;
+    }
+}
+
+void
+chart_price_end(PriceRun *run)
+{
+    mem_free(run->counts);
+    mem_free(run->scratch);
+    run->counts = nullptr;
+    run->scratch = nullptr;
+}
+
+int
+chart_price(const PricePlan *plan, int threads, ChartPrice *out)
+{
+    PriceRun run;
+    if (chart_price_begin(plan, &run) != 0) {
+        std::memset(out, 0, sizeof *out);
+        return -1;
+    }
+    while (chart_price_step(&run, threads, 0) == 0)
+        ;
+    chart_price_result(&run, out);
+    chart_price_end(&run);
+    return 0;
+}
