@@ -163,13 +163,6 @@ block_reps_of(const PriceRun *run)
     return run->replications / run->blocks;
 }
 
-// Whether p comes from the normal approximation of K rather than the replications' share.
-static bool
-is_big(const PricePlan *plan)
-{
-    return plan->n > PRICE_DIRECT_MAX;
-}
-
 // Replications of block b into out[0 .. SLOTS - 1]. x and y hold n doubles each.
 static void
 run_block(const PriceRun *run, int b, double *x, double *y, int64_t *out)
@@ -178,7 +171,7 @@ run_block(const PriceRun *run, int b, double *x, double *y, int64_t *out)
     const int n = plan->n;
     const int reps = block_reps_of(run);
     // K in full only where it is needed; otherwise the first flag settles it.
-    const int stop_first = !is_big(plan) && plan->seen <= 1 ? 1 : 0;
+    const int stop_first = !run->normal_k && plan->seen <= 1 ? 1 : 0;
     DeviateState g = {};
     int16_t seed = PRICE_SEED;
     uniform_seed(&g, &seed);
@@ -247,11 +240,19 @@ replications_for(int n)
 int
 chart_price_begin(const PricePlan *plan, PriceRun *run)
 {
+    return chart_price_begin_with(plan, replications_for(plan->n), plan->n > PRICE_DIRECT_MAX,
+                                  run);
+}
+
+int
+chart_price_begin_with(const PricePlan *plan, int replications, int normal_k, PriceRun *run)
+{
     std::memset(run, 0, sizeof *run);
     run->plan = *plan;
+    run->normal_k = normal_k;
     const int least = plan->known ? 1 : 2;
-    if (plan->n < least) return 0; // nothing to simulate: the result says too few
-    run->replications = replications_for(plan->n);
+    if (plan->n < least || replications < 1) return 0; // nothing to simulate: too few
+    run->replications = replications;
     int size = 1;
     for (int candidate : BLOCK_SIZES)
         if (static_cast<long>(candidate) * plan->n <= BLOCK_DEVIATES &&
@@ -359,7 +360,7 @@ chart_price_result(const PriceRun *run, ChartPrice *out)
     const double mean = total[SLOT_SUM] / r;
     const double var =
         reps > 1 ? (total[SLOT_SUM2] - total[SLOT_SUM] * mean) / (r - 1.0) : 0.0;
-    if (is_big(&run->plan) && mean >= NORMAL_MIN_MEAN && var > 0.0 && run->plan.seen > 0) {
+    if (run->normal_k && mean >= NORMAL_MIN_MEAN && var > 0.0 && run->plan.seen > 0) {
         normal_tail(mean, std::sqrt(var), run->plan.seen, reps, &out->p, &out->p_se);
         out->method = PRICE_NORMAL_K;
     }

@@ -53,10 +53,15 @@ struct PriceRun {
                       // with a flag at each shift, the sum of K and of K squared; nullptr
                       // when nothing is held
     double *scratch;  // 2 n doubles for the calling thread
+    int normal_k;     // 1: p from the normal approximation of K where K is large enough
 };
 
 // Sets up a run of plan. Returns 0, or -1 when there is no memory (nothing is then held).
 int chart_price_begin(const PricePlan *plan, PriceRun *run);
+// As chart_price_begin with replications (a positive multiple of PRICE_BLOCK_REPS, or
+// any count above PRICE_DIRECT_MAX values) and the method chosen: normal_k 1 for p from
+// the normal approximation of K. What the tests compare the long samples' method with.
+int chart_price_begin_with(const PricePlan *plan, int replications, int normal_k, PriceRun *run);
 // Works out at least one block and about budget replications in all (budget <= 0: all
 // that are left), on threads threads (the calling one included). Returns 1 when the run
 // is complete, else 0. The figures never depend on threads or budget.
