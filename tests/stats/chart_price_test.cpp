@@ -294,7 +294,7 @@ TEST(ChartPrice, LongSamplesMethodMatchesDirectSimulation)
     const PricePlan longest = {1000000, CHART_SET_DEFAULT, 0, 2700};
     PriceRun run;
     ASSERT_EQ(chart_price_begin(&longest, &run), 0);
-    EXPECT_EQ(run.replications, 100);
+    EXPECT_EQ(run.replications, 200);
     EXPECT_EQ(run.normal_k, 1);
     chart_price_end(&run);
 }
