@@ -74,10 +74,3 @@ void chart_price_result(const PriceRun *run, ChartPrice *out);
 void chart_price_end(PriceRun *run);
 // begin, step to the end and result in one call. Returns 0, or -1 with no memory.
 int chart_price(const PricePlan *plan, int threads, ChartPrice *out);
-
-// The chosen tests of v against centre c and sigma s (> 0), as chart_flag_tests gives them
-// masked with tests, plus with CHART_MR_BIT in tests the moving ranges above mr_ucl.
-// Returns the points flagged by at least one; with stop_first set it stops at the first
-// and returns 1. flags_out (or nullptr) gets every point's chosen flags when stop_first is 0.
-int chart_price_count(std::span<const double> v, double c, double s, double mr_ucl,
-                      uint16_t tests, int stop_first, uint16_t *flags_out);

@@ -197,6 +197,23 @@ TEST(Cli, ReportArguments)
     mem_free(opt.report_files);
 }
 
+// cli_parse of "zorvik --report a.dat" and args, which must be a report; *shown_out gets
+// the args as one text for the trace.
+static void
+parse_report(const std::vector<const char *> &args, CliOptions *opt, std::string *shown_out)
+{
+    std::vector<char *> argv = {const_cast<char *>("zorvik"), const_cast<char *>("--report"),
+                                const_cast<char *>("a.dat")};
+    shown_out->clear();
+    for (const char *a : args) {
+        argv.push_back(const_cast<char *>(a));
+        shown_out->append(" ").append(a);
+    }
+    argv.push_back(nullptr);
+    cli_parse(static_cast<int>(argv.size()) - 1, argv.data(), opt, stdout, stderr);
+    mem_free(opt->report_files);
+}
+
 // The chosen tests and the known centre and sigma, with their defaults when not given.
 TEST(Cli, ChartOptions)
 {
@@ -215,18 +232,10 @@ TEST(Cli, ChartOptions)
         {{"--mean", "-2.5", "--sigma=0.1"}, CHART_SET_DEFAULT, 1, -2.5, 0.1},
     };
     for (const auto &c : cases) {
-        std::vector<char *> argv = {const_cast<char *>("zorvik"), const_cast<char *>("--report"),
-                                    const_cast<char *>("a.dat")};
-        std::string shown;
-        for (const char *a : c.args) {
-            argv.push_back(const_cast<char *>(a));
-            shown += std::string(" ") + a;
-        }
-        SCOPED_TRACE(shown);
-        argv.push_back(nullptr);
         CliOptions opt;
-        cli_parse(static_cast<int>(argv.size()) - 1, argv.data(), &opt, stdout, stderr);
-        mem_free(opt.report_files);
+        std::string shown;
+        parse_report(c.args, &opt, &shown);
+        SCOPED_TRACE(shown);
         ASSERT_EQ(opt.action, CLI_REPORT);
         EXPECT_EQ(opt.tests, c.want_tests);
         EXPECT_EQ(opt.with_known, c.want_known);
@@ -263,18 +272,10 @@ TEST(Cli, ReportDataOptions)
         {{"--col", "007", "--form", "json"}, {0, 0, 0}, {0, 0, 0}, 7, nullptr, CLI_JSON},
     };
     for (const Case &c : cases) {
-        std::vector<char *> argv = {const_cast<char *>("zorvik"), const_cast<char *>("--report"),
-                                    const_cast<char *>("a.dat")};
-        std::string shown;
-        for (const char *a : c.args) {
-            argv.push_back(const_cast<char *>(a));
-            shown += std::string(" ") + a;
-        }
-        SCOPED_TRACE(shown);
-        argv.push_back(nullptr);
         CliOptions opt;
-        cli_parse(static_cast<int>(argv.size()) - 1, argv.data(), &opt, stdout, stderr);
-        mem_free(opt.report_files);
+        std::string shown;
+        parse_report(c.args, &opt, &shown);
+        SCOPED_TRACE(shown);
         ASSERT_EQ(opt.action, CLI_REPORT);
         EXPECT_EQ(opt.with_lsl, c.want_with[0]);
         EXPECT_EQ(opt.with_usl, c.want_with[1]);

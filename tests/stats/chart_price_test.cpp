@@ -4,6 +4,7 @@
 // against direct simulation.
 #include "stats/chart_price.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -26,9 +27,65 @@ awkward_sample(std::mt19937_64 *rng, int n)
     return v;
 }
 
-// Every point's chosen flags, the count and the first-flag answer as the chart's tests give
-// them, for every set of tests on random awkward samples, with the zones on the values' grid.
-TEST(ChartPriceCount, SameFlagsAsTheChart)
+// The eight tests as their rules read, one window at a time, for the one-pass loop to be
+// held against: each point is the last of the pattern it completes; tests 5 and 6 count the
+// points beyond in the window of 3 or 5 that ends at it; the MR test a range above mr_ucl.
+static std::vector<uint16_t>
+reference_flags(const std::vector<double> &v, double c, double s, double mr_ucl)
+{
+    const int n = static_cast<int>(v.size());
+    std::vector<uint16_t> flags(n, 0);
+    // How many points in a row, ending at i, satisfy ok(j) (and ok2(j - 1, j) for pairs).
+    auto run = [&](int i, auto ok) {
+        int k = 0;
+        while (i - k >= 0 && ok(i - k))
+            k++;
+        return k;
+    };
+    auto beyond = [&](int i, int w, double lo, double hi, bool up) {
+        int k = 0;
+        for (int j = std::max(0, i - w + 1); j <= i; j++)
+            k += up ? v[j] > hi : v[j] < lo;
+        return k;
+    };
+    for (int i = 0; i < n; i++) {
+        const double x = v[i];
+        uint16_t f = 0;
+        if (x > c + 3 * s || x < c - 3 * s) f |= 0x01;
+        if (run(i, [&](int j) { return v[j] > c; }) >= 9 ||
+            run(i, [&](int j) { return v[j] < c; }) >= 9)
+            f |= 0x02;
+        // Steps: points after the first rising (falling) strictly from the one before.
+        const int up = run(i, [&](int j) { return j > 0 && v[j] > v[j - 1]; });
+        const int down = run(i, [&](int j) { return j > 0 && v[j] < v[j - 1]; });
+        if (up + 1 >= 6 || down + 1 >= 6) f |= 0x04;
+        // Alternating: every step non-zero and each of the opposite sign to the one before.
+        int alt = i > 0 && v[i] != v[i - 1] ? 2 : 1;
+        for (int j = i - 1; alt >= 2 && j > 0; j--) {
+            const double a = v[j] - v[j - 1], b = v[j + 1] - v[j];
+            if (a == 0 || (a > 0) == (b > 0)) break;
+            alt++;
+        }
+        if (alt >= 14) f |= 0x08;
+        if ((x > c + 2 * s && beyond(i, 3, c - 2 * s, c + 2 * s, true) >= 2) ||
+            (x < c - 2 * s && beyond(i, 3, c - 2 * s, c + 2 * s, false) >= 2))
+            f |= 0x10;
+        if ((x > c + s && beyond(i, 5, c - s, c + s, true) >= 4) ||
+            (x < c - s && beyond(i, 5, c - s, c + s, false) >= 4))
+            f |= 0x20;
+        if (run(i, [&](int j) { return v[j] > c - s && v[j] < c + s; }) >= 15) f |= 0x40;
+        if (run(i, [&](int j) { return v[j] > c + s || v[j] < c - s; }) >= 8) f |= 0x80;
+        if (i > 0 && std::fabs(x - v[i - 1]) > mr_ucl) f |= CHART_MR_BIT;
+        flags[i] = f;
+    }
+    return flags;
+}
+
+// Every point's chosen flags, the count and the first-flag answer of the one-pass loop
+// (which the chart and the price share) as the rules give them, for every set of tests
+// on random awkward samples, with the zones on the values' grid; and chart_flag_tests as
+// the eight of them.
+TEST(ChartFlagChosen, SameFlagsAsTheRules)
 {
     std::mt19937_64 rng(27);
     for (int trial = 0; trial < 60; trial++) {
@@ -37,15 +94,16 @@ TEST(ChartPriceCount, SameFlagsAsTheChart)
         const double c = trial % 3 == 0 ? 0.0 : 0.5 * static_cast<int>(rng() % 3) - 0.5;
         const double s = trial % 2 == 0 ? 1.0 : 0.5 + 0.01 * static_cast<int>(rng() % 100);
         const double mr_ucl = 3.0 + 0.5 * static_cast<int>(rng() % 4);
-        std::vector<uint16_t> all(n);
-        chart_flag_tests(v, c, s, all.data());
-        for (int i = 1; i < n; i++)
-            if (std::fabs(v[i] - v[i - 1]) > mr_ucl) all[i] |= CHART_MR_BIT;
+        const std::vector<uint16_t> all = reference_flags(v, c, s, mr_ucl);
+        std::vector<uint16_t> eight(n);
+        chart_flag_tests(v, c, s, eight.data());
+        for (int i = 0; i < n; i++)
+            ASSERT_EQ(eight[i], all[i] & CHART_SET_EIGHT) << "trial " << trial << ", point " << i;
         for (int tests = 0; tests < 0x200; tests++) {
             SCOPED_TRACE(testing::Message() << "trial " << trial << ", tests 0x" << std::hex
                                             << tests);
             std::vector<uint16_t> mine(n, 0xFFFF);
-            const int count = chart_price_count(v, c, s, mr_ucl, static_cast<uint16_t>(tests), 0,
+            const int count = chart_flag_chosen(v, c, s, mr_ucl, static_cast<uint16_t>(tests), 0,
                                                 mine.data());
             int want = 0;
             for (int i = 0; i < n; i++) {
@@ -53,22 +111,22 @@ TEST(ChartPriceCount, SameFlagsAsTheChart)
                 want += (all[i] & tests) != 0;
             }
             ASSERT_EQ(count, want);
-            ASSERT_EQ(chart_price_count(v, c, s, mr_ucl, static_cast<uint16_t>(tests), 1, nullptr),
+            ASSERT_EQ(chart_flag_chosen(v, c, s, mr_ucl, static_cast<uint16_t>(tests), 1, nullptr),
                       want > 0 ? 1 : 0);
         }
     }
 }
 
 // The price of a plan on threads threads in steps of budget replications; reps 0 for the
-// replications and method chart_price_begin picks.
+// replications and method chart_price_begin picks, else normal_k says the method.
 static ChartPrice
-price_in_steps(const PricePlan *plan, int reps, int threads, int budget)
+price_in_steps(const PricePlan *plan, int reps, int normal_k, int threads, int budget)
 {
     PriceRun run;
     if (reps == 0)
         EXPECT_EQ(chart_price_begin(plan, &run), 0);
     else
-        EXPECT_EQ(chart_price_begin_with(plan, reps, 1, &run), 0);
+        EXPECT_EQ(chart_price_begin_with(plan, reps, normal_k, &run), 0);
     double progress = 0.0;
     int steps = 0;
     while (chart_price_step(&run, threads, budget) == 0) {
@@ -114,16 +172,16 @@ TEST(ChartPriceThreads, SameFiguresAnyThreadsAnyBudget)
         const PricePlan plan = c.plan;
         SCOPED_TRACE(testing::Message() << "n " << plan.n << ", tests 0x" << std::hex
                                         << plan.tests);
-        const ChartPrice once = price_in_steps(&plan, c.reps, 1, 0);
+        const ChartPrice once = price_in_steps(&plan, c.reps, 1, 1, 0);
         EXPECT_EQ(once.status, FIGURE_OK);
         const struct {
             int threads, budget;
         } ways[] = {{3, 0}, {15, 0}, {15, 777}, {3, 1}, {1, 5000}};
         for (const auto &w : ways) {
             SCOPED_TRACE(testing::Message() << w.threads << " threads, budget " << w.budget);
-            expect_same(once, price_in_steps(&plan, c.reps, w.threads, w.budget));
+            expect_same(once, price_in_steps(&plan, c.reps, 1, w.threads, w.budget));
         }
-        expect_same(once, price_in_steps(&plan, c.reps, 15, 0));
+        expect_same(once, price_in_steps(&plan, c.reps, 1, 15, 0));
         if (c.reps == 0) {
             ChartPrice again;
             ASSERT_EQ(chart_price(&plan, 15, &again), 0);
@@ -270,20 +328,9 @@ TEST(ChartPrice, LongSamplesMethodMatchesDirectSimulation)
                                             << c.tests << std::dec << ", seen " << seen);
             const PricePlan plan = {c.n, c.tests, 0, seen};
             // The long samples' method, with as few replications as it takes at 10^6.
-            PriceRun run;
-            ASSERT_EQ(chart_price_begin_with(&plan, 100, 1, &run), 0);
-            while (chart_price_step(&run, 15, 0) == 0)
-                ;
-            ChartPrice approx;
-            chart_price_result(&run, &approx);
-            chart_price_end(&run);
+            const ChartPrice approx = price_in_steps(&plan, 200, 1, 15, 0);
             ASSERT_STREQ(approx.method, PRICE_NORMAL_K);
-            ASSERT_EQ(chart_price_begin_with(&plan, c.direct_reps, 0, &run), 0);
-            while (chart_price_step(&run, 15, 0) == 0)
-                ;
-            ChartPrice direct;
-            chart_price_result(&run, &direct);
-            chart_price_end(&run);
+            const ChartPrice direct = price_in_steps(&plan, c.direct_reps, 0, 15, 0);
             ASSERT_STREQ(direct.method, PRICE_DIRECT);
             const double se = std::hypot(approx.p_se, direct.p_se);
             EXPECT_NEAR(approx.p, direct.p, 3 * se);
