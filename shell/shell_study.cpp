@@ -13,7 +13,7 @@ shell_study_limits(const CliOptions *opt, ShellStudy *out)
     StudyLimits *l = &out->limits;
     out->asked = opt->with_lsl || opt->with_usl || opt->with_target;
     out->one_sided = opt->with_lsl != opt->with_usl;
-    out->tests = opt->tests;
+    out->tests = opt->tests != 0 ? opt->tests : CHART_SET_DEFAULT; // a record not parsed
     out->known = opt->with_known;
     out->known_mean = opt->known_mean;
     out->known_sigma = opt->known_sigma;
