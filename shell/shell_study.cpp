@@ -51,7 +51,12 @@ shell_study_compute(std::span<const double> values, ShellStudy *st)
     // see only (x - mean) / sigma.
     const PricePlan plan = {st->chart.n, st->tests, st->known,
                             chart_count_chosen(&st->chart, st->tests)};
-    return chart_price(&plan, shell_study_threads(256), &st->price);
+    // Without memory for the price the study stands, and says nothing of one.
+    if (chart_price(&plan, shell_study_threads(256), &st->price) != 0) {
+        st->price = ChartPrice{};
+        st->price.status = FIGURE_TOO_FEW;
+    }
+    return 0;
 }
 
 int
