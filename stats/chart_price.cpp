@@ -22,7 +22,8 @@ static constexpr int BIG_MIN_REPS = 30;
 // The normal approximation of K is used only when stable samples flag this many points
 // on average; fewer, and the replications' own share is the estimate.
 static constexpr double NORMAL_MIN_MEAN = 25.0;
-// Slots of a block's counts beyond PRICE_COUNTS: the sum of K and of K squared.
+// A block's counts: replications with a flag, with K >= seen, with a flag at each shift;
+// the sum of K and of K squared (right only where K is counted in full, for normal_k).
 static constexpr int SLOT_ALARM = 0, SLOT_SEEN = 1, SLOT_SHIFT = 2, SLOT_SUM = 2 + PRICE_SHIFTS,
                      SLOT_SUM2 = SLOT_SUM + 1, SLOTS = SLOT_SUM2 + 1;
 
@@ -98,7 +99,7 @@ struct StepJob {
     int first, last;
     std::atomic<int> next;       // the next block nobody has taken
     std::atomic<int> scratch_id; // hands each helper its own scratch
-    double *scratch;             // 2 n doubles per thread, the calling thread's first
+    double *scratch;             // 2 n doubles per helper; the calling thread has run->scratch
 };
 } // namespace
 
