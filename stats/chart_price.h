@@ -52,7 +52,7 @@ struct PriceRun {
     int64_t *counts;  // per block, in block order: replications with a flag, with K >= seen,
                       // with a flag at each shift, the sum of K and of K squared; nullptr
                       // when nothing is held
-    double *scratch;  // 2 n doubles for the calling thread
+    double *scratch;  // n doubles for the calling thread's samples
     int normal_k;     // 1: p from the normal approximation of K where K is large enough
 };
 
