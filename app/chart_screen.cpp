@@ -199,7 +199,7 @@ chart_screen_draw(const Chart *c, std::span<const double> values, int page)
     draw_axis(ROW_MR_AXIS, first, last);
 
     // Room on the two rows for the words broken at blanks: a number's width lost per row.
-    chart_text_fired(c, text, sizeof text - 2 * 8);
+    chart_text_fired(c, CHART_SET_ALL, 0, text, sizeof text - 2 * 8);
     draw_wrapped(text, ROW_TESTS, TEST_ROWS);
     fill_row(ROW_KEYS, BAR_FG, BAR_BG);
     put_text(KEYS_TEXT, BAR_FG, BAR_BG, ROW_KEYS, 0);

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "input/numparse.h"
+#include "shell/cli_chart.h"
 #include "input/dir.h"
 #include "base/fmt.h"
 #include "base/mem.h"
@@ -19,6 +20,7 @@ static const char usage_text[] =
     "       zorvik --report FILE.dat... [--output FILE] [--histogram] [--alpha A]\n"
     "                [--details] [--lsl X] [--usl Y] [--target T]\n"
     "                [--column N|NAME] [--format F] [--lower-bound B]\n"
+    "                [--tests LIST] [--mean M --sigma S]\n"
     "                [--subgroup N|NAME] [--within W] [--chart r|s] [--confidence C]\n"
     "Process-capability training tool: Cp, Cpk and Cpm, a lower confidence bound on Cpm\n"
     "and its Monte-Carlo check, and the analysis of a sample, on an 80x25 text screen.\n"
@@ -56,6 +58,12 @@ static const char usage_text[] =
     "                      (default: ranges up to a most common size of 8)\n"
     "      --confidence C  two-sided intervals at level C on every index, each with\n"
     "                      its degrees of freedom (default 0.95; 0 leaves them out)\n"
+    "      --tests LIST    the control chart's tests that count: a comma list of\n"
+    "                      1 to 8 and mr (the moving ranges' test), all for 1 to 8\n"
+    "                      (default 1); the verdict weighs them by their price, how\n"
+    "                      often a stable process of the same n fails them\n"
+    "      --mean M        the chart's centre M and within sigma S known from the\n"
+    "      --sigma S       process's history (both): limits M +- 3 S, not the data's\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -74,6 +82,9 @@ static constexpr int OPT_TARGET = 260;
 static constexpr int OPT_COLUMN = 261;
 static constexpr int OPT_FORMAT = 262;
 static constexpr int OPT_DETAILS = 263;
+static constexpr int OPT_TESTS = 264;
+static constexpr int OPT_MEAN = 265;
+static constexpr int OPT_SIGMA = 266;
 static constexpr int OPT_SUBGROUP = 290; // the subgroups' four, apart from the others' numbers
 static constexpr int OPT_WITHIN = 291;
 static constexpr int OPT_CHART = 292;
@@ -93,6 +104,9 @@ static const struct option long_options[] = {
     {"target", required_argument, nullptr, OPT_TARGET},
     {"column", required_argument, nullptr, OPT_COLUMN},
     {"format", required_argument, nullptr, OPT_FORMAT},
+    {"tests", required_argument, nullptr, OPT_TESTS},
+    {"mean", required_argument, nullptr, OPT_MEAN},
+    {"sigma", required_argument, nullptr, OPT_SIGMA},
     {"subgroup", required_argument, nullptr, OPT_SUBGROUP},
     {"within", required_argument, nullptr, OPT_WITHIN},
     {"chart", required_argument, nullptr, OPT_CHART},
@@ -295,6 +309,7 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
     *opt = CliOptions{};
     opt->action = CLI_RUN;
     opt->confidence = CLI_CONFIDENCE;
+    opt->tests = CHART_SET_DEFAULT;
     // Files and NAME in the order given, options and operands mixed.
     const char **items = static_cast<const char **>(mem_calloc(argc + 1, sizeof *items));
     if (items == nullptr) {
@@ -307,6 +322,7 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
     const char *limit_text[3] = {nullptr, nullptr, nullptr}; // --lsl, --usl, --target
     const char *column_text = nullptr, *format_text = nullptr;
     const char *subgroup_text[4] = {}; // --subgroup, --within, --chart, --confidence
+    const char *chart_text[3] = {nullptr, nullptr, nullptr}; // --tests, --mean, --sigma
     const char *bound_text = nullptr; // --lower-bound
     const char *report_only = nullptr; // the first of the options above, for its message
     const char *first_operand = nullptr, *second_operand = nullptr;
@@ -359,6 +375,12 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
         case OPT_FORMAT:
             format_text = optarg;
             if (report_only == nullptr) report_only = "--format";
+            break;
+        case OPT_TESTS:
+        case OPT_MEAN:
+        case OPT_SIGMA:
+            chart_text[c - OPT_TESTS] = optarg;
+            if (report_only == nullptr) report_only = cli_chart_names[c - OPT_TESTS];
             break;
         case OPT_SUBGROUP:
         case OPT_WITHIN:
@@ -458,6 +480,12 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
             return;
         }
         opt->with_lower_bound = 1;
+    }
+    char why[200];
+    if (cli_chart_values(chart_text, opt, why, sizeof why) != 0) {
+        mem_free(items);
+        usage_error(opt, err, "%s", why);
+        return;
     }
     int from_stdin = 0;
     for (int i = 0; i < n_items; i++)

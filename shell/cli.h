@@ -2,6 +2,7 @@
 // The command line: GNU-style options read with getopt_long. With no arguments the
 // program runs its screens as always; `zorvik NAME` replays NAME.dat after the title;
 // --report writes the reports of batch files without the screen.
+#include <cstdint>
 #include <cstdio>
 
 constexpr const char *CLI_VERSION = "9312"; // the title's version; the package carries it too
@@ -45,6 +46,10 @@ struct CliOptions {
     int within;              // --within: CLI_WITHIN_*, or 0 for the default
     int chart;               // --chart r|s: 'r' or 's'; 0: R up to a most common size of 8
     double confidence;       // --confidence C: the intervals' level, 0.95 unless given; 0: none
+    uint16_t tests;          // --tests: the chosen set (stats/chart.h), CHART_SET_DEFAULT without
+                             // (0, as in a record not from cli_parse, counts as the default)
+    int with_known;          // 1 with --mean and --sigma: the chart's limits from them
+    double known_mean, known_sigma; // their values (sigma > 0)
     int with_lower_bound;    // 1 with --lower-bound
     double lower_bound;      // its value: no value of the process lies below it
 };

@@ -215,39 +215,55 @@ html_subgroup_chart(std::string *o, const ShellJson *file, std::span<const doubl
     *o += ".</p>\n";
 }
 
+// One index's cells: its name (the method in its title), lower, upper and nu; empty cells
+// where the object has no interval for it.
+static void
+put_interval(std::string *o, const ShellJson *file, const char *label, const char *key)
+{
+    const std::string ci = std::string(key) + "_ci";
+    const ShellJson *j = html_doc_at(file, ci.c_str());
+    if (j == nullptr || !j->is_object()) {
+        *o += "<td></td><td></td><td></td><td></td>";
+        return;
+    }
+    *o += "<th title=\"";
+    html_doc_text(o, html_doc_string(file, (ci + ".method").c_str()));
+    html_doc_put(o, "\">%s</th>", label);
+    for (const char *part : {".lower", ".upper", ".nu"})
+        html_doc_figure(o, file, (ci + part).c_str(), "td");
+}
+
+// Within beside overall, a line for each index and its overall twin: half the height of
+// one line each, so that a file's page still prints on one sheet.
 void
 html_subgroup_intervals(std::string *o, const ShellJson *file)
 {
-    static const struct {
-        const char *label, *key;
-    } rows[] = {
-        {"Cp", "within.cp"},   {"CPL", "within.cpl"},   {"CPU", "within.cpu"},
-        {"Cpk", "within.cpk"}, {"Pp", "overall.pp"},    {"PPL", "overall.ppl"},
-        {"PPU", "overall.ppu"}, {"Ppk", "overall.ppk"}, {"Cpm", "overall.cpm"},
-    };
+    static const char *const within[5][2] = {
+        {"Cp", "within.cp"}, {"CPL", "within.cpl"}, {"CPU", "within.cpu"}, {"Cpk", "within.cpk"},
+        {nullptr, nullptr}};
+    static const char *const overall[5][2] = {{"Pp", "overall.pp"},
+                                              {"PPL", "overall.ppl"},
+                                              {"PPU", "overall.ppu"},
+                                              {"Ppk", "overall.ppk"},
+                                              {"Cpm", "overall.cpm"}};
     double level = 0.0;
-    for (const auto &r : rows) {
-        const std::string ci = std::string(r.key) + "_ci";
+    for (const auto &r : overall) {
+        const std::string ci = std::string(r[1]) + "_ci";
         if (html_doc_number(file, (ci + ".level").c_str(), &level)) break;
     }
     if (!(level > 0.0)) return;
     html_doc_put(o,
-                 "<table class=\"intervals\"><caption>%.4g %% two-sided intervals</caption>\n"
-                 "<tr><th></th><th class=\"col\">estimate</th><th class=\"col\">lower</th>"
-                 "<th class=\"col\">upper</th><th class=\"col\">nu</th><th class=\"col\">"
-                 "method</th></tr>\n",
+                 "<table class=\"intervals\"><caption>%.4g %% two-sided intervals: lower, upper, "
+                 "nu (chi-square: Cp, Pp; Cpm on Boyles' nu; else normal)</caption>\n",
                  100.0 * level);
-    for (const auto &r : rows) {
-        const std::string ci = std::string(r.key) + "_ci";
-        const ShellJson *j = html_doc_at(file, ci.c_str());
-        if (j == nullptr || !j->is_object()) continue;
-        html_doc_put(o, "<tr><th>%s</th>", r.label);
-        html_doc_figure(o, file, r.key, "td");
-        for (const char *part : {".lower", ".upper", ".nu"})
-            html_doc_figure(o, file, (ci + part).c_str(), "td");
-        *o += "<td class=\"words\">";
-        html_doc_text(o, html_doc_string(file, (ci + ".method").c_str()));
-        *o += "</td></tr>\n";
+    for (int k = 0; k < 5; k++) {
+        *o += "<tr>";
+        if (within[k][0] != nullptr)
+            put_interval(o, file, within[k][0], within[k][1]);
+        else
+            *o += "<td></td><td></td><td></td><td></td>";
+        put_interval(o, file, overall[k][0], overall[k][1]);
+        *o += "</tr>\n";
     }
     *o += "</table>\n";
 }

@@ -626,6 +626,9 @@ svg .cl.center, svg .cl.mr_center { stroke: #080; stroke-dasharray: none; }
 svg .cl.ucl, svg .cl.lcl, svg .cl.mr_ucl { stroke: #c00; }
 svg .cllabel { font-size: 8px; }
 svg .steps { fill: none; }
+table.intervals { font-size: 7.5pt; margin-top: 2px; }
+table.intervals td, table.intervals th { padding-top: 0; padding-bottom: 0; }
+table.intervals th { padding-left: 10px; }
 svg .series { fill: none; stroke: #246; stroke-width: 0.8; }
 svg .flag { fill: #d00; stroke: #fff; stroke-width: 0.5; }
 svg .flagno { fill: #d00; font-size: 8px; font-weight: bold; }

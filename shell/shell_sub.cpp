@@ -17,6 +17,9 @@ shell_sub_options(const CliOptions *opt, ShellSub *out)
                                                    : SUBGROUP_POOLED;
     out->chart_asked = opt->chart;
     out->level = opt->confidence;
+    out->known = opt->with_known;
+    out->known_mean = opt->known_mean;
+    out->known_sigma = opt->known_sigma;
 }
 
 const char *
@@ -57,10 +60,13 @@ shell_sub_compute(std::span<const double> values, const StudyLimits *limits, She
                     : modal <= SUBGROUP_R_UP_TO ? SUBGROUP_CHART_R
                                                 : SUBGROUP_CHART_S;
         SubgroupChart sc;
-        const int status = sub->within.status;
-        const int rc2 = subgroup_chart(&stats, &sub->groups, f->mean, status,
-                                       status == FIGURE_OK ? sub->within.sigma : 0.0, sub->kind,
-                                       &sc);
+        // Known limits stand for the data's: the centre and sigma of the process's history.
+        const int status = sub->known ? FIGURE_OK : sub->within.status;
+        const double sigma = sub->known               ? sub->known_sigma
+                             : status == FIGURE_OK ? sub->within.sigma
+                                                   : 0.0;
+        const int rc2 = subgroup_chart(&stats, &sub->groups, sub->known ? sub->known_mean : f->mean,
+                                       status, sigma, sub->kind, &sc);
         subgroup_stats_free(&stats);
         if (rc2 != 0) return -1;
         chart_free(chart);
@@ -91,6 +97,17 @@ shell_sub_notes(const ShellSub *sub, ShellSubLine line, void *ctx)
                      g->ones, g->ones == 1 ? "" : "s");
         line(text, ctx);
     }
+}
+
+int
+shell_sub_price(ShellSub *sub, const PricePlan *plan, int threads, ChartPrice *out)
+{
+    if (!sub->on) return chart_price(plan, threads, out);
+    sub->price = SubgroupPrice{&sub->groups, sub->method, sub->kind, plan->tests, plan->known};
+    PricePlan grouped;
+    PriceChart chart;
+    subgroup_price_plan(&sub->price, plan->seen, &grouped, &chart);
+    return chart_price_other(&grouped, &chart, threads, out);
 }
 
 void

@@ -9,6 +9,21 @@ subgroup_price_scratch(const SubgroupPrice *p)
     return 4L * p->groups->count + p->groups->count / 4 + 1;
 }
 
+// PriceChart's count: its ctx is the SubgroupPrice.
+static int
+plan_count(const double *v, int n, const PriceChart *chart, double *scratch, int stop_first)
+{
+    return subgroup_price_count(v, static_cast<const SubgroupPrice *>(chart->ctx), scratch);
+}
+
+void
+subgroup_price_plan(const SubgroupPrice *p, int seen, PricePlan *plan_out, PriceChart *chart_out)
+{
+    *plan_out = PricePlan{p->groups->total, p->tests, p->known, seen};
+    *chart_out = PriceChart{plan_count, p, static_cast<int>(subgroup_price_scratch(p)),
+                            subgroup_price_shift_from(p)};
+}
+
 int
 subgroup_price_shift_from(const SubgroupPrice *p)
 {

@@ -5,6 +5,7 @@
 // takes them, or from centre 0 and sigma 1 when they are known.
 #include <cstdint>
 
+#include "stats/chart_price.h"
 #include "stats/subgroup.h"
 
 struct SubgroupPrice {
@@ -22,3 +23,7 @@ long subgroup_price_scratch(const SubgroupPrice *p);
 int subgroup_price_count(const double *v, const SubgroupPrice *p, double *scratch);
 // The first value of the subgroup that starts the shifted half of the power: start[k / 2].
 int subgroup_price_shift_from(const SubgroupPrice *p);
+// The price's plan of the subgroups p (which must outlive the price): n, the set and known
+// from p, seen the data's count; and its chart: the count, scratch and shift of p.
+void subgroup_price_plan(const SubgroupPrice *p, int seen, PricePlan *plan_out,
+                         PriceChart *chart_out);

@@ -134,16 +134,16 @@ TEST(ChartE2e, DrawnPagedFlaggedAndRestoredInColourAndInMono)
         EXPECT_TRUE(cells_back(p, &before));
         EXPECT_EQ(pty_bells(p), bells);
 
-        // F2 there: the within and overall table and the chart's verdict: 12 points, 45
-        // to 49, 105 to 109, 75 and 76 (the range back from the outlier).
+        // F2 there: the within and overall table and the chart's verdict on test 1, the
+        // default set: the outlier 75.
         pty_send(p, "\033OQ");
-        ASSERT_TRUE(pty_wait_text(p, "describe no stable process", PTY_WAIT));
+        ASSERT_TRUE(pty_wait_text(p, "1 point fails test 1", PTY_WAIT));
         EXPECT_TRUE(pty_find(p, " More figures ", &row, &col));
         EXPECT_TRUE(pty_find(p, "Capability against LSL = 0 and USL = 100:", &row, &col));
         EXPECT_TRUE(pty_find(p, "within   0.3576337", &row, &col));
         EXPECT_TRUE(pty_find(p, "overall  0.2967479", &row, &col));
         EXPECT_TRUE(
-            pty_find(p, "Control chart (F3): 12 points fail tests for special", &row, &col));
+            pty_find(p, "Control chart (F3): 1 point fails test 1", &row, &col));
         pty_send(p, "z");
         ASSERT_TRUE(pty_wait_text_gone(p, " More figures ", PTY_WAIT));
         EXPECT_TRUE(cells_back(p, &before));
