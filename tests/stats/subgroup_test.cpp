@@ -418,3 +418,34 @@ TEST(SubgroupPrice, CountIsTheChartsOwn)
         subgroup_free(&g);
     }
 }
+
+// With known limits the subgroup means, standardized by sigma / sqrt(n_i), are independent
+// standard normals: the price of 25 subgroups of 5 (and of 100 of 3) is the published exact
+// false-alarm probability of 25 (100) individuals, 0.06535 for test 1 (0.60107 for tests 1,
+// 2, 5 and 6), within 3 standard errors. The same figures on 1 and 3 threads.
+TEST(SubgroupPrice, KnownLimitsAsPublishedAndOnAnyThreads)
+{
+    const struct {
+        int groups, size;
+        uint16_t tests;
+        double want;
+    } cases[] = {{25, 5, CHART_SET_DEFAULT, 0.06535}, {100, 3, CHART_SET_ZONES, 0.60107}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.groups << " subgroups of " << c.size);
+        Subgroups g;
+        ASSERT_EQ(subgroup_consecutive(c.groups * c.size, c.size, &g), 0);
+        SubgroupPrice p = {&g, SUBGROUP_POOLED, SUBGROUP_CHART_R, c.tests, 1};
+        PricePlan plan;
+        PriceChart chart;
+        subgroup_price_plan(&p, 1, &plan, &chart);
+        ChartPrice one, three;
+        ASSERT_EQ(chart_price_other(&plan, &chart, 1, &one), 0);
+        ASSERT_EQ(chart_price_other(&plan, &chart, 3, &three), 0);
+        EXPECT_EQ(one.replications, PRICE_REPLICATIONS);
+        EXPECT_NEAR(one.false_alarm, c.want, 3 * one.se);
+        EXPECT_EQ(one.false_alarm, three.false_alarm);
+        EXPECT_EQ(one.power[2], three.power[2]);
+        EXPECT_GT(one.power[4], one.power[0]); // a larger shift is caught more often
+        subgroup_free(&g);
+    }
+}
