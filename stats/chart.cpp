@@ -132,6 +132,13 @@ chart_flag_tests_each(std::span<const double> v, double c, const double *sigma,
     flag_core(v, c, 0.0, sigma, INFINITY, CHART_SET_EIGHT, 0, flags_out);
 }
 
+int
+chart_flag_chosen_each(std::span<const double> v, double c, const double *sigma, uint16_t tests,
+                       int stop_first, uint16_t *flags_out)
+{
+    return flag_core(v, c, 0.0, sigma, INFINITY, tests & ~CHART_MR_BIT, stop_first, flags_out);
+}
+
 const char *
 chart_name(const Chart *c, int which)
 {

@@ -84,6 +84,10 @@ void chart_flag_tests(std::span<const double> values, double center, double sigm
 // sigma / sqrt(n_i)): the flags chart_flag_tests gives where every sigma[i] is its sigma.
 void chart_flag_tests_each(std::span<const double> values, double center, const double *sigma,
                            uint16_t *flags_out);
+// chart_flag_chosen with each point's own sigma, the set's tests on the points only (its
+// CHART_MR_BIT ignored: the caller's second chart is its own).
+int chart_flag_chosen_each(std::span<const double> values, double center, const double *sigma,
+                           uint16_t tests, int stop_first, uint16_t *flags_out);
 // c->fired from c->flags (c->n entries): each test that flagged a point, its points listed
 // in points, room for (CHART_TESTS + 1) c->n of them.
 void chart_list_fired(Chart *c, int *points);

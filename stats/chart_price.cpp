@@ -35,10 +35,12 @@ static constexpr int SLOT_ALARM = 0, SLOT_SEEN = 1, SLOT_SHIFT = 2, SLOT_SUM = 2
 // MR-bar / d2, D4 MR-bar, each sum in entry order) or from mean 0 and sigma 1; another
 // chart's by its plan's count, with scratch.
 static int
-sample_count(const double *v, int n, const PriceRun *run, int stop_first, double *scratch)
+sample_count(const double *v, int n, const PriceRun *run, int stop_first, double *scratch,
+             double shift)
 {
     const PricePlan *plan = &run->plan;
-    if (run->other.count != nullptr) return run->other.count(v, n, &run->other, scratch, stop_first);
+    if (run->other.count != nullptr)
+        return run->other.count(v, n, &run->other, scratch, stop_first, shift);
     double c = 0.0, s = 1.0, mr_ucl = CHART_D4 * CHART_D2;
     if (!plan->known) {
         double sum = 0.0, mr_sum = 0.0;
@@ -83,7 +85,7 @@ run_block(const PriceRun *run, int b, double *x, int64_t *out)
     const int half = run->other.shift_from > 0 ? run->other.shift_from : n / 2;
     for (int r = 0; r < reps; r++) {
         batch_normals(&g, x, n);
-        const int64_t flagged = sample_count(x, n, run, stop_first, x + n);
+        const int64_t flagged = sample_count(x, n, run, stop_first, x + n, 0.0);
         if (flagged > 0) out[SLOT_ALARM]++;
         if (flagged >= plan->seen) out[SLOT_SEEN]++;
         out[SLOT_SUM] += flagged;
@@ -94,7 +96,7 @@ run_block(const PriceRun *run, int b, double *x, int64_t *out)
             for (int i = half; i < n; i++)
                 x[i] += step;
             raised = PRICE_SHIFT[j];
-            if (sample_count(x, n, run, 1, x + n) > 0) out[SLOT_SHIFT + j]++;
+            if (sample_count(x, n, run, 1, x + n, raised) > 0) out[SLOT_SHIFT + j]++;
         }
     }
 }

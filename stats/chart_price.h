@@ -17,10 +17,13 @@ struct PricePlan {
 
 // Another chart than the individuals' (the subgroups'): its count of the points the chosen
 // tests flag in a stable sample v of n, with scratch doubles of the thread's own
-// (stop_first as chart_flag_chosen's), and where the power's shift starts.
+// (stop_first as chart_flag_chosen's), and where the power's shift starts. Each replication
+// calls count on its fresh sample with shift 0, then on the same sample with its points
+// from shift_from raised by shift in all, the scratch as the last call left it: figures
+// that the shift leaves alone (ranges, deviations) may be kept from the first call.
 struct PriceChart {
     int (*count)(const double *v, int n, const PriceChart *chart, double *scratch,
-                 int stop_first);
+                 int stop_first, double shift);
     const void *ctx; // what count reads
     int scratch;     // doubles count needs per thread
     int shift_from;  // first point the power's shift raises; 0 for n / 2

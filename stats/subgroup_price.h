@@ -19,8 +19,11 @@ struct SubgroupPrice {
 // Doubles of scratch subgroup_price_count needs.
 long subgroup_price_scratch(const SubgroupPrice *p);
 // The subgroups of the values v (groups->total of them) that a chosen test flags (each
-// counted once); 0 when the sample's within sigma is 0 or missing.
-int subgroup_price_count(const double *v, const SubgroupPrice *p, double *scratch);
+// counted once); 0 when the sample's within sigma is 0 or missing. With stop_first, 1 as
+// soon as one is (0 for none). shift 0: a fresh sample; else the sample of the last call
+// (on this scratch) with its values from the shift's start raised by shift (PriceChart).
+int subgroup_price_count(const double *v, const SubgroupPrice *p, double *scratch,
+                         int stop_first, double shift);
 // The first value of the subgroup that starts the shifted half of the power: start[k / 2].
 int subgroup_price_shift_from(const SubgroupPrice *p);
 // The price's plan of the subgroups p (which must outlive the price): n, the set and known

@@ -410,8 +410,17 @@ TEST(SubgroupPrice, CountIsTheChartsOwn)
             int want = 0;
             for (int i = 0; i < g.count; i++)
                 want += (c.chart.flags[i] & tests) != 0;
-            ASSERT_EQ(subgroup_price_count(v.data(), &p, scratch.data()), want)
+            ASSERT_EQ(subgroup_price_count(v.data(), &p, scratch.data(), 0, 0.0), want)
                 << "replication " << rep << ", set " << tests;
+            ASSERT_EQ(subgroup_price_count(v.data(), &p, scratch.data(), 1, 0.0), want > 0);
+            // The same sample raised from the shift's start: the kept figures moved give
+            // the count a fresh look at the raised sample gives.
+            std::vector<double> raised = v, fresh(scratch.size());
+            for (size_t i = static_cast<size_t>(subgroup_price_shift_from(&p)); i < raised.size(); i++)
+                raised[i] += 1.3;
+            ASSERT_EQ(subgroup_price_count(raised.data(), &p, scratch.data(), 0, 1.3),
+                      subgroup_price_count(raised.data(), &p, fresh.data(), 0, 0.0))
+                << "replication " << rep << ", set " << tests << ", shifted";
         }
         subgroup_chart_free(&c);
         subgroup_stats_free(&s);
