@@ -166,6 +166,7 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
     char name[64], values[32], pct[32];
     chart_text_set_name(tests, name, sizeof name);
     chart_text_thousands(c->n, values, sizeof values);
+    const char *unit = c->kind == CHART_KIND_IMR ? "values" : "subgroups"; // what n counts
     const int flagged = chart_count_chosen(c, tests);
     const bool priced = price != nullptr && price->status == FIGURE_OK && price->replications > 0;
     const bool single = (tests & (tests - 1)) == 0;
@@ -175,8 +176,8 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
             return;
         }
         chart_text_percent(price->false_alarm, pct, sizeof pct);
-        fmt_snprintf(buf, size, "%s (%s); a stable process of %s values fails %s in %s %% of studies",
-                     NONE_FAILED, name, values, single ? "it" : "one of them", pct);
+        fmt_snprintf(buf, size, "%s (%s); a stable process of %s %s fails %s in %s %% of studies",
+                     NONE_FAILED, name, values, unit, single ? "it" : "one of them", pct);
         return;
     }
     size_t len = static_cast<size_t>(fmt_snprintf(buf, size, "%d point%s fail%s %s", flagged,
@@ -184,8 +185,8 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
                                                   flagged == 1 ? "s" : "", name));
     if (!priced || len >= size) return;
     chart_text_percent(price->p, pct, sizeof pct);
-    fmt_snprintf(buf + len, size - len, "; a stable process of %s values shows as many in %s %% of studies: %s",
-                 values, pct,
+    fmt_snprintf(buf + len, size - len, "; a stable process of %s %s shows as many in %s %% of studies: %s",
+                 values, unit, pct,
                  price->p >= VERDICT_ALPHA ? "no evidence against stability"
                                            : "look for special causes before trusting the indices");
 }

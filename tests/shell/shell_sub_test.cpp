@@ -178,6 +178,7 @@ TEST(ShellSub, JsonOfSubgroups)
               c["xbar"]["limits"][1]["ucl"].get<double>());
     EXPECT_EQ(c["ucl"], c["xbar"]["limits"][1]["ucl"]); // the most common size's
     EXPECT_TRUE(c["mr_center"].is_null());
+    EXPECT_EQ(c["price"]["replications"], 20000);
     ASSERT_EQ(c["r"]["limits"].size(), 2u);
     EXPECT_NEAR(c["r"]["limits"][1]["center"].get<double>() /
                     c["r"]["limits"][0]["center"].get<double>(),
@@ -204,6 +205,11 @@ TEST(ShellSub, TextOfSubgroupsAndIntervals)
                              "\nWithin sigma, pooled Sp / c4(d + 1) = ",
                              "\nCPU, 90 % interval = ", "\nPpk, 90 % interval = "})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    // The verdict counts subgroups, priced by the subgroups' own simulation.
+    EXPECT_NE(r.out.find("\nVerdict = no chosen test failed (test 1); a stable process of 5 "
+                         "subgroups fails it in "),
+              std::string::npos)
+        << r.out;
     for (const char *line : {"\nCp, 90 % interval", "\nCPL, 90 %", "\nR chart"})
         EXPECT_EQ(r.out.find(line), std::string::npos) << line;
 }
