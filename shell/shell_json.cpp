@@ -10,6 +10,7 @@
 
 #include "shell/shell_csv.h"
 #include "shell/shell_html.h"
+#include "shell/shell_labels.h"
 
 using Json = nlohmann::ordered_json; // the keys in the order the manual lists them
 
@@ -32,6 +33,7 @@ shell_json_file(const char *name, const CliOptions *opt)
     finish_current();
     current = Json::object();
     current["file"] = name;
+    current["column"] = nullptr;
     current["n"] = 0;
     for (const char *key : {"mean", "sd", "sd_n1", "min", "max", "limits", "indices", "within",
                             "overall", "chart", "nonnormal"})
@@ -39,8 +41,21 @@ shell_json_file(const char *name, const CliOptions *opt)
     if (opt->with_alpha) current["bound"] = nullptr;
     if (opt->histogram) current["histogram"] = nullptr;
     if (opt->details) current["details"] = nullptr;
+    if (opt->label > 0 || opt->label_name != nullptr) current["labels"] = nullptr;
     current["warnings"] = Json::array();
     has_current = true;
+}
+
+void
+shell_json_read(const char *column)
+{
+    if (!has_current) return;
+    if (column != nullptr) current["column"] = column;
+    if (!current.contains("labels") || shell_labels_count() == 0) return;
+    Json labels = Json::array();
+    for (long i = 0; i < shell_labels_count(); i++)
+        labels.push_back(shell_labels_at(i));
+    current["labels"] = std::move(labels);
 }
 
 void
@@ -160,12 +175,22 @@ shell_json_study(const ShellStudy *st)
     Json tests = has_tests ? Json::array() : Json(nullptr);
     for (int k = 0; c->status == FIGURE_OK && k < c->fired_count; k++) {
         const ChartFired *t = &c->fired[k];
+        // The file's rows count from 1; the chart's own numbers from 0.
         Json points = Json::array();
         for (int i = 0; i < t->count; i++)
-            points.push_back(t->points[i]);
-        tests.push_back({{"test", t->test},
-                         {"chart", t->chart == CHART_MR ? "MR" : "I"},
-                         {"points", std::move(points)}});
+            points.push_back(t->points[i] + 1);
+        Json entry = {{"test", t->test},
+                      {"chart", t->chart == CHART_MR ? "MR" : "I"},
+                      {"points", std::move(points)}};
+        if (shell_labels_count() > 0) {
+            Json labels = Json::array();
+            for (int i = 0; i < t->count; i++) {
+                const char *label = shell_labels_at(t->points[i]);
+                labels.push_back(label != nullptr ? label : "");
+            }
+            entry["labels"] = std::move(labels);
+        }
+        tests.push_back(std::move(entry));
     }
     current["chart"] = {{"center", chart_figure(c->center)}, {"ucl", chart_figure(c->ucl)},
                         {"lcl", chart_figure(c->lcl)},       {"mr_center", chart_figure(c->mr_bar)},
