@@ -463,7 +463,8 @@ csv_layout(FILE *f, int decimal_comma, CsvLayout *out)
 int
 csv_single_column(const CsvLayout *l)
 {
-    return l->columns >= 2 ? CSV_EVERY : 1;
+    // A first line of several cells with text is a remark over one column, not numbers.
+    return l->columns >= 2 && !l->headed ? CSV_EVERY : 1;
 }
 
 int

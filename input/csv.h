@@ -80,8 +80,8 @@ void csv_bad_cell_text(long line, const char *cell, char *out, size_t size);
 // seekable) to its end; decimal_comma 1 takes every comma as a decimal one. Returns
 // CSV_END, or CSV_ERROR when f could not be read to its end.
 int csv_layout(FILE *f, int decimal_comma, CsvLayout *out);
-// The column a file that is no table is read from: CSV_EVERY for numbers between blanks
-// (a line of several numbers is all of them), else 1.
+// The column a file that is no table is read from: CSV_EVERY where a line without text
+// has several cells (a line of several numbers is all of them), else 1.
 int csv_single_column(const CsvLayout *l);
 // The column to offer first: of those holding numbers, the one with the most that does not
 // count 1, 2, 3, ... (the first such on a tie; the first holding numbers when every one

@@ -1,6 +1,7 @@
 #include "input/csv.h"
 
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -161,4 +162,116 @@ TEST(Csv, Columns)
         }
         EXPECT_EQ(layout.delimiter, c.want_delimiter);
     }
+}
+
+// What csv_layout makes of a file: whether a column must be chosen, the headings a
+// message lists, and the column the upload's chooser offers first.
+TEST(Csv, Layout)
+{
+    struct Case {
+        const char *name;
+        std::string text;
+        int decimal_comma; // asked for
+        char delimiter;
+        int table;
+        int has_q;
+        const char *columns; // csv_columns_text
+        int measurement;     // csv_measurement
+        int single;          // csv_single_column
+    };
+    const Case cases[] = {
+        {"parts: a part number and a diameter", "Part,Diameter\n1,50.1\n2,50.3\n3,49.9\n", 0, ',',
+         1, 0, "Part, Diameter", 2, 1},
+        {"European", "Teil;Durchmesser\n101;50,2\n102;50,3\n103;50,1\n", 0, ';', 1, 0,
+         "Teil, Durchmesser", 2, 1},
+        {"no headings: numbered", "1\t5\t7\n2\t6\t9\n3\t5\t8\n", 0, '\t', 1, 0, "1, 2, 3", 2,
+         CSV_EVERY},
+        {"every column counts: the first", "1,10,5\n2,11,6\n3,12,7\n", 0, ',', 1, 0, "1, 2, 3",
+         1, CSV_EVERY},
+        // Whole numbers in pairs read as decimal commas: --column and --decimal-comma don't
+        // help here, a heading does.
+        {"two whole numbers a line are one decimal each", "1,10\n2,11\n", 0, CSV_NO_DELIMITER, 0,
+         0, "1", 1, 1},
+        {"the most numbers win", "id,a,b\n1,5,\n2,6,7\n3,5,8\n4,,9\n5,1,2\n", 0, ',', 1, 0,
+         "id, a, b", 2, 1},
+        {"a batch file", "# run, morning\n50.1\n49.9\nQ\n", 0, ',', 0, 1, "# run, morning", 1, 1},
+        {"a batch file with a remark of two cells over single values",
+         "50.1\n49.9 kg, dry\n50.2\n50.0\nQ\n", 0, ',', 0, 1, "1, 2", 1, CSV_EVERY},
+        {"one column under a heading", "Diameter\n50.1\n49.9\n", 0, ',', 0, 0, "Diameter", 1, 1},
+        {"one column of decimal commas", "50,258\n50,261\n", 0, CSV_NO_DELIMITER, 0, 0, "1", 1,
+         1},
+        {"decimal commas asked for", "50,2\n50\n", 1, CSV_NO_DELIMITER, 0, 0, "1", 1, 1},
+        {"a line of numbers between blanks", "50.1 50.2 50.3 50.4\n", 0, CSV_BLANKS, 0, 0,
+         "1, 2, 3, 4", 1, CSV_EVERY},
+        {"a line of numbers between commas", "50.1,50.2,50.3\n", 0, ',', 0, 0, "1, 2, 3", 1,
+         CSV_EVERY},
+        {"empty", "", 0, ',', 0, 0, "", 0, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FILE *f = std::tmpfile();
+        ASSERT_NE(f, nullptr);
+        std::fwrite(c.text.data(), 1, c.text.size(), f);
+        static CsvLayout l;
+        ASSERT_EQ(csv_layout(f, c.decimal_comma, &l), CSV_END);
+        std::fclose(f);
+        EXPECT_EQ(l.delimiter, c.delimiter);
+        EXPECT_EQ(l.table, c.table);
+        EXPECT_EQ(l.has_q_line, c.has_q);
+        char columns[256];
+        csv_columns_text(&l, columns, sizeof columns);
+        EXPECT_STREQ(columns, c.columns);
+        EXPECT_EQ(csv_measurement(&l), c.measurement);
+        EXPECT_EQ(csv_single_column(&l), c.single);
+    }
+    // Headings are found whatever their case and the blanks around them; a long list is cut.
+    static CsvLayout l;
+    std::string wide = "a";
+    for (int k = 1; k < 100; k++)
+        wide += ",heading " + std::to_string(k);
+    wide += "\n" + std::string(99, ',') + "1\n";
+    FILE *f = std::tmpfile();
+    std::fputs(" Part , Diameter\n1,2\n", f);
+    ASSERT_EQ(csv_layout(f, 0, &l), CSV_END);
+    EXPECT_EQ(csv_heading_column(&l, "diameter "), 2);
+    EXPECT_EQ(csv_heading_column(&l, "PART"), 1);
+    EXPECT_EQ(csv_heading_column(&l, "Dia"), 0);
+    std::fclose(f);
+    f = std::tmpfile();
+    std::fputs(wide.c_str(), f);
+    ASSERT_EQ(csv_layout(f, 0, &l), CSV_END);
+    std::fclose(f);
+    char columns[120];
+    csv_columns_text(&l, columns, sizeof columns);
+    EXPECT_EQ(std::string(columns).substr(0, 23), "a, heading 1, heading 2");
+    EXPECT_EQ(std::string(columns).substr(std::strlen(columns) - 5), ", ...");
+    EXPECT_LT(std::strlen(columns), sizeof columns);
+}
+
+// With a label column, each value comes with its line's label, in order.
+TEST(Csv, Labels)
+{
+    FILE *f = std::tmpfile();
+    std::fputs("Date;Part;D\n2024-01-03; A1 ;50,1\n2024-01-03;A2;x\n;A3;50,3\n2024-01-04\n", f);
+    static CsvLayout l;
+    ASSERT_EQ(csv_layout(f, 0, &l), CSV_END);
+    Told told;
+    CsvHooks hooks = {on_bad_cell, on_too_large, &told,
+                      [](const char *text, void *ctx) {
+                          static_cast<Told *>(ctx)->text += std::string("[") + text + "]";
+                      }};
+    CsvColumn value = {0, "d"}, part = {0, "PART"}, date = {1, nullptr};
+    ValueBuffer buf{};
+    EXPECT_EQ(csv_read_all(f, &l, &value, &part, &buf, &hooks), CSV_END);
+    EXPECT_EQ(told.text, "[A1]B3:x [A3]");
+    EXPECT_EQ(buf.count, 2);
+    told.text.clear();
+    values_reset(&buf, nullptr, 0);
+    EXPECT_EQ(csv_read_all(f, &l, &value, &date, &buf, &hooks), CSV_END);
+    EXPECT_EQ(told.text, "[2024-01-03]B3:x []");
+    values_reset(&buf, nullptr, 0);
+    CsvColumn missing = {0, "serial"};
+    EXPECT_EQ(csv_read_all(f, &l, &value, &missing, &buf, &hooks), CSV_NO_LABEL);
+    values_reset(&buf, nullptr, 0);
+    std::fclose(f);
 }
