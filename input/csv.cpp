@@ -45,6 +45,7 @@ struct Reader {
     CsvLayout *survey;
     double up_last[CSV_MOST_COLUMNS]; // each column's last number
     int up_state[CSV_MOST_COLUMNS];   // 0: no number yet; 1: counting up; 2: not
+    int filled;                       // the record's last cell that is not blank
     int first_cells;                  // cells of the first record
     long many_cells;                  // records of two or more cells
     long later_many;                  // of them after the first
@@ -220,6 +221,7 @@ survey_cell(Reader *r)
     CsvLayout *l = r->survey;
     const int k = r->field - 1;
     const bool blank = is_blank_cell(r->cell, r->cell_len);
+    if (!blank) r->filled = r->field;
     double v = 0.0;
     const bool number =
         !blank && !r->cell_long &&
@@ -247,11 +249,14 @@ static void
 survey_record(Reader *r)
 {
     CsvLayout *l = r->survey;
+    // Empty cells at the end of a line ("50,2;") are no column.
+    const int cells = r->filled;
+    r->filled = 0;
     l->lines++;
-    if (r->field > l->columns) l->columns = r->field;
-    if (r->record == 0) r->first_cells = r->field;
-    if (r->field >= 2) r->many_cells++;
-    if (r->field >= 2 && r->record > 0) r->later_many++;
+    if (cells > l->columns) l->columns = cells;
+    if (r->record == 0) r->first_cells = cells;
+    if (cells >= 2) r->many_cells++;
+    if (cells >= 2 && r->record > 0) r->later_many++;
     if (r->raw_len > 0 && (r->raw[0] == 'Q' || r->raw[0] == 'q')) l->has_q_line = 1;
     // One number with one comma, or the first line's heading without a comma.
     double v;

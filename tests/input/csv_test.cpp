@@ -206,6 +206,7 @@ TEST(Csv, Layout)
         {"a line of numbers between commas", "50.1,50.2,50.3\n", 0, ',', 0, 0, "1, 2, 3", 1,
          CSV_EVERY},
         {"empty", "", 0, ',', 0, 0, "", 0, 1},
+        {"empty cells at the ends of lines", "D;\n50,2;\n50,3;;\n", 0, ';', 0, 0, "D", 1, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
