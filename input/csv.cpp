@@ -20,9 +20,9 @@ namespace {
 struct Reader {
     const CsvLayout *layout; // how to split and read the cells
     const CsvColumn *column;
-    int wanted;       // the column's number, once known; 0 while the name is looked for
+    int wanted;             // the column's number, once known; 0 while the name is looked for
     const CsvColumn *label; // or nullptr
-    int label_wanted; // the label's column, once known; 0 while looked for or without one
+    int label_wanted;       // the label's column, once known; 0 while looked for or without one
     double *values;
     int16_t *count; // or nullptr: the values go to buf
     int max;
@@ -122,7 +122,7 @@ blank_cells(const char *text, size_t len)
 namespace {
 // A line of the file as find_delimiter sees it.
 struct FirstLine {
-    long counts[3]; // tabs, semicolons and commas outside quotes
+    long counts[3];  // tabs, semicolons and commas outside quotes
     char text[1024]; // its start
     size_t len;
 };
@@ -223,9 +223,8 @@ survey_cell(Reader *r)
     const bool blank = is_blank_cell(r->cell, r->cell_len);
     if (!blank) r->filled = r->field;
     double v = 0.0;
-    const bool number =
-        !blank && !r->cell_long &&
-        cell_number(r->cell, r->cell_len, l->decimal_comma, &v) == NUM_OK;
+    const bool number = !blank && !r->cell_long &&
+                        cell_number(r->cell, r->cell_len, l->decimal_comma, &v) == NUM_OK;
     if (r->record == 0 && k < CSV_MOST_COLUMNS) {
         size_t a, b;
         trimmed(r->cell, r->cell_len, &a, &b);
@@ -269,7 +268,8 @@ survey_record(Reader *r)
 }
 
 // Ends the cell being read. Returns CSV_FULL when its value finds the sample full (or
-// CSV_NO_MEMORY the buffer without room), else -1.
+// CSV_NO_MEMORY the buffer without room), CSV_END at the Q line of a file that is no
+// table, else -1.
 static int
 end_cell(Reader *r)
 {
@@ -290,6 +290,10 @@ end_cell(Reader *r)
             r->label_cell[b - a] = '\0';
         }
     }
+    // A file that is no table ends at its Q line, as a batch file does.
+    if (r->survey == nullptr && !r->layout->table && r->layout->has_q_line && r->field == 1 &&
+        (r->cell[0] == 'Q' || r->cell[0] == 'q'))
+        return CSV_END;
     // With a name the first line is the heading, whatever its cells hold.
     const bool named_heading = r->record == 0 && r->column->number == 0;
     if (r->survey == nullptr && !named_heading &&
@@ -440,9 +444,8 @@ survey(FILE *f, CsvLayout *out, Reader *r)
             h[0] = '\0';
     // One line of several numbers is a list of them, not a table; nor is a first line of
     // several cells (a remark with commas) over lines of one.
-    out->table =
-        out->columns >= 2 && ((out->headed && r->first_cells >= 2 && r->later_many > 0) ||
-                              (r->many_cells * 2 > out->lines && r->many_cells >= 2));
+    out->table = out->columns >= 2 && ((out->headed && r->first_cells >= 2 && r->later_many > 0) ||
+                                       (r->many_cells * 2 > out->lines && r->many_cells >= 2));
     return CSV_END;
 }
 

@@ -48,7 +48,7 @@ struct CsvLayout {
     int has_q_line;    // 1: a line starts with Q or q, as a batch file's last one does
     char headings[CSV_MOST_COLUMNS][CSV_HEADING_ROOM]; // when headed: the first line's
                                                        // cells, blanks around them left out
-    long numbers[CSV_MOST_COLUMNS]; // cells of each column that are numbers
+    long numbers[CSV_MOST_COLUMNS];                    // cells of each column that are numbers
     int counts_up[CSV_MOST_COLUMNS]; // 1: three or more numbers, whole, each one more
                                      // than the one before (a part number, not a reading)
 };
@@ -97,10 +97,11 @@ void csv_columns_text(const CsvLayout *l, char *out, size_t size);
 // Reads f from its start as layout says and appends the column's values to
 // values[*count_out ...], up to max of them. With a number, a first line whose cell is not
 // a number is its heading and is skipped without a word; with a name the first line is
-// always the heading. Empty cells and lines too short for the column are skipped.
+// always the heading. Empty cells and lines too short for the column are skipped. A file
+// that is no table ends at a line starting with Q or q, as a batch file does.
 int csv_read(FILE *f, const CsvLayout *layout, const CsvColumn *column, double *values,
              int16_t *count_out, int max, const CsvHooks *hooks);
 // The same reading into buf: every value of the column, as many as memory takes; with a
 // label column (or nullptr), hooks->label gets its cell after each value.
-int csv_read_all(FILE *f, const CsvLayout *layout, const CsvColumn *column,
-                 const CsvColumn *label, ValueBuffer *buf, const CsvHooks *hooks);
+int csv_read_all(FILE *f, const CsvLayout *layout, const CsvColumn *column, const CsvColumn *label,
+                 ValueBuffer *buf, const CsvHooks *hooks);

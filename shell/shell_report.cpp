@@ -89,8 +89,7 @@ tell(const Teller *t, const char *fmt, ...)
     if (t->json) shell_json_warning(line);
 }
 
-static void tell_as_is(const Teller *t, const char *fmt, ...)
-    __attribute__((format(printf, 2, 3)));
+static void tell_as_is(const Teller *t, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // One remark about the file that names it in its own words: the text as one line.
 static void
@@ -243,8 +242,7 @@ column_heading(const CsvLayout *l, int number, const char *name, char *out, size
 // number of it), with --label their labels. Returns 0, or 1 when a column is not there
 // (told).
 static int
-read_column(FILE *f, const CliOptions *opt, const CsvLayout *l, const CsvColumn *column,
-            Teller *t)
+read_column(FILE *f, const CliOptions *opt, const CsvLayout *l, const CsvColumn *column, Teller *t)
 {
     CsvColumn label = {opt->label, opt->label_name};
     const bool labelled = opt->label > 0 || opt->label_name != nullptr;
@@ -301,8 +299,7 @@ read_file_as_meant(FILE *f, const char *path, const CliOptions *opt, Teller *t)
     const char *name = std::strcmp(path, "-") == 0 ? "standard input" : path;
     if (opt->column > 0 || opt->column_name != nullptr) {
         CsvColumn column = {opt->column, opt->column_name};
-        column_heading(&layout, opt->column, opt->column_name, read_heading,
-                       sizeof read_heading);
+        column_heading(&layout, opt->column, opt->column_name, read_heading, sizeof read_heading);
         fmt_snprintf(read_title, sizeof read_title, "%s, column %s", name, read_heading);
         return read_column(f, opt, &layout, &column, t);
     }
@@ -316,11 +313,12 @@ read_file_as_meant(FILE *f, const char *path, const CliOptions *opt, Teller *t)
     if (opt->label > 0 || opt->label_name != nullptr)
         tell(t, "--label: the file has one column: the rows are numbered");
     const int every = csv_single_column(&layout);
-    if (opt->decimal_comma || (!layout.has_q_line && (every == CSV_EVERY || layout.decimal_comma))) {
+    if (opt->decimal_comma ||
+        (!layout.has_q_line && (every == CSV_EVERY || layout.decimal_comma))) {
         CsvColumn column = {every, nullptr};
         read_heading[0] = '\0';
-        if (every == 1 && layout.headed) fmt_snprintf(read_heading, sizeof read_heading, "%s",
-                                                      layout.headings[0]);
+        if (every == 1 && layout.headed)
+            fmt_snprintf(read_heading, sizeof read_heading, "%s", layout.headings[0]);
         fmt_snprintf(read_title, sizeof read_title, "%s%s%s", name,
                      read_heading[0] != '\0' ? ", column " : "", read_heading);
         CliOptions unlabelled = *opt;

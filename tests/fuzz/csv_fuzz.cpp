@@ -48,7 +48,8 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (csv_layout(f, (data[0] >> 4) & 1, &layout) != CSV_END) std::abort();
     const char d = layout.delimiter;
     if (d != ',' && d != ';' && d != '\t' && d != CSV_BLANKS && d != CSV_NO_DELIMITER) std::abort();
-    if (layout.columns < 0 || layout.lines > lines.last || csv_measurement(&layout) > layout.columns)
+    if (layout.columns < 0 || layout.lines > lines.last ||
+        csv_measurement(&layout) > layout.columns)
         std::abort();
     double values[MAX_VALUES];
     int16_t n = 0;

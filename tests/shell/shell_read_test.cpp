@@ -78,6 +78,7 @@ TEST_F(ShellRead, TablesColumnsAndDecimalCommas)
     put("one.csv", parts("", ',', ',', false));
     put("mixed.csv", "50,01\n50\n50,03\n");
     put("batch.dat", "# run, morning\n50.01\n50.03\nQ\n");
+    put("comma.dat", "50,01\n50,03\nQ\n");
     struct Case {
         const char *file;
         int column;              // --column N
@@ -85,7 +86,7 @@ TEST_F(ShellRead, TablesColumnsAndDecimalCommas)
         int decimal_comma;
         int want_status;
         const char *want_err;
-        const char *want_title; // the text report's first lines
+        const char *want_title;  // the text report's first lines
         const char *want_column; // JSON column, or nullptr for null
         int want_n;
         const double *want_values = diameters;
@@ -97,20 +98,20 @@ TEST_F(ShellRead, TablesColumnsAndDecimalCommas)
          nullptr, 0},
         {"parts.csv", 0, "Diameter", 0, 0, "", "File parts.csv, column Diameter\n\n", "Diameter",
          12},
-        {"parts.csv", 0, " diameter ", 0, 0, "", "File parts.csv, column Diameter\n\n",
-         "Diameter", 12},
+        {"parts.csv", 0, " diameter ", 0, 0, "", "File parts.csv, column Diameter\n\n", "Diameter",
+         12},
         {"parts.csv", 2, nullptr, 0, 0, "", "File parts.csv, column Diameter\n\n", "Diameter", 12},
         {"parts.csv", 0, "Dia", 0, 1,
          "zorvik: parts.csv: no column is headed 'Dia': the headings are Part, Diameter\n", "",
          nullptr, 0},
         {"parts.csv", 3, nullptr, 0, 1,
-         "zorvik: parts.csv: no line has a column 3: the columns are Part, Diameter\n", "",
-         nullptr, 0},
+         "zorvik: parts.csv: no line has a column 3: the columns are Part, Diameter\n", "", nullptr,
+         0},
         {"eu.csv", 0, nullptr, 0, 1,
          "zorvik: eu.csv has 2 columns (Teil, Durchmesser): choose one with --column\n", "",
          nullptr, 0},
-        {"eu.csv", 0, "durchmesser", 0, 0, "", "File eu.csv, column Durchmesser\n\n",
-         "Durchmesser", 12},
+        {"eu.csv", 0, "durchmesser", 0, 0, "", "File eu.csv, column Durchmesser\n\n", "Durchmesser",
+         12},
         {"tabs.txt", 0, nullptr, 0, 1,
          "zorvik: tabs.txt has 2 columns (1, 2): choose one with --column\n", "", nullptr, 0},
         {"tabs.txt", 2, nullptr, 0, 0, "", "File tabs.txt, column column 2\n\n", "column 2", 12},
@@ -126,6 +127,10 @@ TEST_F(ShellRead, TablesColumnsAndDecimalCommas)
         {"mixed.csv", 0, nullptr, 1, 0, "", "File mixed.csv\n\n", nullptr, 3, mixed},
         // A batch file's remark with a comma is no table, and its report is the program's.
         {"batch.dat", 0, nullptr, 0, 0, "", "", nullptr, 2, batch},
+        // A batch file of decimal commas is not read as whole numbers.
+        {"comma.dat", 0, nullptr, 0, 1,
+         "zorvik: comma.dat has 2 columns (1, 2): choose one with --column\n", "", nullptr, 0},
+        {"comma.dat", 0, nullptr, 1, 0, "", "File comma.dat\n\n", nullptr, 2, batch},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.column) + " " +
@@ -176,8 +181,10 @@ TEST_F(ShellRead, PointsAreRowsOrLabels)
         {0, nullptr, "", R"({"test": 1, "chart": "I", "points": [9]})"},
         {0, "part", "", R"({"test": 1, "chart": "I", "points": [9], "labels": ["P09"]})"},
         {2, nullptr, "", R"({"test": 1, "chart": "I", "points": [9], "labels": ["2024-01-11"]})"},
-        {0, "serial", "zorvik: labelled.csv: no column is headed 'serial' for --label: the "
-                      "headings are Part, Date, Diameter\n", nullptr},
+        {0, "serial",
+         "zorvik: labelled.csv: no column is headed 'serial' for --label: the "
+         "headings are Part, Date, Diameter\n",
+         nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label_name ? c.label_name : std::to_string(c.label));
