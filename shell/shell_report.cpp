@@ -215,10 +215,14 @@ open_stdin_copy()
     return copy;
 }
 
+static bool labels_refused; // the labels of the file being read found no memory
+
 static void
 keep_label(const char *text, void *ctx)
 {
+    if (labels_refused) return; // the later ones would not match their values
     if (shell_labels_push(text) != 0) {
+        labels_refused = true;
         tell(static_cast<const Teller *>(ctx), "no memory for the labels: the rows are numbered");
         shell_labels_reset();
     }
@@ -247,6 +251,7 @@ read_column(FILE *f, const CliOptions *opt, const CsvLayout *l, const CsvColumn 
     CsvColumn label = {opt->label, opt->label_name};
     const bool labelled = opt->label > 0 || opt->label_name != nullptr;
     CsvHooks hooks = {tell_bad_cell, tell_too_large, t, keep_label};
+    labels_refused = false;
     int end = csv_read_all(f, l, column, labelled ? &label : nullptr, &values_read, &hooks);
     if (end == CSV_NO_MEMORY) tell_no_memory(t);
     if (end == CSV_ERROR) tell(t, "the file could not be read to its end");

@@ -13,6 +13,7 @@
 #include "shell/shell_report.h"
 #include "tests/app/sample_dir.h"
 #include "tests/fake_platform.h"
+#include "tests/refusal.h"
 
 using Json = nlohmann::ordered_json;
 
@@ -230,4 +231,37 @@ TEST_F(ShellRead, PointsAreRowsOrLabels)
     text = point_name_list(points, 2);
     EXPECT_STREQ(text, "0 8");
     mem_free(text);
+}
+
+// Each allocation of a labelled reading refused in turn: the report goes on (the rows
+// numbered where the labels found no memory, as told), and nothing is left held.
+TEST_F(ShellRead, LabelsWithoutMemory)
+{
+    std::string text = "Part;Diameter\n";
+    for (int i = 0; i < 3000; i++) // the labels' block grows more than once
+        text += "part number " + std::to_string(i) + ";50," + std::to_string(i % 10) + "\n";
+    put("many.csv", text);
+    CliOptions opt{};
+    opt.column = 2;
+    opt.label = 1;
+    opt.format = CLI_JSON;
+    const long held = mem_live_blocks();
+    bool told = false;
+    for (long n = 1;; n++) {
+        SCOPED_TRACE(n);
+        refuse_nth(n);
+        Ran r = report("many.csv", opt);
+        const bool refused = refusal_made;
+        refuse_none();
+        EXPECT_TRUE(r.status == 0 || r.status == 1);
+        EXPECT_EQ(mem_live_blocks(), held);
+        if (r.err.find("no memory for the labels: the rows are numbered") != std::string::npos) {
+            told = true;
+            Json j = Json::parse(r.out, nullptr, false);
+            ASSERT_FALSE(j.is_discarded());
+            EXPECT_TRUE(j[0]["labels"].is_null());
+        }
+        if (!refused) break;
+    }
+    EXPECT_TRUE(told);
 }
