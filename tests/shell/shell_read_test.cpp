@@ -265,3 +265,38 @@ TEST_F(ShellRead, LabelsWithoutMemory)
     }
     EXPECT_TRUE(told);
 }
+
+// The headline and the suggestion of a table are those of its measurement: the same as a
+// batch file of the diameters gives, whichever way the table writes them; without a column
+// there is none, and the status says so.
+TEST_F(ShellRead, TheHeadlineIsTheMeasurements)
+{
+    put("parts.csv", parts("Part,Diameter\n", ',', '.'));
+    put("eu.csv", parts("Teil;Durchmesser\r\n", ';', ','));
+    std::string dat;
+    for (double d : diameters)
+        dat += std::to_string(d) + "\n";
+    put("diam.dat", dat + "Q\n");
+    CliOptions opt{};
+    opt.with_lsl = opt.with_usl = 1;
+    opt.lsl = 49;
+    opt.usl = 51.5;
+    opt.format = CLI_JSON;
+    Ran batch = report("diam.dat", opt);
+    ASSERT_EQ(batch.status, 0);
+    const Json want = Json::parse(batch.out)[0]["headline"];
+    ASSERT_TRUE(want.is_object());
+    // Row 9 is far out: the chart's special causes come first.
+    EXPECT_EQ(want["suggestion"].get<std::string>().rfind("make the process stable first", 0), 0u);
+    for (const char *name : {"Diameter", "Durchmesser"}) {
+        SCOPED_TRACE(name);
+        opt.column_name = name;
+        Ran r = report(name[1] == 'i' ? "parts.csv" : "eu.csv", opt);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(Json::parse(r.out)[0]["headline"], want);
+    }
+    opt.column_name = nullptr;
+    Ran none = report("parts.csv", opt);
+    EXPECT_EQ(none.status, 1);
+    EXPECT_TRUE(Json::parse(none.out)[0]["headline"].is_null());
+}
