@@ -298,7 +298,6 @@ static int
 read_file_as_meant(FILE *f, const char *path, const CliOptions *opt, Teller *t)
 {
     static CsvLayout layout; // large: kept off the stack
-    read_title[0] = '\0';
     if (csv_layout(f, opt->decimal_comma, &layout) != CSV_END) {
         tell(t, "the file could not be read to its end");
         return 1;
@@ -342,6 +341,7 @@ read_file_as_meant(FILE *f, const char *path, const CliOptions *opt, Teller *t)
 static int
 read_values(const char *path, const CliOptions *opt, Teller *t)
 {
+    read_title[0] = read_heading[0] = '\0'; // the last file's are not this one's
     errno = 0;
     bool from_stdin = std::strcmp(path, "-") == 0;
     FILE *f = from_stdin ? open_stdin_copy() : plat_open_file(path, 0);

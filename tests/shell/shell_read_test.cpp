@@ -102,6 +102,8 @@ TEST_F(ShellRead, TablesColumnsAndDecimalCommas)
         {"parts.csv", 0, " diameter ", 0, 0, "", "File parts.csv, column Diameter\n\n", "Diameter",
          12},
         {"parts.csv", 2, nullptr, 0, 0, "", "File parts.csv, column Diameter\n\n", "Diameter", 12},
+        // After a table, a batch file has no column.
+        {"batch.dat", 0, nullptr, 0, 0, "", "", nullptr, 2, batch},
         {"parts.csv", 0, "Dia", 0, 1,
          "zorvik: parts.csv: no column is headed 'Dia': the headings are Part, Diameter\n", "",
          nullptr, 0},
