@@ -306,7 +306,11 @@ read_file_as_meant(FILE *f, const char *path, const CliOptions *opt, Teller *t)
     if (opt->column > 0 || opt->column_name != nullptr) {
         CsvColumn column = {opt->column, opt->column_name};
         column_heading(&layout, opt->column, opt->column_name, read_heading, sizeof read_heading);
-        fmt_snprintf(read_title, sizeof read_title, "%s, column %s", name, read_heading);
+        // "column 2" of a file without headings is its own name.
+        const bool numbered =
+            std::strncmp(read_heading, "column ", 7) == 0 && opt->column_name == nullptr;
+        fmt_snprintf(read_title, sizeof read_title, "%s, %s%s", name, numbered ? "" : "column ",
+                     read_heading);
         return read_column(f, opt, &layout, &column, t);
     }
     if (layout.table) {

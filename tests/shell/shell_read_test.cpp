@@ -117,7 +117,7 @@ TEST_F(ShellRead, TablesColumnsAndDecimalCommas)
          12},
         {"tabs.txt", 0, nullptr, 0, 1,
          "zorvik: tabs.txt has 2 columns (1, 2): choose one with --column\n", "", nullptr, 0},
-        {"tabs.txt", 2, nullptr, 0, 0, "", "File tabs.txt, column column 2\n\n", "column 2", 12},
+        {"tabs.txt", 2, nullptr, 0, 0, "", "File tabs.txt, column 2\n\n", "column 2", 12},
         {"tabs.txt", 0, "Diameter", 0, 1,
          "zorvik: tabs.txt: no column is headed 'Diameter': the file has no headings (columns 1, "
          "2)\n",
