@@ -39,7 +39,7 @@ BM_ChartComputeAndDraw1100(benchmark::State &state)
     for (auto _ : state) {
         Chart c;
         if (chart_compute(v, &c) != 0) state.SkipWithError("no memory");
-        chart_screen_draw(&c, v, 0);
+        chart_screen_draw(&c, v, 0, CHART_SET_ALL, nullptr);
         fired = c.fired_count;
         chart_free(&c);
         benchmark::DoNotOptimize(plat_screen[0]);
@@ -71,7 +71,7 @@ BM_ChartEveryPage1100(benchmark::State &state)
     const int pages = chart_screen_pages(static_cast<int>(v.size()));
     for (auto _ : state) {
         for (int page = 0; page < pages; page++)
-            chart_screen_draw(&c, v, page);
+            chart_screen_draw(&c, v, page, CHART_SET_ALL, nullptr);
         benchmark::DoNotOptimize(plat_screen[0]);
     }
     chart_free(&c);

@@ -203,7 +203,7 @@ TEST_F(ChartScreen, AFlaggedPointShowsItsFirstTest)
     v.push_back(2.0);
     Chart c;
     ASSERT_EQ(chart_compute(v, &c), 0);
-    chart_screen_draw(&c, v, 0);
+    chart_screen_draw(&c, v, 0, CHART_SET_ALL, nullptr);
     const Shot s = shoot();
     for (int i = 0; i < 29; i++) {
         SCOPED_TRACE(testing::Message() << "observation " << i);
