@@ -10,6 +10,7 @@
 #include "base/fmt.h"
 #include "base/keys.h"
 #include "report/more_figures.h"
+#include "report/chart_text.h"
 #include "report/study_text.h"
 #include "state/run_state.h"
 #include "stats/chart.h"
@@ -245,7 +246,7 @@ capability_text(char *buf, size_t size, std::span<const double> values)
                  value_of(&observed, "Observed outside"));
     box_text_append(buf, size, line);
     char verdict[128];
-    study_text_verdict(&chart, verdict, sizeof verdict);
+    chart_text_verdict(&chart, CHART_SET_DEFAULT, nullptr, verdict, sizeof verdict);
     chart_free(&chart);
     append_wrapped(buf, size, "Control chart (F3): ", verdict);
     return 0;

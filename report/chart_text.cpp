@@ -10,9 +10,8 @@ static constexpr char CUT[] = " ...";
 // Below this p the verdict sends the reader to look for special causes.
 static constexpr double VERDICT_ALPHA = 0.05;
 
-// n with a comma between thousands: 31,995.
-static void
-thousands(long long n, char *buf, size_t size)
+void
+chart_text_thousands(long long n, char *buf, size_t size)
 {
     char digits[32];
     fmt_snprintf(digits, sizeof digits, "%lld", n < 0 ? -n : n);
@@ -75,7 +74,7 @@ piece_of(const ChartFired *f, int k, int j, int cap, char *piece, size_t size)
                      f->chart == CHART_MR ? "MR test" : "Test", f->test, f->points[0]);
     else if (cap > 0 && j == cap) {
         char more[32];
-        thousands(f->count - cap, more, sizeof more);
+        chart_text_thousands(f->count - cap, more, sizeof more);
         fmt_snprintf(piece, size, " and %s more", more);
     } else
         fmt_snprintf(piece, size, " %d", f->points[j]);
@@ -166,7 +165,7 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
     }
     char name[64], values[32], pct[32];
     chart_text_set_name(tests, name, sizeof name);
-    thousands(c->n, values, sizeof values);
+    chart_text_thousands(c->n, values, sizeof values);
     const int flagged = chart_count_chosen(c, tests);
     const bool priced = price != nullptr && price->status == FIGURE_OK && price->replications > 0;
     const bool single = (tests & (tests - 1)) == 0;
@@ -211,6 +210,6 @@ chart_text_price(const ChartPrice *price, char *buf, size_t size)
         chart_text_percent(price->power[j], pct, sizeof pct);
         len += fmt_snprintf(buf + len, size - len, " %s %%", pct);
     }
-    thousands(price->replications, reps, sizeof reps);
+    chart_text_thousands(price->replications, reps, sizeof reps);
     if (len < size) fmt_snprintf(buf + len, size - len, "; %s, %s replications", price->method, reps);
 }

@@ -22,6 +22,8 @@ void chart_text_set_name(uint16_t tests, char *buf, size_t size);
 // " ..." (size of at least 8 for that; less gets what fits).
 void chart_text_fired(const Chart *c, uint16_t tests, int cap, char *buf, size_t size);
 
+// n with a comma between thousands: "31,995", "-1,000,000".
+void chart_text_thousands(long long n, char *buf, size_t size);
 // A share as a percentage for a reader, without the sign: two digits ("23", "31", "4.5"),
 // below 1 % one significant digit ("0.2", "0.05"), above 99 % one of the rest ("99.7");
 // 0 and 1 exactly as "0" and "100".

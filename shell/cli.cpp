@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "input/numparse.h"
+#include "shell/cli_chart.h"
 #include "input/dir.h"
 #include "base/fmt.h"
 #include "base/mem.h"
@@ -18,7 +19,8 @@ static const char usage_text[] =
     "Usage: zorvik [NAME]\n"
     "       zorvik --report FILE.dat... [--output FILE] [--histogram] [--alpha A]\n"
     "                [--details] [--lsl X] [--usl Y] [--target T]\n"
-    "                [--column N|NAME] [--format F]\n"
+    "                [--column N|NAME] [--format F] [--tests LIST]\n"
+    "                [--mean M --sigma S]\n"
     "Process-capability training tool: Cp, Cpk and Cpm, a lower confidence bound on Cpm\n"
     "and its Monte-Carlo check, and the analysis of a sample, on an 80x25 text screen.\n"
     "\n"
@@ -42,6 +44,12 @@ static const char usage_text[] =
     "                      files of cells separated by commas, semicolons or tabs\n"
     "      --format F      text (the default: the report), json (the figures), csv\n"
     "                      (a row of figures per file) or html (a page per file)\n"
+    "      --tests LIST    the control chart's tests that count: a comma list of\n"
+    "                      1 to 8 and mr (the moving ranges' test), all for 1 to 8\n"
+    "                      (default 1); the verdict weighs them by their price, how\n"
+    "                      often a stable process of the same n fails them\n"
+    "      --mean M        the chart's centre M and within sigma S known from the\n"
+    "      --sigma S       process's history (both): limits M +- 3 S, not the data's\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -60,6 +68,9 @@ static constexpr int OPT_TARGET = 260;
 static constexpr int OPT_COLUMN = 261;
 static constexpr int OPT_FORMAT = 262;
 static constexpr int OPT_DETAILS = 263;
+static constexpr int OPT_TESTS = 264;
+static constexpr int OPT_MEAN = 265;
+static constexpr int OPT_SIGMA = 266;
 
 static const struct option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -74,6 +85,9 @@ static const struct option long_options[] = {
     {"target", required_argument, nullptr, OPT_TARGET},
     {"column", required_argument, nullptr, OPT_COLUMN},
     {"format", required_argument, nullptr, OPT_FORMAT},
+    {"tests", required_argument, nullptr, OPT_TESTS},
+    {"mean", required_argument, nullptr, OPT_MEAN},
+    {"sigma", required_argument, nullptr, OPT_SIGMA},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -190,6 +204,7 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
 {
     *opt = CliOptions{};
     opt->action = CLI_RUN;
+    opt->tests = CHART_SET_DEFAULT;
     // Files and NAME in the order given, options and operands mixed.
     const char **items = static_cast<const char **>(mem_calloc(argc + 1, sizeof *items));
     if (items == nullptr) {
@@ -201,6 +216,7 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
     const char *alpha_text = nullptr;
     const char *limit_text[3] = {nullptr, nullptr, nullptr}; // --lsl, --usl, --target
     const char *column_text = nullptr, *format_text = nullptr;
+    const char *chart_text[3] = {nullptr, nullptr, nullptr}; // --tests, --mean, --sigma
     const char *report_only = nullptr; // the first of the options above, for its message
     const char *first_operand = nullptr, *second_operand = nullptr;
     char shortopt[3] = "-?";
@@ -252,6 +268,12 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
         case OPT_FORMAT:
             format_text = optarg;
             if (report_only == nullptr) report_only = "--format";
+            break;
+        case OPT_TESTS:
+        case OPT_MEAN:
+        case OPT_SIGMA:
+            chart_text[c - OPT_TESTS] = optarg;
+            if (report_only == nullptr) report_only = cli_chart_names[c - OPT_TESTS];
             break;
         case ':':
         case '?':
@@ -327,6 +349,12 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
     }
     if (report_values(opt, err, limit_text, column_text, format_text) != 0) {
         mem_free(items);
+        return;
+    }
+    char why[200];
+    if (cli_chart_values(chart_text, opt, why, sizeof why) != 0) {
+        mem_free(items);
+        usage_error(opt, err, "%s", why);
         return;
     }
     int from_stdin = 0;

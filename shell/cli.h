@@ -2,6 +2,7 @@
 // The command line: GNU-style options read with getopt_long. With no arguments the
 // program runs its screens as always; `zorvik NAME` replays NAME.dat after the title;
 // --report writes the reports of batch files without the screen.
+#include <cstdint>
 #include <cstdio>
 
 constexpr const char *CLI_VERSION = "9312"; // the title's version; the package carries it too
@@ -31,6 +32,9 @@ struct CliOptions {
     int column;              // --column N: N from 1; 0 for a NAME or no --column
     const char *column_name; // --column NAME, or nullptr
     int format;              // CLI_TEXT, CLI_JSON, CLI_CSV or CLI_HTML
+    uint16_t tests;          // --tests: the chosen set (stats/chart.h), CHART_SET_DEFAULT without
+    int with_known;          // 1 with --mean and --sigma: the chart's limits from them
+    double known_mean, known_sigma; // their values (sigma > 0)
 };
 
 // Reads argv into *opt_out. --help and --version write to out; a usage error writes one

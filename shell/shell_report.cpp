@@ -304,23 +304,17 @@ static int
 write_study(FILE *out, const ShellStudy *st)
 {
     if (!st->asked) return 0;
-    StudyShown shown = {&st->limits, st->target_is_midpoint};
+    StudyShown shown = {&st->limits, st->target_is_midpoint, st->tests, &st->price};
     return report_study(out, &shown, &st->figures, &st->chart);
 }
 
 // ==== Fits for data that are not normal ====
 
-// Threads for the fits' sums: ZORVIK_THREADS where it is a count from 1 to 256, else the
-// processors online, at most 8 (past which a sample of 10^6 values gains nothing).
+// Threads for the fits' sums: at most 8, past which a sample of 10^6 values gains nothing.
 static int
 fit_threads()
 {
-    const char *v = std::getenv("ZORVIK_THREADS");
-    char *end = nullptr;
-    long n = v != nullptr && *v != '\0' ? std::strtol(v, &end, 10) : 0;
-    if (end != nullptr && *end == '\0' && n >= 1 && n <= 256) return static_cast<int>(n);
-    long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online < 1 ? 1 : online > 8 ? 8 : static_cast<int>(online);
+    return shell_study_threads(8);
 }
 
 // --details' "Not normal...": the fits of the n values of obs against the study's limits.

@@ -20,7 +20,7 @@ static constexpr int BLOCK_SIZES[] = {PRICE_BLOCK_REPS, 25, 10, 5, 2, 1};
 static constexpr long BLOCK_DEVIATES = 50000;
 // Above PRICE_DIRECT_MAX the replications shrink so that their deviates stay near
 // BIG_DEVIATES, but never below BIG_MIN_REPS.
-static constexpr long BIG_DEVIATES = 40000000;
+static constexpr long BIG_DEVIATES = 100000000;
 static constexpr int BIG_MIN_REPS = 30;
 // The normal approximation of K is used only when stable samples flag this many points
 // on average; fewer, and the replications' own share is the estimate.

@@ -36,7 +36,7 @@ struct ChartPrice {
     const char *method;         // PRICE_DIRECT or PRICE_NORMAL_K (static text)
 };
 // How p was found. Up to PRICE_DIRECT_MAX values every figure is the share of the
-// replications; longer samples get fewer replications (about 4e7 deviates in all, at
+// replications; longer samples get fewer replications (about 1e8 deviates in all, at
 // least 30), and when their K averages 25 or more, p = P(K >= seen) comes from a normal
 // K with the replications' mean and sd (continuity-corrected, se by the delta method).
 constexpr char PRICE_DIRECT[] = "simulation";

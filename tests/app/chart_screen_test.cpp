@@ -300,8 +300,7 @@ TEST_F(ChartScreen, F2GivesTheWithinAndOverallTableAndTheVerdict)
           "within 0.5076521 0.9849 0.7144 1.255 0.7144 1.613e+004",
           "overall 0.5694466 0.878 0.6369 1.119 0.6369 2.842e+004",
           "Cpm: 0.7233; observed outside: 0 (0 ppm)",
-          "Control chart (F3): 1 point fails tests for special causes: the indices describe no "
-          "stable process"})
+          "Control chart (F3): 1 point fails test 1"})
         EXPECT_NE(t.find(w), std::string::npos) << w << " not in\n" << text;
 
     // Without a failing test: the first twelve readings less the outlier.
@@ -311,7 +310,7 @@ TEST_F(ChartScreen, F2GivesTheWithinAndOverallTableAndTheVerdict)
     run.sample_size = static_cast<int16_t>(calm.size());
     text = figures_box_text_now(&title);
     ASSERT_NE(text, nullptr);
-    EXPECT_NE(std::string(text).find("\nControl chart (F3): no test for special causes failed"),
+    EXPECT_NE(std::string(text).find("\nControl chart (F3): no chosen test failed (test 1)"),
               std::string::npos)
         << text;
     kbd_set_fkey_hook(2, nullptr);
