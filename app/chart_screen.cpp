@@ -182,8 +182,14 @@ list_break(ListLines *l)
         fmt_snprintf(piece, sizeof piece, "%.*s", static_cast<int>(part), t);
         const char *p = piece;
         while (*p != '\0' && l->count < LIST_LINES) {
+            // A percentage stays with its sign: a line never starts with "%".
             const char *next;
-            const int take = box_text_line(p, TEXT_WIDTH, &next);
+            int room = TEXT_WIDTH, take;
+            for (;;) {
+                take = box_text_line(p, room, &next);
+                if (*next != '%' || take < 2) break;
+                room = take - 1;
+            }
             l->start[l->count] = static_cast<int>(t - l->text + (p - piece));
             l->len[l->count] = take;
             l->count++;
@@ -543,6 +549,12 @@ price_start(View *v)
 {
     if (v->running) chart_price_end(&v->price_run);
     v->running = v->priced = v->no_memory = 0;
+    if (v->c->status != FIGURE_OK) { // no test ran: nothing to price
+        v->price = ChartPrice{};
+        v->price.status = v->c->status;
+        v->priced = 1;
+        return;
+    }
     PricePlan plan;
     chart_screen_plan(v->c, v->tests, &plan);
     if (chart_screen_price_known(&plan, &v->price) == 0) {
@@ -584,15 +596,15 @@ chart_screen_help_price(char *buf, size_t size)
     buf[0] = '\0';
     if (shown == nullptr) return;
     const View *v = shown;
-    char name[48], text[160], pc[16];
+    char name[48], pc[16], se[16], pp[24];
     chart_text_set_name(v->tests, name, sizeof name);
-    size_t len = fmt_snprintf(buf, size, "The price of %s for n = %d, limits from each sample:\n",
+    size_t len = fmt_snprintf(buf, size, "The price of %s at n = %d (limits from each sample):\n",
                               name, v->c->n);
     if (len >= size) return;
     if (!v->priced) {
         fmt_snprintf(buf + len, size - len, "%s\n",
                      v->no_memory ? "not known: no memory for its computation."
-                                  : "being computed; F1 again when the line under the charts "
+                                  : "being computed: F1 again once the line under the charts "
                                     "gives it.");
         return;
     }
@@ -602,28 +614,26 @@ chart_screen_help_price(char *buf, size_t size)
         return;
     }
     chart_text_percent(p->false_alarm, pc, sizeof pc);
-    char se[16], pp[24];
     chart_text_percent(p->se, se, sizeof se);
     p_text(p->p, pp, sizeof pp);
-    len += fmt_snprintf(buf + len, size - len,
-                        "a stable process fails it in %s %% of studies (se %s %%; %s);\n", pc, se,
-                        p->method);
+    char reps[24];
+    chart_text_thousands(p->replications, reps, sizeof reps);
+    len += fmt_snprintf(buf + len, size - len, "false alarm %s %% (se %s %%); %s, %s replications\n",
+                        pc, se, p->method, reps);
     if (len >= size) return;
     len += fmt_snprintf(buf + len, size - len,
-                        "p %s: the share of them with %d or more points flagged, as here.\n", pp,
+                        "p %s: the share of stable samples with %d or more points flagged\n", pp,
                         chart_count_chosen(v->c, v->tests));
     if (len >= size) return;
-    size_t t = fmt_snprintf(text, sizeof text, "Power, second half shifted by");
-    for (int k = 0; k < PRICE_SHIFTS && t < sizeof text; k++)
-        t += fmt_snprintf(text + t, sizeof text - t, " %7.3g", p->shift[k]);
-    len += fmt_snprintf(buf + len, size - len, "%s sigma\n", text);
-    if (len >= size) return;
-    t = fmt_snprintf(text, sizeof text, "%-29s", "  caught in (% of studies)");
-    for (int k = 0; k < PRICE_SHIFTS && t < sizeof text; k++) {
+    // The power table: the mean shifted by so many sigma from the second half on.
+    len += fmt_snprintf(buf + len, size - len, "%-34s", "Mean shifted, second half, sigma");
+    for (int k = 0; k < PRICE_SHIFTS && len < size; k++)
+        len += fmt_snprintf(buf + len, size - len, "%7g", p->shift[k]);
+    if (len < size) len += fmt_snprintf(buf + len, size - len, "\n%-34s", "  studies that catch it, %");
+    for (int k = 0; k < PRICE_SHIFTS && len < size; k++) {
         chart_text_percent(p->power[k], pc, sizeof pc);
-        t += fmt_snprintf(text + t, sizeof text - t, " %7s", pc);
+        len += fmt_snprintf(buf + len, size - len, "%7s", pc);
     }
-    fmt_snprintf(buf + len, size - len, "%s\n", text);
 }
 
 // ==== Keys ====

@@ -14,8 +14,8 @@
 #include "tui/help_box.h"
 
 // The chart's screen as it lays itself out: the plots' rows, the first column of a page.
-static constexpr int I_TOP = 2, I_BOTTOM = 12, MR_TOP = 15, MR_BOTTOM = 20, PLOT_LEFT = 16;
-static constexpr int ROW_TESTS = 22;
+static constexpr int I_TOP = 2, I_BOTTOM = 11, MR_TOP = 14, MR_BOTTOM = 18, PLOT_LEFT = 16;
+static constexpr int ROW_SET = 19, ROW_LIST = 20, LIST_ROWS = 4;
 static constexpr int FLAG_ATTR = 0x1E, POINT_ATTR = 0x1F; // yellow, white, on blue
 static constexpr int BULLET = 0x07;
 
@@ -59,6 +59,30 @@ point_rows(const Shot &s, int col, int top, int bottom)
         if (ch == BULLET || (ch >= '1' && ch <= '8')) rows.push_back(r);
     }
     return rows;
+}
+
+// The row between top and bottom whose margin names the line name ("UCL"), or -1.
+static int
+line_row(const Shot &s, const char *name, int top, int bottom)
+{
+    for (int r = top; r <= bottom; r++)
+        if (shot_row(s, r).rfind(std::string(name) + " ", 0) == 0) return r;
+    return -1;
+}
+
+// The rows of the verdict and the list, trimmed and joined by a blank.
+static std::string
+list_shown(const Shot &s)
+{
+    std::string all;
+    for (int r = ROW_LIST; r < ROW_LIST + LIST_ROWS; r++) {
+        std::string row = shot_row(s, r);
+        while (!row.empty() && row.back() == ' ')
+            row.pop_back();
+        if (row.empty()) continue;
+        all += (all.empty() ? "" : " ") + row.substr(1);
+    }
+    return all;
 }
 
 // Each observation of the page has one point in its column of the I chart, and one in
@@ -107,10 +131,24 @@ TEST_F(ChartScreen, StatisticsAndHistogramOpenTheChartAndComeBackExactly)
                                   "UCL    35.61096 \xCD\xCD\xCD", "CL       34.088 ",
                                   "LCL    32.56504 \xCD\xCD\xCD", "observation     0         10"})
                 EXPECT_NE(text.find(w), std::string::npos) << w << " not in\n" << text;
-            EXPECT_EQ(shot_row(chart, ROW_TESTS).substr(0, 25), " Test 1: 3; MR test 1: 3 ");
-            // 35.96 is the highest value and 2.37 the highest range: both on top.
-            EXPECT_EQ(cell(chart, I_TOP, PLOT_LEFT + 3), FLAG_ATTR << 8 | '1');
-            EXPECT_EQ(cell(chart, MR_TOP, PLOT_LEFT + 3), FLAG_ATTR << 8 | '1');
+            // Test 1 alone by default: the MR chart's test is not drawn or listed.
+            EXPECT_EQ(shot_row(chart, ROW_SET).find(" Chosen (T): test 1   false alarm "), 0u)
+                << shot_row(chart, ROW_SET);
+            const std::string list = list_shown(chart);
+            EXPECT_EQ(list.find("1 point fails test 1; a stable process of 20 values shows as "
+                                "many in "),
+                      0u)
+                << list;
+            EXPECT_NE(list.find(" Test 1: 3"), std::string::npos) << list;
+            EXPECT_EQ(list.find("MR"), std::string::npos) << list;
+            // 35.96 is the highest value and 2.37 the highest range, both beyond their
+            // limits: on the rows kept above them.
+            const int i_row = point_rows(chart, PLOT_LEFT + 3, I_TOP, I_BOTTOM)[0];
+            const int mr_row = point_rows(chart, PLOT_LEFT + 3, MR_TOP, MR_BOTTOM)[0];
+            EXPECT_LT(i_row, line_row(chart, "UCL", I_TOP, I_BOTTOM));
+            EXPECT_LT(mr_row, line_row(chart, "UCL", MR_TOP, MR_BOTTOM));
+            EXPECT_EQ(cell(chart, i_row, PLOT_LEFT + 3), FLAG_ATTR << 8 | '1');
+            EXPECT_EQ(cell(chart, mr_row, PLOT_LEFT + 3), POINT_ATTR << 8 | BULLET);
             EXPECT_EQ(point_rows(chart, PLOT_LEFT + 2, I_TOP, I_BOTTOM).size(), 1u);
             EXPECT_EQ(
                 cell(chart, point_rows(chart, PLOT_LEFT + 2, I_TOP, I_BOTTOM)[0], PLOT_LEFT + 2),
@@ -144,6 +182,7 @@ TEST_F(ChartScreen, PagesThroughALongSample)
     v.insert(v.end(), shift1.begin(), shift1.end());
     v.insert(v.end(), shift1.begin(), shift1.begin() + 10);
     v[75] = 52.0;
+    run.chart_tests = CHART_SET_ALL;
     fake_fill_pattern();
     const std::vector<uint16_t> before(plat_screen, plat_screen + PLAT_ROWS * PLAT_COLS);
     help_at(HELP_STATISTICS);
@@ -183,9 +222,10 @@ TEST_F(ChartScreen, PagesThroughALongSample)
             EXPECT_EQ(shot_row(shots[k], r).substr(0, PLOT_LEFT),
                       shot_row(shots[0], r).substr(0, PLOT_LEFT))
                 << "row " << r;
-        EXPECT_EQ(shot_row(shots[k], ROW_TESTS).substr(0, 56),
-                  " Test 1: 75; Test 4: 45 46 47 48 49 105 106 107 108 109;");
-        EXPECT_EQ(shot_row(shots[k], ROW_TESTS).substr(56, 19), " MR test 1: 75 76  ");
+        EXPECT_NE(list_shown(shots[k]).find(
+                      "Test 1: 75; Test 4: 45 46 47 48 49 105 106 107 108 109; MR test 1: 75 76"),
+                  std::string::npos)
+            << list_shown(shots[k]);
     }
     EXPECT_EQ(std::vector<uint16_t>(plat_screen, plat_screen + PLAT_ROWS * PLAT_COLS), before);
 }
@@ -213,9 +253,8 @@ TEST_F(ChartScreen, AFlaggedPointShowsItsFirstTest)
         EXPECT_EQ(cell(s, rows[0], PLOT_LEFT + i),
                   digit == 0 ? (POINT_ATTR << 8 | BULLET) : (FLAG_ATTR << 8 | digit));
     }
-    EXPECT_NE(shot_row(s, ROW_TESTS).find(" Test 1: 28; Test 2: 28; Test 4: 13 14 15"),
-              std::string::npos)
-        << shot_row(s, ROW_TESTS);
+    EXPECT_NE(list_shown(s).find("Test 1: 28; Test 2: 28; Test 4: 13 14 15"), std::string::npos)
+        << list_shown(s);
     chart_free(&c);
 }
 
@@ -338,7 +377,9 @@ TEST_F(ChartScreen, OneValueOrAllEqual)
     EXPECT_NE(shot_text(shots[0]).find("UCL = 0.1, CL = 0.1, LCL = 0.1, sigma_w = 0"),
               std::string::npos)
         << shot_text(shots[0]);
-    EXPECT_EQ(shot_row(shots[0], ROW_TESTS).substr(0, 23), " no chosen test failed ");
+    EXPECT_EQ(shot_row(shots[0], ROW_SET).find(" Chosen (T): test 1   no price: sigma is 0"), 0u)
+        << shot_row(shots[0], ROW_SET);
+    EXPECT_EQ(list_shown(shots[0]), "No tests for special causes: sigma is 0.");
     expect_one_point_a_column(shots[0], 0, 7);
     EXPECT_EQ(difference(before, shoot()), "");
 }
