@@ -473,6 +473,12 @@ chart_screen_price_known(const PricePlan *plan, ChartPrice *out)
     return -1;
 }
 
+void
+chart_screen_forget_prices()
+{
+    kept_count = kept_next = 0;
+}
+
 static void
 keep_price(const PricePlan *plan, const ChartPrice *price)
 {

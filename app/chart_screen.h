@@ -38,6 +38,8 @@ int chart_screen_price_known(const PricePlan *plan, ChartPrice *out);
 // meanwhile stops the work and is left waiting. Returns 0 with *out, 1 when a key
 // stopped it, -1 when there is no memory.
 int chart_screen_price_now(const PricePlan *plan, ChartPrice *out);
+// Forgets every price computed so far (a benchmark's fresh start).
+void chart_screen_forget_prices();
 // The part of F1's text on the chart about the price of the chosen tests of the chart
 // on the screen: its figures and power table, or how far the computation has come.
 void chart_screen_help_price(char *buf, size_t size);
