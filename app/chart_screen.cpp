@@ -54,8 +54,8 @@ namespace {
 // and the limits, beyond which a point goes to a row of its own.
 struct Scale {
     int top, rows;
-    int below;      // 1: a row kept under the lower limit; 0: nothing lies below it
-    double hi, lo;  // values of rows top + 1 and top + rows - 1 - below
+    int below;     // 1: a row kept under the lower limit; 0: nothing lies below it
+    double hi, lo; // values of rows top + 1 and top + rows - 1 - below
     double ucl, lcl;
 };
 } // namespace
@@ -163,8 +163,8 @@ static constexpr int LIST_TEXT = 4096; // bytes of that text
 
 namespace {
 struct ListLines {
-    char text[LIST_TEXT];                 // the verdict, '\n', the tests that fired
-    int count;                            // lines in use
+    char text[LIST_TEXT];                   // the verdict, '\n', the tests that fired
+    int count;                              // lines in use
     int start[LIST_LINES], len[LIST_LINES]; // each line's first byte and length in text
 };
 } // namespace
@@ -291,16 +291,16 @@ namespace {
 struct View {
     const Chart *c;
     std::span<const double> values;
-    int page, pages;           // the chart's page shown, and how many there are
-    uint16_t tests;            // the chosen set
-    ListLines list;            // the verdict and the tests that fired, in lines
-    int list_page;             // the list's page shown
-    PriceRun price_run;        // the price under way, while running
-    int running;               // 1 while price_run computes the set's price
-    int priced;                // 1 when price holds the set's price
-    int no_memory;             // 1 when the set's price could not be begun
-    ChartPrice price;          // the set's price, once priced
-    int budget;                // replications the next step asks for
+    int page, pages;    // the chart's page shown, and how many there are
+    uint16_t tests;     // the chosen set
+    ListLines list;     // the verdict and the tests that fired, in lines
+    int list_page;      // the list's page shown
+    PriceRun price_run; // the price under way, while running
+    int running;        // 1 while price_run computes the set's price
+    int priced;         // 1 when price holds the set's price
+    int no_memory;      // 1 when the set's price could not be begun
+    ChartPrice price;   // the set's price, once priced
+    int budget;         // replications the next step asks for
 };
 } // namespace
 
@@ -403,7 +403,9 @@ draw_view(View *v)
 {
     draw_charts(v->c, v->values, v->page, v->tests);
     draw_set_line(v->tests, v->priced ? &v->price : nullptr,
-                  v->no_memory ? -1.0 : v->running ? chart_price_progress(&v->price_run) : 0.0);
+                  v->no_memory ? -1.0
+                  : v->running ? chart_price_progress(&v->price_run)
+                               : 0.0);
     draw_list(v);
     draw_keys(v);
 }
@@ -624,8 +626,9 @@ chart_screen_help_price(char *buf, size_t size)
     p_text(p->p, pp, sizeof pp);
     char reps[24];
     chart_text_thousands(p->replications, reps, sizeof reps);
-    len += fmt_snprintf(buf + len, size - len, "false alarm %s %% (se %s %%); %s, %s replications\n",
-                        pc, se, p->method, reps);
+    len +=
+        fmt_snprintf(buf + len, size - len, "false alarm %s %% (se %s %%); %s, %s replications\n",
+                     pc, se, p->method, reps);
     if (len >= size) return;
     len += fmt_snprintf(buf + len, size - len,
                         "p %s: the share of stable samples with %d or more points flagged\n", pp,
@@ -635,7 +638,8 @@ chart_screen_help_price(char *buf, size_t size)
     len += fmt_snprintf(buf + len, size - len, "%-34s", "Mean shifted, second half, sigma");
     for (int k = 0; k < PRICE_SHIFTS && len < size; k++)
         len += fmt_snprintf(buf + len, size - len, "%7g", p->shift[k]);
-    if (len < size) len += fmt_snprintf(buf + len, size - len, "\n%-34s", "  studies that catch it, %");
+    if (len < size)
+        len += fmt_snprintf(buf + len, size - len, "\n%-34s", "  studies that catch it, %");
     for (int k = 0; k < PRICE_SHIFTS && len < size; k++) {
         chart_text_percent(p->power[k], pc, sizeof pc);
         len += fmt_snprintf(buf + len, size - len, "%7s", pc);
@@ -715,9 +719,10 @@ struct ChartKey {
 };
 } // namespace
 static constexpr ChartKey chart_keys[] = {
-    {0, SC_PGDN, key_next_page}, {0, SC_PGUP, key_previous_page}, {0, SC_HOME, key_first_page},
-    {0, SC_END, key_last_page},  {'t', 0, key_tests},             {'l', 0, key_list},
-    {27, SC_ESC, key_close},     {13, SC_ENTER, key_close},
+    {0, SC_PGDN, key_next_page},  {0, SC_PGUP, key_previous_page},
+    {0, SC_HOME, key_first_page}, {0, SC_END, key_last_page},
+    {'t', 0, key_tests},          {'l', 0, key_list},
+    {27, SC_ESC, key_close},      {13, SC_ENTER, key_close},
 };
 
 // The action of the key with character ch or scan code scan: what the screen does next.

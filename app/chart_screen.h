@@ -23,8 +23,8 @@ int chart_screen_pages(int n);
 // Draws page (0 on) of the chart c of values over the whole screen with the chosen
 // tests, reading no key; price is their price, or nullptr while it is not known. A chart
 // without limits (too few values, too large) draws nothing.
-void chart_screen_draw(const Chart *c, std::span<const double> values, int page,
-                       uint16_t tests, const ChartPrice *price);
+void chart_screen_draw(const Chart *c, std::span<const double> values, int page, uint16_t tests,
+                       const ChartPrice *price);
 
 // The chosen tests of the program (run.chart_tests, test 1 alone until T is pressed).
 uint16_t chart_screen_tests();

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "app/chart_screen.h"
-#include "base/keys.h"
 #include "app/help.h"
+#include "base/keys.h"
 #include "state/run_state.h"
-#include "stats/simulate.h"
 #include "stats/chart.h"
 #include "stats/chart_price.h"
+#include "stats/simulate.h"
 #include "tests/fake_platform.h"
 
 // Near-normal values around 50 (a sum of four uniforms from a fixed LCG), with a shift

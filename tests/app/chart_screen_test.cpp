@@ -8,9 +8,9 @@
 
 #include "app/figures_box.h"
 #include "app/help.h"
+#include "report/chart_text.h"
 #include "tests/app/screen_steps.h"
 #include "tests/refusal.h"
-#include "report/chart_text.h"
 #include "tests/stats/example_sample.h"
 #include "tui/help_box.h"
 
@@ -284,8 +284,8 @@ TEST_F(ChartScreen, F1ExplainsTheChart)
     // Over the chart, the price of its set for its n and the power table, in the box.
     const std::string box = shot_text(shots[1]);
     for (const char *w : {"The price of test 1 at n = 20 (limits from each sample):",
-                          "replications", "p = ", "Mean shifted, second half, sigma", "0.5      1    1.5      2      3",
-                          "studies that catch it, %"})
+                          "replications", "p = ", "Mean shifted, second half, sigma",
+                          "0.5      1    1.5      2      3", "studies that catch it, %"})
         EXPECT_NE(box.find(w), std::string::npos) << w << " not in\n" << box;
 }
 
@@ -347,8 +347,7 @@ TEST_F(ChartScreen, F2GivesTheWithinAndOverallTableAndTheVerdict)
           "sigma Cp|Pp CPL|PPL CPU|PPU Cpk|Ppk ppm outside",
           "within 0.5076521 0.9849 0.7144 1.255 0.7144 1.613e+004",
           "overall 0.5694466 0.878 0.6369 1.119 0.6369 2.842e+004",
-          "Cpm: 0.7233; observed outside: 0 (0 ppm)",
-          "Control chart (F3): 1 point fails test 1"})
+          "Cpm: 0.7233; observed outside: 0 (0 ppm)", "Control chart (F3): 1 point fails test 1"})
         EXPECT_NE(t.find(w), std::string::npos) << w << " not in\n" << text;
 
     // Without a failing test: the first twelve readings less the outlier.
@@ -450,8 +449,7 @@ mr_digits_shown(const Shot &s, int first)
     std::string got;
     for (int k = 0; k < CHART_PAGE; k++)
         for (int r = MR_TOP; r <= MR_BOTTOM; r++)
-            if ((cell(s, r, PLOT_LEFT + k) & 0xFF) == '1')
-                got += std::to_string(first + k) + ":1 ";
+            if ((cell(s, r, PLOT_LEFT + k) & 0xFF) == '1') got += std::to_string(first + k) + ":1 ";
     return got;
 }
 
@@ -468,7 +466,8 @@ type_or_tap()
 {
     shots.push_back(shoot());
     if (next_step >= steps.size()) return;
-    if (steps[next_step].empty()) fake_click(ROW_SET, static_cast<int>(std::strlen(" Chosen (T): ")));
+    if (steps[next_step].empty())
+        fake_click(ROW_SET, static_cast<int>(std::strlen(" Chosen (T): ")));
     for (uint16_t code : steps[next_step])
         fake_type(code);
     next_step++;
@@ -575,8 +574,7 @@ TEST_F(ChartScreen, TheListPagesThroughEveryTestThatFired)
         ASSERT_NE(all.find(h), std::string::npos) << h << " did not fire: " << all;
     ASSERT_GT(c.fired[longest].count, 40);
     const std::string longest_heading = headings[static_cast<size_t>(longest)];
-    const std::string more =
-        "and " + std::to_string(c.fired[longest].count - 40) + " more";
+    const std::string more = "and " + std::to_string(c.fired[longest].count - 40) + " more";
     chart_free(&c);
 
     run.chart_tests = CHART_SET_ALL;
@@ -630,8 +628,8 @@ TEST_F(ChartScreen, TheListPagesThroughEveryTestThatFired)
 // out squeeze the scale until 3.001 and -3.001 round onto the lines.
 TEST_F(ChartScreen, APointBeyondALimitIsDrawnBeyondItsLine)
 {
-    const std::vector<double> near = {0.0, 3.001, 0.2, -3.001, 0.1, 2.999, -0.3, 12.0, 0.4,
-                                      -2.999, 0.0, 3.0, -3.0, 0.5};
+    const std::vector<double> near = {0.0,  3.001, 0.2,    -3.001, 0.1, 2.999, -0.3,
+                                      12.0, 0.4,   -2.999, 0.0,    3.0, -3.0,  0.5};
     const struct {
         const char *name;
         std::vector<double> values;
@@ -647,7 +645,8 @@ TEST_F(ChartScreen, APointBeyondALimitIsDrawnBeyondItsLine)
                   0);
         chart_screen_draw(&c, sm.values, sm.page, CHART_SET_ALL, nullptr);
         const Shot s = shoot();
-        const int ucl = line_row(s, "UCL", I_TOP, I_BOTTOM), lcl = line_row(s, "LCL", I_TOP, I_BOTTOM);
+        const int ucl = line_row(s, "UCL", I_TOP, I_BOTTOM),
+                  lcl = line_row(s, "LCL", I_TOP, I_BOTTOM);
         const int mr_ucl = line_row(s, "UCL", MR_TOP, MR_BOTTOM);
         ASSERT_GT(ucl, I_TOP);
         ASSERT_LT(lcl, I_BOTTOM);
@@ -659,12 +658,12 @@ TEST_F(ChartScreen, APointBeyondALimitIsDrawnBeyondItsLine)
             SCOPED_TRACE(testing::Message() << "observation " << i);
             const double x = sm.values[static_cast<size_t>(i)];
             const int row = point_rows(s, PLOT_LEFT + i - first, I_TOP, I_BOTTOM)[0];
-            EXPECT_EQ(row < ucl, x > c.ucl);
+            EXPECT_EQ(row<ucl, x> c.ucl);
             EXPECT_EQ(row > lcl, x < c.lcl);
             beyond += x > c.ucl || x < c.lcl;
             if (i == 0) continue;
             const int mr_row = point_rows(s, PLOT_LEFT + i - first, MR_TOP, MR_BOTTOM)[0];
-            EXPECT_EQ(mr_row < mr_ucl, c.mr[i] > c.mr_ucl);
+            EXPECT_EQ(mr_row<mr_ucl, c.mr[i]> c.mr_ucl);
         }
         EXPECT_GT(beyond, 0);
         chart_free(&c);
@@ -674,15 +673,17 @@ TEST_F(ChartScreen, APointBeyondALimitIsDrawnBeyondItsLine)
     ASSERT_EQ(chart_compute_known(near, 0.0, 1.0, &c), 0);
     chart_screen_draw(&c, near, 0, CHART_SET_ALL, nullptr);
     const Shot s = shoot();
-    EXPECT_EQ(point_rows(s, PLOT_LEFT + 5, I_TOP, I_BOTTOM)[0], line_row(s, "UCL", I_TOP, I_BOTTOM));
-    EXPECT_EQ(point_rows(s, PLOT_LEFT + 9, I_TOP, I_BOTTOM)[0], line_row(s, "LCL", I_TOP, I_BOTTOM));
+    EXPECT_EQ(point_rows(s, PLOT_LEFT + 5, I_TOP, I_BOTTOM)[0],
+              line_row(s, "UCL", I_TOP, I_BOTTOM));
+    EXPECT_EQ(point_rows(s, PLOT_LEFT + 9, I_TOP, I_BOTTOM)[0],
+              line_row(s, "LCL", I_TOP, I_BOTTOM));
     chart_free(&c);
 }
 
 // The chart opens before its price is known: the line under the charts shows a progress
 // mark while the price is computed, and keys typed meanwhile are answered at once: PgDn
 // pages, T changes the set and starts its price anew, Esc closes without waiting.
-static std::vector<Shot> during;  // the screen at each step the hook acted on
+static std::vector<Shot> during;           // the screen at each step the hook acted on
 static std::vector<uint16_t> typed_during; // the key typed at each of those steps
 static void
 shoot_and_type(double progress)
