@@ -229,14 +229,12 @@ list_pages(const ListLines *l)
 
 // ==== The line under the charts: the chosen tests and their price ====
 
-// p as a reader takes it: two decimals from 0.01 on, two digits below, and less than
-// 0.0001 (no replication of 20,000 as many) as such.
+// p as a reader takes it, two significant digits ("0.31", "0.044", "1"), and below
+// 0.0001 (no 2 in 20,000 stable samples show as many) as such.
 static void
 p_text(double p, char *buf, size_t size)
 {
-    if (p >= 0.01)
-        fmt_snprintf(buf, size, "= %.2f", p);
-    else if (p >= 0.0001)
+    if (p >= 0.0001)
         fmt_snprintf(buf, size, "= %.2g", p);
     else
         fmt_snprintf(buf, size, "< 0.0001");
@@ -276,8 +274,10 @@ draw_set_line(uint16_t tests, const ChartPrice *price, double progress)
     } else {
         put_text("price", FG, BG, ROW_SET, col);
         const int done = static_cast<int>(progress * PROGRESS_CELLS);
+        // scr_put_cells leaves the cursor where it was: each run placed on its own.
         cursor_set(ROW_SET, col + 6);
         scr_put_cells(done, DONE_MARK, FG, BG);
+        cursor_set(ROW_SET, col + 6 + done);
         scr_put_cells(PROGRESS_CELLS - done, TODO_MARK, FG, BG);
         fmt_snprintf(text, sizeof text, "%3d %%", static_cast<int>(progress * 100.0));
         put_text(text, FG, BG, ROW_SET, col + 7 + PROGRESS_CELLS);
@@ -630,9 +630,14 @@ chart_screen_help_price(char *buf, size_t size)
         fmt_snprintf(buf + len, size - len, "false alarm %s %% (se %s %%); %s, %s replications\n",
                      pc, se, p->method, reps);
     if (len >= size) return;
-    len += fmt_snprintf(buf + len, size - len,
-                        "p %s: the share of stable samples with %d or more points flagged\n", pp,
-                        chart_count_chosen(v->c, v->tests));
+    const int seen = chart_count_chosen(v->c, v->tests);
+    if (seen == 0)
+        len += fmt_snprintf(buf + len, size - len,
+                            "p = 1: no point is flagged here, as many as any sample shows\n");
+    else
+        len += fmt_snprintf(buf + len, size - len,
+                            "p %s: the share of stable samples with %d or more points flagged\n",
+                            pp, seen);
     if (len >= size) return;
     // The power table: the mean shifted by so many sigma from the second half on.
     len += fmt_snprintf(buf + len, size - len, "%-34s", "Mean shifted, second half, sigma");

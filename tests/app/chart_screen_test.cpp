@@ -682,14 +682,19 @@ TEST_F(ChartScreen, APointBeyondALimitIsDrawnBeyondItsLine)
 
 // The chart opens before its price is known: the line under the charts shows a progress
 // mark while the price is computed, and keys typed meanwhile are answered at once: PgDn
-// pages, T changes the set and starts its price anew, Esc closes without waiting.
+// pages at the first step, T a third of the way changes the set and starts its price
+// anew, Esc closes without waiting.
 static std::vector<Shot> during;           // the screen at each step the hook acted on
 static std::vector<uint16_t> typed_during; // the key typed at each of those steps
+static std::vector<double> progress_during; // the progress each of them had
+static std::vector<double> typed_from;      // the progress each key waits for
 static void
 shoot_and_type(double progress)
 {
     if (progress >= 1.0 || during.size() >= typed_during.size()) return;
+    if (progress < typed_from[during.size()]) return;
     during.push_back(shoot());
+    progress_during.push_back(progress);
     fake_type(typed_during[during.size() - 1]);
 }
 
@@ -700,7 +705,9 @@ TEST_F(ChartScreen, ThePriceFillsInWhileKeysAreAnswered)
     run.chart_tests = 0;
     help_at(HELP_STATISTICS);
     during.clear();
+    progress_during.clear();
     typed_during = {KEY_CODE_PGDN, key_code_for_char('t'), KEY_CODE_ESC};
+    typed_from = {0.0, 0.3, 0.15}; // the mark part done at the last two
     chart_screen_set_step_hook(shoot_and_type);
     start_codes({});
     ASSERT_EQ(chart_screen_show(v), 0);
@@ -715,10 +722,17 @@ TEST_F(ChartScreen, ThePriceFillsInWhileKeysAreAnswered)
         const std::string line = shot_row(during[k], ROW_SET);
         const std::string lead = std::string(" Chosen (T): ") + set[k] + "   price ";
         ASSERT_EQ(line.find(lead), 0u) << line;
-        // The mark: done cells, then cells to do, then the percentage.
+        // The mark: 20 cells, full blocks for the share done, shades for the rest, then
+        // the percentage.
         const int col = static_cast<int>(lead.size());
-        EXPECT_EQ(cell(during[k], ROW_SET, col + 19) & 0xFF, 0xB0);
-        EXPECT_NE(line.find(" %", static_cast<size_t>(col)), std::string::npos) << line;
+        const int done = static_cast<int>(progress_during[k] * 20);
+        for (int j = 0; j < 20; j++)
+            EXPECT_EQ(cell(during[k], ROW_SET, col + j) & 0xFF, j < done ? 0xDB : 0xB0) << j;
+        char percent[16];
+        std::snprintf(percent, sizeof percent, "%3d %%",
+                      static_cast<int>(progress_during[k] * 100));
+        EXPECT_EQ(line.substr(static_cast<size_t>(col) + 21, std::strlen(percent)), percent)
+            << line;
         EXPECT_EQ(list_shown(during[k]).find("stable process"), std::string::npos);
     }
     EXPECT_EQ(chart_screen_tests(), CHART_SET_ZONES);
