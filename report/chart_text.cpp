@@ -194,15 +194,22 @@ void
 chart_text_price(const ChartPrice *price, char *buf, size_t size)
 {
     if (price->status != FIGURE_OK || price->replications == 0) {
-        fmt_snprintf(buf, size, "no price: %s", figures_why(price->status == FIGURE_OK ? FIGURE_TOO_FEW : price->status));
+        fmt_snprintf(buf, size, "no price: %s",
+                     figures_why(price->status == FIGURE_OK ? FIGURE_TOO_FEW : price->status));
         return;
     }
-    char pct[32], se[32], reps[32];
+    char pct[32], se[48], reps[32];
     chart_text_percent(price->false_alarm, pct, sizeof pct);
-    const double se_pct = 100.0 * (price->se > 0.0 ? price->se : 1.0 / price->replications);
-    fmt_snprintf(se, sizeof se, "%.*f", one_digit_decimals(se_pct), se_pct);
-    size_t len = static_cast<size_t>(fmt_snprintf(
-        buf, size, "false alarm %s %% (se %s %%); power at a shift of", pct, se));
+    // Every replication alike has a binomial se of 0; one replication's weight bounds it.
+    const double se_pct = 100.0 * price->se;
+    if (se_pct > 0.0) {
+        fmt_snprintf(se, sizeof se, "se %.*f %%", one_digit_decimals(se_pct), se_pct);
+    } else {
+        const double bound = 100.0 / price->replications;
+        fmt_snprintf(se, sizeof se, "se below %.*f %%", one_digit_decimals(bound), bound);
+    }
+    size_t len = static_cast<size_t>(
+        fmt_snprintf(buf, size, "false alarm %s %% (%s); power at a shift of", pct, se));
     for (int j = 0; j < PRICE_SHIFTS && len < size; j++)
         len += fmt_snprintf(buf + len, size - len, " %g", price->shift[j]);
     if (len < size) len += fmt_snprintf(buf + len, size - len, " sigma:");
@@ -211,5 +218,10 @@ chart_text_price(const ChartPrice *price, char *buf, size_t size)
         len += fmt_snprintf(buf + len, size - len, " %s %%", pct);
     }
     chart_text_thousands(price->replications, reps, sizeof reps);
-    if (len < size) fmt_snprintf(buf + len, size - len, "; %s, %s replications", price->method, reps);
+    // The method's words after "simulation" say how p was found, if not by the share.
+    const size_t head = sizeof PRICE_DIRECT - 1;
+    const char *rest = std::strncmp(price->method, PRICE_DIRECT, head) == 0 ? price->method + head
+                                                                            : "";
+    if (len < size)
+        fmt_snprintf(buf + len, size - len, "; simulation, %s replications%s", reps, rest);
 }

@@ -75,6 +75,12 @@ void chart_free(Chart *c);
 // completes. The other bits of flags_out are cleared.
 void chart_flag_tests(std::span<const double> values, double center, double sigma,
                       uint16_t *flags_out);
+// The tests of the set (with CHART_MR_BIT, the moving ranges above mr_ucl) as
+// chart_flag_tests judges them: flags_out[i] (or nullptr) gets observation i's flags of
+// the set. Returns the observations flagged; with stop_first set it stops at the first
+// and returns 1 (flags_out then holds only the points before it).
+int chart_flag_chosen(std::span<const double> values, double center, double sigma, double mr_ucl,
+                      uint16_t tests, int stop_first, uint16_t *flags_out);
 // The lowest test number of the individuals among flags, 0 for none.
 int chart_first_test(uint16_t flags);
 

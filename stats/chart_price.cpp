@@ -10,9 +10,6 @@
 #include "stats/normal.h"
 #include "stats/pool.h"
 
-// The same runs and windows as chart_flag_tests; kept in step with it by a property test.
-static constexpr int SIDE_RUN = 9, TREND_RUN = 6, ALTERNATE_RUN = 14, INSIDE_RUN = 15,
-                     OUTSIDE_RUN = 8;
 // Block sizes in replications, each dividing PRICE_REPLICATIONS: the largest whose
 // deviates stay within BLOCK_DEVIATES is taken, so that a block is worth a hand-over and
 // a step of a long sample still reports progress.
@@ -20,7 +17,7 @@ static constexpr int BLOCK_SIZES[] = {PRICE_BLOCK_REPS, 25, 10, 5, 2, 1};
 static constexpr long BLOCK_DEVIATES = 50000;
 // Above PRICE_DIRECT_MAX the replications shrink so that their deviates stay near
 // BIG_DEVIATES, but never below BIG_MIN_REPS.
-static constexpr long BIG_DEVIATES = 100000000;
+static constexpr long BIG_DEVIATES = 200000000;
 static constexpr int BIG_MIN_REPS = 30;
 // The normal approximation of K is used only when stable samples flag this many points
 // on average; fewer, and the replications' own share is the estimate.
@@ -28,110 +25,6 @@ static constexpr double NORMAL_MIN_MEAN = 25.0;
 // Slots of a block's counts beyond PRICE_COUNTS: the sum of K and of K squared.
 static constexpr int SLOT_ALARM = 0, SLOT_SEEN = 1, SLOT_SHIFT = 2, SLOT_SUM = 2 + PRICE_SHIFTS,
                      SLOT_SUM2 = SLOT_SUM + 1, SLOTS = SLOT_SUM2 + 1;
-
-// ==== The chosen tests, one pass ====
-
-static int
-step_sign(double a, double b)
-{
-    return (b > a) - (b < a);
-}
-
-// Test 1 and the moving ranges only: the default set, the commonest by far.
-static int
-count_test1(std::span<const double> v, double c, double s, double mr_ucl, uint16_t tests,
-            int stop_first, uint16_t *flags_out)
-{
-    const int n = static_cast<int>(v.size());
-    const double u3 = c + 3.0 * s, l3 = c - 3.0 * s;
-    const bool t1 = tests & 1u, mr = tests & CHART_MR_BIT;
-    int count = 0;
-    for (int i = 0; i < n; i++) {
-        const double x = v[i];
-        uint16_t f = 0;
-        if (t1 && (x > u3 || x < l3)) f |= 1u;
-        if (mr && i > 0 && std::fabs(x - v[i - 1]) > mr_ucl) f |= CHART_MR_BIT;
-        if (f != 0) {
-            if (stop_first) return 1;
-            count++;
-        }
-        if (flags_out != nullptr) flags_out[i] = f;
-    }
-    return count;
-}
-
-// Each test as chart_flag_tests judges it, the windows of tests 5 and 6 kept as bit
-// histories (bit 0 the newest point): the window of w points ending at i is the low w bits.
-int
-chart_price_count(std::span<const double> v, double c, double s, double mr_ucl, uint16_t tests,
-                  int stop_first, uint16_t *flags_out)
-{
-    if ((tests & ~(1u | CHART_MR_BIT)) == 0)
-        return count_test1(v, c, s, mr_ucl, tests, stop_first, flags_out);
-    const int n = static_cast<int>(v.size());
-    const double u1 = c + s, u2 = c + 2.0 * s, u3 = c + 3.0 * s;
-    const double l1 = c - s, l2 = c - 2.0 * s, l3 = c - 3.0 * s;
-    const bool t1 = tests & 0x01, t2 = tests & 0x02, t3 = tests & 0x04, t4 = tests & 0x08,
-               t5 = tests & 0x10, t6 = tests & 0x20, t7 = tests & 0x40, t8 = tests & 0x80,
-               mr = tests & CHART_MR_BIT;
-    int above_run = 0, below_run = 0, up_run = 0, down_run = 0, alternate_run = 0;
-    int inside_run = 0, outside_run = 0, last_step = 0;
-    unsigned above2 = 0, below2 = 0, above1 = 0, below1 = 0; // histories beyond 2 and 1 sigma
-    int count = 0;
-    for (int i = 0; i < n; i++) {
-        const double x = v[i];
-        uint16_t f = 0;
-        if (t1 && (x > u3 || x < l3)) f |= 0x01;
-        if (t2) {
-            above_run = x > c ? above_run + 1 : 0;
-            below_run = x < c ? below_run + 1 : 0;
-            if (above_run >= SIDE_RUN || below_run >= SIDE_RUN) f |= 0x02;
-        }
-        if (t3 || t4) {
-            const int step = i > 0 ? step_sign(v[i - 1], x) : 0;
-            up_run = step > 0 ? up_run + 1 : 1;
-            down_run = step < 0 ? down_run + 1 : 1;
-            if (t3 && (up_run >= TREND_RUN || down_run >= TREND_RUN)) f |= 0x04;
-            if (step == 0)
-                alternate_run = 1;
-            else if (step == -last_step)
-                alternate_run++;
-            else
-                alternate_run = 2;
-            last_step = step;
-            if (t4 && alternate_run >= ALTERNATE_RUN) f |= 0x08;
-        }
-        if (t5) {
-            above2 = ((above2 << 1) | (x > u2)) & 0x7u;
-            below2 = ((below2 << 1) | (x < l2)) & 0x7u;
-            if (((above2 & 1u) && __builtin_popcount(above2) >= 2) ||
-                ((below2 & 1u) && __builtin_popcount(below2) >= 2))
-                f |= 0x10;
-        }
-        if (t6) {
-            above1 = ((above1 << 1) | (x > u1)) & 0x1Fu;
-            below1 = ((below1 << 1) | (x < l1)) & 0x1Fu;
-            if (((above1 & 1u) && __builtin_popcount(above1) >= 4) ||
-                ((below1 & 1u) && __builtin_popcount(below1) >= 4))
-                f |= 0x20;
-        }
-        if (t7) {
-            inside_run = x > l1 && x < u1 ? inside_run + 1 : 0;
-            if (inside_run >= INSIDE_RUN) f |= 0x40;
-        }
-        if (t8) {
-            outside_run = x > u1 || x < l1 ? outside_run + 1 : 0;
-            if (outside_run >= OUTSIDE_RUN) f |= 0x80;
-        }
-        if (mr && i > 0 && std::fabs(x - v[i - 1]) > mr_ucl) f |= CHART_MR_BIT;
-        if (f != 0) {
-            if (stop_first) return 1;
-            count++;
-        }
-        if (flags_out != nullptr) flags_out[i] = f;
-    }
-    return count;
-}
 
 // ==== One replication ====
 
@@ -153,7 +46,7 @@ sample_count(const double *v, int n, const PricePlan *plan, int stop_first)
         mr_ucl = CHART_D4 * mr_bar;
         if (!(s > 0.0)) return 0; // a chart of equal values flags nothing
     }
-    return chart_price_count(std::span<const double>(v, n), c, s, mr_ucl, plan->tests, stop_first,
+    return chart_flag_chosen(std::span<const double>(v, n), c, s, mr_ucl, plan->tests, stop_first,
                              nullptr);
 }
 
@@ -161,13 +54,6 @@ static int
 block_reps_of(const PriceRun *run)
 {
     return run->replications / run->blocks;
-}
-
-// Whether p comes from the normal approximation of K rather than the replications' share.
-static bool
-is_big(const PricePlan *plan)
-{
-    return plan->n > PRICE_DIRECT_MAX;
 }
 
 // Replications of block b into out[0 .. SLOTS - 1]. x and y hold n doubles each.
@@ -178,7 +64,7 @@ run_block(const PriceRun *run, int b, double *x, double *y, int64_t *out)
     const int n = plan->n;
     const int reps = block_reps_of(run);
     // K in full only where it is needed; otherwise the first flag settles it.
-    const int stop_first = !is_big(plan) && plan->seen <= 1 ? 1 : 0;
+    const int stop_first = !run->normal_k && plan->seen <= 1 ? 1 : 0;
     DeviateState g = {};
     int16_t seed = PRICE_SEED;
     uniform_seed(&g, &seed);
@@ -247,11 +133,19 @@ replications_for(int n)
 int
 chart_price_begin(const PricePlan *plan, PriceRun *run)
 {
+    return chart_price_begin_with(plan, replications_for(plan->n), plan->n > PRICE_DIRECT_MAX,
+                                  run);
+}
+
+int
+chart_price_begin_with(const PricePlan *plan, int replications, int normal_k, PriceRun *run)
+{
     std::memset(run, 0, sizeof *run);
     run->plan = *plan;
+    run->normal_k = normal_k;
     const int least = plan->known ? 1 : 2;
-    if (plan->n < least) return 0; // nothing to simulate: the result says too few
-    run->replications = replications_for(plan->n);
+    if (plan->n < least || replications < 1) return 0; // nothing to simulate: too few
+    run->replications = replications;
     int size = 1;
     for (int candidate : BLOCK_SIZES)
         if (static_cast<long>(candidate) * plan->n <= BLOCK_DEVIATES &&
@@ -359,7 +253,7 @@ chart_price_result(const PriceRun *run, ChartPrice *out)
     const double mean = total[SLOT_SUM] / r;
     const double var =
         reps > 1 ? (total[SLOT_SUM2] - total[SLOT_SUM] * mean) / (r - 1.0) : 0.0;
-    if (is_big(&run->plan) && mean >= NORMAL_MIN_MEAN && var > 0.0 && run->plan.seen > 0) {
+    if (run->normal_k && mean >= NORMAL_MIN_MEAN && var > 0.0 && run->plan.seen > 0) {
         normal_tail(mean, std::sqrt(var), run->plan.seen, reps, &out->p, &out->p_se);
         out->method = PRICE_NORMAL_K;
     }

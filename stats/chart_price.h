@@ -36,7 +36,7 @@ struct ChartPrice {
     const char *method;         // PRICE_DIRECT or PRICE_NORMAL_K (static text)
 };
 // How p was found. Up to PRICE_DIRECT_MAX values every figure is the share of the
-// replications; longer samples get fewer replications (about 1e8 deviates in all, at
+// replications; longer samples get fewer replications (about 2e8 deviates in all, at
 // least 30), and when their K averages 25 or more, p = P(K >= seen) comes from a normal
 // K with the replications' mean and sd (continuity-corrected, se by the delta method).
 constexpr char PRICE_DIRECT[] = "simulation";
@@ -53,10 +53,15 @@ struct PriceRun {
                       // with a flag at each shift, the sum of K and of K squared; nullptr
                       // when nothing is held
     double *scratch;  // 2 n doubles for the calling thread
+    int normal_k;     // 1: p from the normal approximation of K where K is large enough
 };
 
 // Sets up a run of plan. Returns 0, or -1 when there is no memory (nothing is then held).
 int chart_price_begin(const PricePlan *plan, PriceRun *run);
+// As chart_price_begin with replications (a positive multiple of PRICE_BLOCK_REPS, or
+// any count above PRICE_DIRECT_MAX values) and the method chosen: normal_k 1 for p from
+// the normal approximation of K. What the tests compare the long samples' method with.
+int chart_price_begin_with(const PricePlan *plan, int replications, int normal_k, PriceRun *run);
 // Works out at least one block and about budget replications in all (budget <= 0: all
 // that are left), on threads threads (the calling one included). Returns 1 when the run
 // is complete, else 0. The figures never depend on threads or budget.
@@ -69,10 +74,3 @@ void chart_price_result(const PriceRun *run, ChartPrice *out);
 void chart_price_end(PriceRun *run);
 // begin, step to the end and result in one call. Returns 0, or -1 with no memory.
 int chart_price(const PricePlan *plan, int threads, ChartPrice *out);
-
-// The chosen tests of v against centre c and sigma s (> 0), as chart_flag_tests gives them
-// masked with tests, plus with CHART_MR_BIT in tests the moving ranges above mr_ucl.
-// Returns the points flagged by at least one; with stop_first set it stops at the first
-// and returns 1. flags_out (or nullptr) gets every point's chosen flags when stop_first is 0.
-int chart_price_count(std::span<const double> v, double c, double s, double mr_ucl,
-                      uint16_t tests, int stop_first, uint16_t *flags_out);

@@ -246,9 +246,25 @@ TEST_F(ReportE2e, CapabilityStudyFromTheShell)
           "Mean moving range MR-bar = 0.3810169", "Within sigma, MR-bar / 1.128 = 0.337781",
           "Cp = 0.9868", "CPU = 0.96", "Cpk = 0.96", "Overall sigma, divisor n - 1 = 0.2434643",
           "Pp = 1.369", "PPU = 1.332", "Ppk = 1.332", "Cpm = 1.372", "Observed outside = 0 (0 ppm)",
-          "I chart, test 4 = 45 46 47 48 49",
-          "Verdict = 5 points fail tests for special causes: the indices describe no stable "
-          "process"},
+          "Tests chosen = test 1", "Chart limits from = the data: mean, MR-bar / 1.128",
+          "Verdict = no chosen test failed (test 1); a stable process of 60 values fails it in "
+          "15 % of studies",
+          "Price of the tests = false alarm 15 % (se 0.3 %); power at a shift of 0.5 1 1.5 2 3 "
+          "sigma: 19 % 31 % 50 % 69 % 95 %; simulation, 20,000 replications"},
+         {"I chart, test 4"}},
+        // Test 4 chosen: its five points are listed, and rarer in stable samples than 5 %.
+        {"--report SHIFT1.DAT --lsl 49 --usl 51 --tests all",
+         0,
+         "",
+         {"Tests chosen = tests 1 to 8", "I chart, test 4 = 45 46 47 48 49",
+          "Verdict = 5 points fail tests 1 to 8; a stable process of 60 values shows as many in "
+          "4.4 % of studies: look for special causes before trusting the indices"},
+         {}},
+        // Known centre and sigma: the limits 50 +- 3 x 0.25 and test 1 on them.
+        {"--report SHIFT1.DAT --lsl 49 --usl 51 --tests 1,mr --mean 50 --sigma 0.25",
+         0,
+         "",
+         {"Tests chosen = tests 1 and MR", "Chart limits from = historical: mean 50, sigma 0.25"},
          {}},
         {"--report SHIFT1.DAT --usl 51",
          0,
@@ -335,7 +351,9 @@ TEST_F(ReportE2e, StudyKeysOfTheJson)
     } groups[] = {
         {"within", {"sigma", "mr_bar", "cp", "cpl", "cpu", "cpk", "ppm"}},
         {"overall", {"sigma", "pp", "ppl", "ppu", "ppk", "cpm", "ppm"}},
-        {"chart", {"center", "ucl", "lcl", "mr_center", "mr_ucl", "tests"}},
+        {"chart",
+         {"center", "ucl", "lcl", "mr_center", "mr_ucl", "tests", "tests_chosen", "verdict",
+          "limits_from", "price"}},
     };
     for (const auto &g : groups) {
         std::vector<std::string> got;
@@ -356,8 +374,20 @@ TEST_F(ReportE2e, StudyKeysOfTheJson)
     EXPECT_TRUE(j["overall"]["cpm"].is_null());
     EXPECT_NEAR(j["chart"]["ucl"].get<double>() - j["chart"]["center"].get<double>(),
                 3 * 0.33778098329126097, 1e-12);
-    EXPECT_EQ(j["chart"]["tests"], Json::parse(R"([{"test": 4, "chart": "I",
-                                                    "points": [45, 46, 47, 48, 49]}])"));
+    // Only the chosen tests (test 1 by default) are listed; none fired.
+    EXPECT_EQ(j["chart"]["tests"], Json::array());
+    EXPECT_EQ(j["chart"]["tests_chosen"], Json::parse(R"(["1"])"));
+    EXPECT_EQ(j["chart"]["limits_from"], "data");
+    EXPECT_EQ(j["chart"]["verdict"], "no chosen test failed (test 1); a stable process of 60 "
+                                     "values fails it in 15 % of studies");
+    const Json &price = j["chart"]["price"];
+    EXPECT_EQ(price["replications"], 20000);
+    EXPECT_EQ(price["method"], "simulation");
+    EXPECT_EQ(price["p"], 1.0);
+    EXPECT_NEAR(price["false_alarm"].get<double>(), 0.15, 0.01);
+    ASSERT_EQ(price["power"].size(), 5u);
+    EXPECT_EQ(price["power"][4]["shift"], 3.0);
+    EXPECT_GT(price["power"][4]["probability"].get<double>(), 0.9);
     std::string told;
     for (const Json &w : j["warnings"])
         told += w.get<std::string>() + "\n";

@@ -88,3 +88,110 @@ TEST(ChartText, TheTestsThatFired)
         EXPECT_STREQ(buf.data(), c.text);
     }
 }
+
+TEST(ChartText, SetNames)
+{
+    const struct {
+        uint16_t tests;
+        const char *name;
+    } cases[] = {
+        {CHART_SET_DEFAULT, "test 1"},
+        {0x0011, "tests 1 and 5"},
+        {CHART_SET_ZONES, "tests 1, 2, 5 and 6"},
+        {CHART_SET_EIGHT, "tests 1 to 8"},
+        {CHART_SET_ALL, "tests 1 to 8 and MR"},
+        {0x0001 | CHART_MR_BIT, "tests 1 and MR"},
+        {0x00B7, "tests 1 to 3, 5, 6 and 8"}, // a run of three or more as "a to b"
+        {CHART_MR_BIT, "the MR test"},
+        {0, "no test"},
+    };
+    for (const auto &c : cases) {
+        char buf[64];
+        chart_text_set_name(c.tests, buf, sizeof buf);
+        EXPECT_STREQ(buf, c.name) << std::hex << c.tests;
+    }
+    // The screen's T key steps through the four sets and round; any other set starts over.
+    uint16_t set = CHART_SET_DEFAULT;
+    for (uint16_t want : {CHART_SET_ZONES, CHART_SET_EIGHT, CHART_SET_ALL, CHART_SET_DEFAULT}) {
+        set = chart_set_next(set);
+        EXPECT_EQ(set, want);
+    }
+    EXPECT_EQ(chart_set_next(0x0011), CHART_SET_DEFAULT);
+}
+
+// Two digits of a percentage; below 1 %, one significant digit; above 99 %, one digit of
+// what is left; 0 and 1 as they are.
+TEST(ChartText, Percent)
+{
+    const struct {
+        double share;
+        const char *text;
+    } cases[] = {
+        {0.23688, "24"}, {0.31, "31"},      {0.044, "4.4"},     {0.0996, "10"},
+        {0.0101, "1.0"}, {0.002, "0.2"},    {0.00096, "0.1"},   {0.00005, "0.005"},
+        {0.997, "99.7"}, {0.99985, "99.98"}, {0.9951, "99.5"},  {0.993, "99.3"},
+        {0.0, "0"},      {1.0, "100"},      {0.5, "50"},        {0.00954, "1.0"},
+    };
+    for (const auto &c : cases) {
+        char buf[32];
+        chart_text_percent(c.share, buf, sizeof buf);
+        EXPECT_STREQ(buf, c.text) << c.share;
+    }
+}
+
+// The verdict's three forms, word for word as the study names them, at n = 100.
+TEST(ChartText, Verdicts)
+{
+    std::vector<Fired> three = {{1, CHART_I, {10, 40, 70}}};
+    std::vector<Fired> twelve = {{1, CHART_I, {5, 6, 7, 8, 9, 10}},
+                                 {5, CHART_I, {9, 10, 20, 21, 22, 23, 30, 31}},
+                                 {2, CHART_I, {50, 51, 52}}};
+    ChartPrice price = {};
+    price.status = FIGURE_OK;
+    price.replications = PRICE_REPLICATIONS;
+    price.method = PRICE_DIRECT;
+    const struct {
+        const std::vector<Fired> *fired;
+        uint16_t tests;
+        double false_alarm, p;
+        const char *verdict;
+    } cases[] = {
+        {nullptr, CHART_SET_DEFAULT, 0.23, 1.0,
+         "no chosen test failed (test 1); a stable process of 100 values fails it in 23 % of "
+         "studies"},
+        {&three, CHART_SET_DEFAULT, 0.23, 0.31,
+         "3 points fail test 1; a stable process of 100 values shows as many in 31 % of studies: "
+         "no evidence against stability"},
+        // Six flagged by test 1, eight by test 5, two of them by both: twelve points; test 2
+        // not chosen.
+        {&twelve, 0x0011, 0.4, 0.002,
+         "12 points fail tests 1 and 5; a stable process of 100 values shows as many in 0.2 % of "
+         "studies: look for special causes before trusting the indices"},
+        // p exactly at 0.05 is no evidence yet.
+        {&three, CHART_SET_DEFAULT, 0.23, 0.05,
+         "3 points fail test 1; a stable process of 100 values shows as many in 5.0 % of studies: "
+         "no evidence against stability"},
+        {nullptr, CHART_SET_ALL, 0.85, 1.0,
+         "no chosen test failed (tests 1 to 8 and MR); a stable process of 100 values fails one "
+         "of them in 85 % of studies"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.verdict);
+        Built b;
+        static const std::vector<Fired> nothing;
+        build(c.fired != nullptr ? *c.fired : nothing, 100, FIGURE_OK, &b);
+        price.false_alarm = c.false_alarm;
+        price.p = c.p;
+        char buf[256];
+        chart_text_verdict(&b.chart, c.tests, &price, buf, sizeof buf);
+        EXPECT_STREQ(buf, c.verdict);
+    }
+    // A million values: the thousands marked.
+    Built b;
+    build(three, 1000000, FIGURE_OK, &b);
+    price.p = 0.5;
+    char buf[256];
+    chart_text_verdict(&b.chart, CHART_SET_DEFAULT, &price, buf, sizeof buf);
+    EXPECT_STREQ(buf, "3 points fail test 1; a stable process of 1,000,000 values shows as many in "
+                      "50 % of studies: no evidence against stability");
+}

@@ -143,6 +143,7 @@ def compare(j, f, where):
 
 def run(args, stdin_text):
     p = subprocess.run([ZORVIK, "--report", *args, "--format", "json", "--details", "--histogram",
+                        "--tests", "1,mr",
                         "--lsl", str(LSL), "--usl", str(USL)],
                        input=stdin_text, capture_output=True, text=True)
     check(p.returncode == 0, f"{args}: status {p.returncode}: {p.stderr}")
