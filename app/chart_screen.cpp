@@ -230,7 +230,7 @@ list_pages(const ListLines *l)
 // ==== The line under the charts: the chosen tests and their price ====
 
 // p as a reader takes it, two significant digits ("0.31", "0.044", "1"), and below
-// 0.0001 (no 2 in 20,000 stable samples show as many) as such.
+// 0.0001 (fewer than 2 in 20,000 stable samples show as many) as such.
 static void
 p_text(double p, char *buf, size_t size)
 {
