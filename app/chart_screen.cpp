@@ -249,6 +249,22 @@ set_name_end(uint16_t tests)
     return static_cast<int>(std::strlen(SET_LEAD) + std::strlen(name));
 }
 
+// The progress mark at (row, col): PROGRESS_CELLS cells, full blocks for the share done,
+// shades for the rest, then the percentage.
+static void
+draw_progress(double progress, int row, int col, int fg, int bg)
+{
+    const int done = static_cast<int>(progress * PROGRESS_CELLS);
+    // scr_put_cells leaves the cursor where it was: each run placed on its own.
+    cursor_set(row, col);
+    scr_put_cells(done, DONE_MARK, fg, bg);
+    cursor_set(row, col + done);
+    scr_put_cells(PROGRESS_CELLS - done, TODO_MARK, fg, bg);
+    char text[16];
+    fmt_snprintf(text, sizeof text, "%3d %%", static_cast<int>(progress * 100.0));
+    put_text(text, fg, bg, row, col + 1 + PROGRESS_CELLS);
+}
+
 // The chosen set, then its price: the false-alarm probability, its standard error and p,
 // or the progress mark while it is computed (progress < 0: no memory for it).
 static void
@@ -273,14 +289,7 @@ draw_set_line(uint16_t tests, const ChartPrice *price, double progress)
         put_text("no price: no memory for it", FG, BG, ROW_SET, col);
     } else {
         put_text("price", FG, BG, ROW_SET, col);
-        const int done = static_cast<int>(progress * PROGRESS_CELLS);
-        // scr_put_cells leaves the cursor where it was: each run placed on its own.
-        cursor_set(ROW_SET, col + 6);
-        scr_put_cells(done, DONE_MARK, FG, BG);
-        cursor_set(ROW_SET, col + 6 + done);
-        scr_put_cells(PROGRESS_CELLS - done, TODO_MARK, FG, BG);
-        fmt_snprintf(text, sizeof text, "%3d %%", static_cast<int>(progress * 100.0));
-        put_text(text, FG, BG, ROW_SET, col + 7 + PROGRESS_CELLS);
+        draw_progress(progress, ROW_SET, col + 6, FG, BG);
     }
 }
 
@@ -536,13 +545,39 @@ chart_screen_price_now(const PricePlan *plan, ChartPrice *out)
     if (chart_screen_price_known(plan, out) == 0) return 0;
     PriceRun r;
     if (chart_price_begin(plan, &r) != 0) return -1;
+    // A price that takes more than a step shows its progress on the bottom row, which
+    // gets its cells back when it is done.
+    Cell under[PLAT_COLS];
+    int marked = 0, row, col;
     int budget = first_budget();
+    int stopped = 0;
     for (;;) {
         if (kbd_key_ready()) {
-            chart_price_end(&r);
-            return 1;
+            stopped = 1;
+            break;
         }
         if (price_step(&r, &budget) == 1) break;
+        if (!marked) {
+            cursor_get(&row, &col);
+            scr_save_rect(PLAT_ROWS - 1, 0, PLAT_ROWS - 1, PLAT_COLS - 1, under);
+            marked = 1;
+        }
+        char name[48], text[PLAT_COLS + 1];
+        chart_text_set_name(plan->tests, name, sizeof name);
+        fmt_snprintf(text, sizeof text, " The price of %s (a key stops it) ", name);
+        fill_row(PLAT_ROWS - 1, BAR_FG, BAR_BG);
+        put_text(text, BAR_FG, BAR_BG, PLAT_ROWS - 1, 0);
+        draw_progress(chart_price_progress(&r), PLAT_ROWS - 1, static_cast<int>(std::strlen(text)),
+                      BAR_FG, BAR_BG);
+        if (step_hook != nullptr) step_hook(chart_price_progress(&r));
+    }
+    if (marked) {
+        scr_restore_rect(PLAT_ROWS - 1, 0, PLAT_ROWS - 1, PLAT_COLS - 1, under);
+        cursor_set(row, col);
+    }
+    if (stopped) {
+        chart_price_end(&r);
+        return 1;
     }
     ChartPrice p;
     chart_price_result(&r, &p);

@@ -34,7 +34,8 @@ void chart_screen_plan(const Chart *c, uint16_t tests, PricePlan *out);
 // The price of plan as computed before in this program run: 0 with it in *out (its
 // method valid until a later price is kept), or -1 when it is not known.
 int chart_screen_price_known(const PricePlan *plan, ChartPrice *out);
-// The price of plan, known or computed now on the simulation's threads; a key pressed
+// The price of plan, known or computed now on the simulation's threads, its progress
+// shown on the bottom row meanwhile (the row's cells put back after); a key pressed
 // meanwhile stops the work and is left waiting. Returns 0 with *out, 1 when a key
 // stopped it, -1 when there is no memory.
 int chart_screen_price_now(const PricePlan *plan, ChartPrice *out);
@@ -44,7 +45,7 @@ void chart_screen_forget_prices();
 // on the screen: its figures and power table, or how far the computation has come.
 void chart_screen_help_price(char *buf, size_t size);
 
-// Called after every step of a price's computation while the chart waits for keys (for
-// the tests: they look at the screen and type keys there); nullptr for none.
+// Called after every step of a price's computation while the chart or F2 waits for it
+// (for the tests: they look at the screen and type keys there); nullptr for none.
 using ChartStepHook = void (*)(double progress);
 void chart_screen_set_step_hook(ChartStepHook hook);

@@ -322,6 +322,22 @@ squeezed(const std::string &text)
     return t;
 }
 
+// A look at the screen during a price: at the first steps whose progress reaches each of
+// typed_from, the screen is kept and the key typed_during gives is typed (0: none).
+static std::vector<Shot> during;            // the screen at each step the hook acted on
+static std::vector<uint16_t> typed_during;  // the key typed at each of those steps, or 0
+static std::vector<double> progress_during; // the progress each of them had
+static std::vector<double> typed_from;      // the progress each key waits for
+static void
+shoot_and_type(double progress)
+{
+    if (progress >= 1.0 || during.size() >= typed_during.size()) return;
+    if (progress < typed_from[during.size()]) return;
+    during.push_back(shoot());
+    progress_during.push_back(progress);
+    if (typed_during[during.size() - 1] != 0) fake_type(typed_during[during.size() - 1]);
+}
+
 // F2 at the statistics of the viscosity readings, limits 33 and 36, target 34.5: the
 // within and overall table and the chart's verdict, within the box. Expected figures by
 // python from the definitions: within sigma 0.5076521 (the book's), Cp 0.9849, CPL
@@ -376,9 +392,24 @@ TEST_F(ChartScreen, F2GivesTheWithinAndOverallTableAndTheVerdict)
         << text;
     EXPECT_EQ(fake_keys_left(), 1);
     kbd_read_key();
+    // Without a key the price is computed, its progress on the bottom row, which then
+    // comes back as it was.
+    fake_fill_pattern();
+    const Shot before = shoot();
+    during.clear();
+    progress_during.clear();
+    typed_during = {0};
+    typed_from = {0.2};
+    chart_screen_set_step_hook(shoot_and_type);
     text = figures_box_text_now(&title);
+    chart_screen_set_step_hook(nullptr);
     ASSERT_NE(text, nullptr);
     expect_fits_box(text);
+    ASSERT_EQ(during.size(), 1u);
+    const std::string bottom = shot_row(during[0], PLAT_ROWS - 1);
+    EXPECT_EQ(bottom.find(" The price of tests 1 to 8 and MR (a key stops it) "), 0u) << bottom;
+    EXPECT_EQ(cell(during[0], PLAT_ROWS - 1, 52) & 0xFF, 0xDB) << bottom;
+    EXPECT_EQ(difference(before, shoot()), "");
     Chart c;
     ASSERT_EQ(chart_compute(fresh, &c), 0);
     PricePlan plan;
@@ -684,20 +715,6 @@ TEST_F(ChartScreen, APointBeyondALimitIsDrawnBeyondItsLine)
 // mark while the price is computed, and keys typed meanwhile are answered at once: PgDn
 // pages at the first step, T a third of the way changes the set and starts its price
 // anew, Esc closes without waiting.
-static std::vector<Shot> during;           // the screen at each step the hook acted on
-static std::vector<uint16_t> typed_during; // the key typed at each of those steps
-static std::vector<double> progress_during; // the progress each of them had
-static std::vector<double> typed_from;      // the progress each key waits for
-static void
-shoot_and_type(double progress)
-{
-    if (progress >= 1.0 || during.size() >= typed_during.size()) return;
-    if (progress < typed_from[during.size()]) return;
-    during.push_back(shoot());
-    progress_during.push_back(progress);
-    fake_type(typed_during[during.size() - 1]);
-}
-
 TEST_F(ChartScreen, ThePriceFillsInWhileKeysAreAnswered)
 {
     std::vector<double> v = long_sample();
