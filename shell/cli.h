@@ -33,6 +33,7 @@ struct CliOptions {
     const char *column_name; // --column NAME, or nullptr
     int format;              // CLI_TEXT, CLI_JSON, CLI_CSV or CLI_HTML
     uint16_t tests;          // --tests: the chosen set (stats/chart.h), CHART_SET_DEFAULT without
+                             // (0, as in a record not from cli_parse, counts as the default)
     int with_known;          // 1 with --mean and --sigma: the chart's limits from them
     double known_mean, known_sigma; // their values (sigma > 0)
 };

@@ -13,7 +13,7 @@ shell_study_limits(const CliOptions *opt, ShellStudy *out)
     StudyLimits *l = &out->limits;
     out->asked = opt->with_lsl || opt->with_usl || opt->with_target;
     out->one_sided = opt->with_lsl != opt->with_usl;
-    out->tests = opt->tests;
+    out->tests = opt->tests != 0 ? opt->tests : CHART_SET_DEFAULT; // a record not parsed
     out->known = opt->with_known;
     out->known_mean = opt->known_mean;
     out->known_sigma = opt->known_sigma;
@@ -51,7 +51,12 @@ shell_study_compute(std::span<const double> values, ShellStudy *st)
     // see only (x - mean) / sigma.
     const PricePlan plan = {st->chart.n, st->tests, st->known,
                             chart_count_chosen(&st->chart, st->tests)};
-    return chart_price(&plan, shell_study_threads(256), &st->price);
+    // Without memory for the price the study stands, and says nothing of one.
+    if (chart_price(&plan, shell_study_threads(256), &st->price) != 0) {
+        st->price = ChartPrice{};
+        st->price.status = FIGURE_TOO_FEW;
+    }
+    return 0;
 }
 
 int

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/mem.h"
 #include "report/chart_text.h"
 #include "report/study_text.h"
 
@@ -262,4 +263,40 @@ TEST(ShellStudyVerdict, StableMillionValues)
     EXPECT_EQ(list.rfind("I chart, test 1 = ", 0), 0u) << list;
     EXPECT_LT(list.size(), 400u);
     EXPECT_NE(list.find(" more"), std::string::npos) << list;
+}
+
+// Each allocation of the study refused in turn: the study says it has no memory, or stands
+// with its chart and without the price, whose verdict then gives the count alone.
+TEST(ShellStudyVerdict, RefusedAllocations)
+{
+    std::vector<double> v(200);
+    for (int i = 0; i < 200; i++)
+        v[i] = i == 50 ? 9.0 : std::sin(i * 0.7);
+    static int countdown;
+    int without_price = 0;
+    for (int k = 0; k < 12; k++) {
+        SCOPED_TRACE(testing::Message() << "allocation " << k << " refused");
+        CliOptions opt = {};
+        opt.with_usl = 1;
+        opt.usl = 20;
+        ShellStudy st;
+        shell_study_limits(&opt, &st);
+        countdown = k;
+        mem_set_refuse_hook([](size_t) { return countdown-- == 0; });
+        const int rc = shell_study_compute(v, &st);
+        mem_set_refuse_hook(nullptr);
+        if (rc == 0 && st.chart.status == FIGURE_OK) {
+            char verdict[256];
+            chart_text_verdict(&st.chart, st.tests, &st.price, verdict, sizeof verdict);
+            if (st.price.status != FIGURE_OK) {
+                without_price++;
+                EXPECT_STREQ(verdict, "1 point fails test 1");
+            } else {
+                EXPECT_EQ(std::string(verdict).rfind("1 point fails test 1; a stable process", 0), 0u)
+                    << verdict;
+            }
+        }
+        shell_study_free(&st);
+    }
+    EXPECT_GT(without_price, 0);
 }
