@@ -19,8 +19,8 @@ static const char usage_text[] =
     "Usage: zorvik [NAME]\n"
     "       zorvik --report FILE.dat... [--output FILE] [--histogram] [--alpha A]\n"
     "                [--details] [--lsl X] [--usl Y] [--target T]\n"
-    "                [--column N|NAME] [--format F] [--tests LIST]\n"
-    "                [--mean M --sigma S]\n"
+    "                [--column N|NAME] [--format F] [--lower-bound B]\n"
+    "                [--tests LIST] [--mean M --sigma S]\n"
     "Process-capability training tool: Cp, Cpk and Cpm, a lower confidence bound on Cpm\n"
     "and its Monte-Carlo check, and the analysis of a sample, on an 80x25 text screen.\n"
     "\n"
@@ -40,6 +40,9 @@ static const char usage_text[] =
     "                      none with one limit; 50 with neither); a limit or\n"
     "                      target adds the within and overall capability figures\n"
     "                      and the control chart's tests to each report\n"
+    "      --lower-bound B a natural boundary B (0 for flatness, roundness,\n"
+    "                      runout): nothing is expected below it; without\n"
+    "                      --lsl no PPL, Cpk = CPU, Ppk = PPU\n"
     "      --column N|NAME read column N (from 1), or the column headed NAME, of\n"
     "                      files of cells separated by commas, semicolons or tabs\n"
     "      --format F      text (the default: the report), json (the figures), csv\n"
@@ -71,6 +74,7 @@ static constexpr int OPT_DETAILS = 263;
 static constexpr int OPT_TESTS = 264;
 static constexpr int OPT_MEAN = 265;
 static constexpr int OPT_SIGMA = 266;
+static constexpr int OPT_LOWER_BOUND = 280;
 
 static const struct option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -88,6 +92,7 @@ static const struct option long_options[] = {
     {"tests", required_argument, nullptr, OPT_TESTS},
     {"mean", required_argument, nullptr, OPT_MEAN},
     {"sigma", required_argument, nullptr, OPT_SIGMA},
+    {"lower-bound", required_argument, nullptr, OPT_LOWER_BOUND},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -217,6 +222,7 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
     const char *limit_text[3] = {nullptr, nullptr, nullptr}; // --lsl, --usl, --target
     const char *column_text = nullptr, *format_text = nullptr;
     const char *chart_text[3] = {nullptr, nullptr, nullptr}; // --tests, --mean, --sigma
+    const char *bound_text = nullptr; // --lower-bound
     const char *report_only = nullptr; // the first of the options above, for its message
     const char *first_operand = nullptr, *second_operand = nullptr;
     char shortopt[3] = "-?";
@@ -274,6 +280,10 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
         case OPT_SIGMA:
             chart_text[c - OPT_TESTS] = optarg;
             if (report_only == nullptr) report_only = cli_chart_names[c - OPT_TESTS];
+            break;
+        case OPT_LOWER_BOUND:
+            bound_text = optarg;
+            if (report_only == nullptr) report_only = "--lower-bound";
             break;
         case ':':
         case '?':
@@ -350,6 +360,14 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
     if (report_values(opt, err, limit_text, column_text, format_text) != 0) {
         mem_free(items);
         return;
+    }
+    if (bound_text != nullptr) {
+        if (num_parse_whole(bound_text, std::strlen(bound_text), &opt->lower_bound) != NUM_OK) {
+            mem_free(items);
+            usage_error(opt, err, "--lower-bound '%.60s' is not a finite number", bound_text);
+            return;
+        }
+        opt->with_lower_bound = 1;
     }
     char why[200];
     if (cli_chart_values(chart_text, opt, why, sizeof why) != 0) {

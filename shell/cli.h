@@ -36,6 +36,8 @@ struct CliOptions {
                              // (0, as in a record not from cli_parse, counts as the default)
     int with_known;          // 1 with --mean and --sigma: the chart's limits from them
     double known_mean, known_sigma; // their values (sigma > 0)
+    int with_lower_bound;    // 1 with --lower-bound
+    double lower_bound;      // its value: no value of the process lies below it
 };
 
 // Reads argv into *opt_out. --help and --version write to out; a usage error writes one

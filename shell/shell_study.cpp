@@ -17,6 +17,8 @@ shell_study_limits(const CliOptions *opt, ShellStudy *out)
     out->known = opt->with_known;
     out->known_mean = opt->known_mean;
     out->known_sigma = opt->known_sigma;
+    out->has_lower_bound = opt->with_lower_bound;
+    out->lower_bound = opt->lower_bound;
     l->has_lsl = l->has_usl = 1;
     l->has_target = 1;
     l->lsl = SHELL_FRESH_LSL;

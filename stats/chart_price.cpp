@@ -19,10 +19,13 @@ static constexpr long BLOCK_DEVIATES = 50000;
 // BIG_DEVIATES, but never below BIG_MIN_REPS.
 static constexpr long BIG_DEVIATES = 200000000;
 static constexpr int BIG_MIN_REPS = 30;
+// The most the helpers' samples may take in all: 16 threads at 10^6 values.
+static constexpr size_t HELPER_SCRATCH = 128u << 20;
 // The normal approximation of K is used only when stable samples flag this many points
 // on average; fewer, and the replications' own share is the estimate.
 static constexpr double NORMAL_MIN_MEAN = 25.0;
-// Slots of a block's counts beyond PRICE_COUNTS: the sum of K and of K squared.
+// A block's counts: replications with a flag, with K >= seen, with a flag at each shift;
+// the sum of K and of K squared (right only where K is counted in full, for normal_k).
 static constexpr int SLOT_ALARM = 0, SLOT_SEEN = 1, SLOT_SHIFT = 2, SLOT_SUM = 2 + PRICE_SHIFTS,
                      SLOT_SUM2 = SLOT_SUM + 1, SLOTS = SLOT_SUM2 + 1;
 
@@ -56,9 +59,11 @@ block_reps_of(const PriceRun *run)
     return run->replications / run->blocks;
 }
 
-// Replications of block b into out[0 .. SLOTS - 1]. x and y hold n doubles each.
+// Replications of block b into out[0 .. SLOTS - 1], each sample drawn into x (n doubles).
+// The shifts raise its second half in place, step by step from one shift to the next, so
+// that a thread needs no second copy of a long sample.
 static void
-run_block(const PriceRun *run, int b, double *x, double *y, int64_t *out)
+run_block(const PriceRun *run, int b, double *x, int64_t *out)
 {
     const PricePlan *plan = &run->plan;
     const int n = plan->n;
@@ -79,10 +84,13 @@ run_block(const PriceRun *run, int b, double *x, double *y, int64_t *out)
         if (flagged >= plan->seen) out[SLOT_SEEN]++;
         out[SLOT_SUM] += flagged;
         out[SLOT_SUM2] += flagged * flagged;
+        double raised = 0.0;
         for (int j = 0; j < PRICE_SHIFTS; j++) {
-            for (int i = 0; i < n; i++)
-                y[i] = i < half ? x[i] : x[i] + PRICE_SHIFT[j];
-            if (sample_count(y, n, plan, 1) > 0) out[SLOT_SHIFT + j]++;
+            const double step = PRICE_SHIFT[j] - raised;
+            for (int i = half; i < n; i++)
+                x[i] += step;
+            raised = PRICE_SHIFT[j];
+            if (sample_count(x, n, plan, 1) > 0) out[SLOT_SHIFT + j]++;
         }
     }
 }
@@ -98,18 +106,17 @@ struct StepJob {
     int first, last;
     std::atomic<int> next;       // the next block nobody has taken
     std::atomic<int> scratch_id; // hands each helper its own scratch
-    double *scratch;             // 2 n doubles per thread, the calling thread's first
+    double *scratch;             // n doubles per helper; the calling thread has run->scratch
 };
 } // namespace
 
 static void
 work_blocks(StepJob *job, double *x)
 {
-    const int n = job->run->plan.n;
     for (;;) {
         int b = job->next.fetch_add(1, std::memory_order_relaxed);
         if (b >= job->last) return;
-        run_block(job->run, b, x, x + n, job->counts + static_cast<long>(b) * SLOTS);
+        run_block(job->run, b, x, job->counts + static_cast<long>(b) * SLOTS);
     }
 }
 
@@ -118,7 +125,7 @@ helper_task(void *ctx)
 {
     StepJob *job = static_cast<StepJob *>(ctx);
     const int id = job->scratch_id.fetch_add(1, std::memory_order_relaxed);
-    work_blocks(job, job->scratch + static_cast<long>(id) * 2 * job->run->plan.n);
+    work_blocks(job, job->scratch + static_cast<long>(id) * job->run->plan.n);
 }
 
 static int
@@ -156,7 +163,7 @@ chart_price_begin_with(const PricePlan *plan, int replications, int normal_k, Pr
     run->blocks = run->replications / size;
     run->counts = static_cast<int64_t *>(
         mem_calloc(static_cast<size_t>(run->blocks) * SLOTS, sizeof(int64_t)));
-    run->scratch = static_cast<double *>(mem_malloc(2 * static_cast<size_t>(plan->n) * sizeof(double)));
+    run->scratch = static_cast<double *>(mem_malloc(static_cast<size_t>(plan->n) * sizeof(double)));
     if (run->counts == nullptr || run->scratch == nullptr) {
         chart_price_end(run);
         return -1;
@@ -184,7 +191,10 @@ chart_price_step(PriceRun *run, int threads, int budget)
     job.next.store(job.first, std::memory_order_relaxed);
     job.scratch_id.store(0, std::memory_order_relaxed);
     job.scratch = nullptr;
-    const size_t per_thread = 2 * static_cast<size_t>(run->plan.n);
+    const size_t per_thread = static_cast<size_t>(run->plan.n);
+    // A long sample's helpers share at most HELPER_SCRATCH bytes of samples.
+    const long most = static_cast<long>(HELPER_SCRATCH / (per_thread * sizeof(double)));
+    if (helpers > most) helpers = most > 0 ? static_cast<int>(most) : 0;
     if (helpers > 0) {
         job.scratch = static_cast<double *>(mem_malloc(helpers * per_thread * sizeof(double)));
         if (job.scratch == nullptr) helpers = 0; // the calling thread does it all
@@ -257,6 +267,14 @@ chart_price_result(const PriceRun *run, ChartPrice *out)
         normal_tail(mean, std::sqrt(var), run->plan.seen, reps, &out->p, &out->p_se);
         out->method = PRICE_NORMAL_K;
     }
+}
+
+int
+chart_price_alarm(const ChartPrice *price, int seen)
+{
+    if (seen <= 0 || price == nullptr || price->status != FIGURE_OK || price->replications == 0)
+        return 0;
+    return price->p < PRICE_ALPHA ? 1 : 0;
 }
 
 void

@@ -42,6 +42,12 @@ struct ChartPrice {
 constexpr char PRICE_DIRECT[] = "simulation";
 constexpr char PRICE_NORMAL_K[] = "simulation; p from a normal approximation of K";
 
+// Below this p the verdict sends the reader to look for special causes.
+constexpr double PRICE_ALPHA = 0.05;
+// 1 when the verdict on seen points says to look for special causes: seen > 0 and the
+// price (or nullptr) has p < PRICE_ALPHA; 0 otherwise, also without a price.
+int chart_price_alarm(const ChartPrice *price, int seen);
+
 // A price under way. The caller owns the record (zero it or not: begin sets every field);
 // chart_price_end gives back what begin took.
 struct PriceRun {
@@ -52,7 +58,7 @@ struct PriceRun {
     int64_t *counts;  // per block, in block order: replications with a flag, with K >= seen,
                       // with a flag at each shift, the sum of K and of K squared; nullptr
                       // when nothing is held
-    double *scratch;  // 2 n doubles for the calling thread
+    double *scratch;  // n doubles for the calling thread's samples
     int normal_k;     // 1: p from the normal approximation of K where K is large enough
 };
 

@@ -347,6 +347,8 @@ TEST(Cli, ReportUsageErrors)
          "--sigma '-1' is not a positive number the limits can hold"},
         {{"--report", "a.dat", "--mean", "0", "--sigma", "1e308"},
          "--sigma '1e308' is not a positive number the limits can hold"},
+        {{"--report", "a.dat", "--lower-bound", "0mm"}, "--lower-bound '0mm' is not a finite number"},
+        {{"--lower-bound", "0", "run1"}, "option '--lower-bound' goes with --report"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.want_line);

@@ -135,7 +135,9 @@ price_in_steps(const PricePlan *plan, int reps, int normal_k, int threads, int b
         steps++;
     }
     EXPECT_EQ(chart_price_progress(&run), 1.0);
-    if (budget > 0 && budget < run.replications) EXPECT_GT(steps, 0);
+    if (budget > 0 && budget < run.replications) {
+        EXPECT_GT(steps, 0);
+    }
     ChartPrice out;
     chart_price_result(&run, &out);
     chart_price_end(&run);
