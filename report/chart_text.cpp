@@ -7,8 +7,6 @@
 
 static constexpr char NONE_FAILED[] = "no chosen test failed";
 static constexpr char CUT[] = " ...";
-// Below this p the verdict sends the reader to look for special causes.
-static constexpr double VERDICT_ALPHA = 0.05;
 
 void
 chart_text_thousands(long long n, char *buf, size_t size)
@@ -187,8 +185,9 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
     chart_text_percent(price->p, pct, sizeof pct);
     fmt_snprintf(buf + len, size - len, "; a stable process of %s %s shows as many in %s %% of studies: %s",
                  values, unit, pct,
-                 price->p >= VERDICT_ALPHA ? "no evidence against stability"
-                                           : "look for special causes before trusting the indices");
+                 chart_price_alarm(price, flagged)
+                     ? "look for special causes before trusting the indices"
+                     : "no evidence against stability");
 }
 
 void

@@ -40,6 +40,9 @@ struct CliOptions {
     double lsl, usl, target; // their values; a fresh run's 0, 100 and 50 stand otherwise
     int column;              // --column N: N from 1; 0 for a NAME or no --column
     const char *column_name; // --column NAME, or nullptr
+    int decimal_comma;       // 1 with --decimal-comma: every comma of a cell is its point
+    int label;               // --label N: N from 1; 0 for a NAME or no --label
+    const char *label_name;  // --label NAME, or nullptr
     int format;              // CLI_TEXT, CLI_JSON, CLI_CSV or CLI_HTML
     int subgroup;            // --subgroup N: consecutive subgroups of N (2..50); 0: none
     const char *subgroup_column; // --subgroup NAME: a new subgroup where that column changes

@@ -279,6 +279,14 @@ chart_price_result(const PriceRun *run, ChartPrice *out)
     }
 }
 
+int
+chart_price_alarm(const ChartPrice *price, int seen)
+{
+    if (seen <= 0 || price == nullptr || price->status != FIGURE_OK || price->replications == 0)
+        return 0;
+    return price->p < PRICE_ALPHA ? 1 : 0;
+}
+
 void
 chart_price_end(PriceRun *run)
 {

@@ -56,6 +56,12 @@ struct ChartPrice {
 constexpr char PRICE_DIRECT[] = "simulation";
 constexpr char PRICE_NORMAL_K[] = "simulation; p from a normal approximation of K";
 
+// Below this p the verdict sends the reader to look for special causes.
+constexpr double PRICE_ALPHA = 0.05;
+// 1 when the verdict on seen points says to look for special causes: seen > 0 and the
+// price (or nullptr) has p < PRICE_ALPHA; 0 otherwise, also without a price.
+int chart_price_alarm(const ChartPrice *price, int seen);
+
 // A price under way. The caller owns the record (zero it or not: begin sets every field);
 // chart_price_end gives back what begin took.
 struct PriceRun {
