@@ -257,3 +257,57 @@ TEST(ShellSub, HtmlPage)
                             "--confidence", "0"});
     EXPECT_EQ(r.out.find("class=\"intervals\""), std::string::npos);
 }
+
+// --subgroup NAME: a new subgroup wherever the column's cell changes (a lot that comes back
+// later is a subgroup of its own); a heading that is not there is told and the file not
+// reported; a column of all-different cells is subgroups of one: no within sigma, said.
+TEST(ShellSub, SubgroupsByAColumn)
+{
+    char path[] = "/tmp/zorvik_sub_csv_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    FILE *f = fdopen(fd, "w");
+    std::fputs("lot;diameter;part\nA;10.1;1\nA;10.3;2\nA;9.9;3\nB;10.4;4\nB;x;5\nB;10.0;6\n"
+               "C;9.8;7\nA;10.2;8\nA;10.6;9\n",
+               f);
+    std::fclose(f);
+    const auto run = [&](std::vector<const char *> extra) {
+        std::vector<const char *> args = {"--report", path, "--column", "diameter", "--format",
+                                          "json", "--lsl", "9", "--usl", "11"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        Parsed p = parse(args);
+        FILE *out = std::tmpfile(), *err = std::tmpfile();
+        Report r;
+        r.status = shell_report_file(path, &p.opt, out, err);
+        r.out = fake_read_stream(out);
+        r.err = fake_read_stream(err);
+        std::fclose(out);
+        std::fclose(err);
+        mem_free(p.opt.report_files);
+        return r;
+    };
+    Report r = run({"--subgroup", "lot"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Json all = Json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(all.is_array() && all.size() == 1u) << r.out;
+    // The bad cell of B is skipped with its value: B keeps two.
+    EXPECT_EQ(all[0]["subgroups"]["sizes"], Json::parse("[3, 2, 1, 2]"));
+    EXPECT_EQ(all[0]["subgroups"]["left_out"], 1);
+    r = run({"--subgroup", "batch"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no column is headed 'batch' for --subgroup: the headings are lot, "
+                         "diameter, part"),
+              std::string::npos)
+        << r.err;
+    r = run({"--subgroup", "part"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("every subgroup holds one value: no within sigma, no limits"),
+              std::string::npos)
+        << r.err;
+    all = Json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(all.is_array() && all.size() == 1u) << r.out;
+    EXPECT_TRUE(all[0]["within"]["sigma"].is_null());
+    EXPECT_TRUE(all[0]["within"]["cpk_ci"].is_null());
+    EXPECT_FALSE(all[0]["overall"]["ppk_ci"].is_null()); // the overall figures stand
+    std::remove(path);
+}
