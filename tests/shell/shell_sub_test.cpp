@@ -110,18 +110,10 @@ struct Report {
 };
 } // namespace
 
-// The values as a batch file, reported with the options args.
+// The file at path reported with --report path and the options args.
 static Report
-report(const std::vector<double> &values, std::vector<const char *> args)
+report_path(const char *path, std::vector<const char *> args)
 {
-    char path[] = "/tmp/zorvik_sub_XXXXXX";
-    const int fd = mkstemp(path);
-    EXPECT_GE(fd, 0);
-    FILE *f = fdopen(fd, "w");
-    for (double v : values)
-        std::fprintf(f, "%.17g\n", v);
-    std::fputs("Q\n", f);
-    std::fclose(f);
     std::vector<const char *> all = {"--report", path};
     all.insert(all.end(), args.begin(), args.end());
     Parsed p = parse(all);
@@ -134,6 +126,22 @@ report(const std::vector<double> &values, std::vector<const char *> args)
     std::fclose(out);
     std::fclose(err);
     mem_free(p.opt.report_files);
+    return r;
+}
+
+// The values as a batch file, reported with the options args.
+static Report
+report(const std::vector<double> &values, std::vector<const char *> args)
+{
+    char path[] = "/tmp/zorvik_sub_XXXXXX";
+    const int fd = mkstemp(path);
+    EXPECT_GE(fd, 0);
+    FILE *f = fdopen(fd, "w");
+    for (double v : values)
+        std::fprintf(f, "%.17g\n", v);
+    std::fputs("Q\n", f);
+    std::fclose(f);
+    Report r = report_path(path, args);
     std::remove(path);
     // Standard error names the file by its path: the tests read what follows it.
     for (size_t at; (at = r.err.find(path)) != std::string::npos;)
@@ -272,19 +280,10 @@ TEST(ShellSub, SubgroupsByAColumn)
                f);
     std::fclose(f);
     const auto run = [&](std::vector<const char *> extra) {
-        std::vector<const char *> args = {"--report", path, "--column", "diameter", "--format",
-                                          "json", "--lsl", "9", "--usl", "11"};
+        std::vector<const char *> args = {"--column", "diameter", "--format", "json", "--lsl", "9",
+                                          "--usl", "11"};
         args.insert(args.end(), extra.begin(), extra.end());
-        Parsed p = parse(args);
-        FILE *out = std::tmpfile(), *err = std::tmpfile();
-        Report r;
-        r.status = shell_report_file(path, &p.opt, out, err);
-        r.out = fake_read_stream(out);
-        r.err = fake_read_stream(err);
-        std::fclose(out);
-        std::fclose(err);
-        mem_free(p.opt.report_files);
-        return r;
+        return report_path(path, args);
     };
     Report r = run({"--subgroup", "lot"});
     ASSERT_EQ(r.status, 0) << r.err;
