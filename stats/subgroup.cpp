@@ -261,10 +261,10 @@ subgroup_stats_into(std::span<const double> values, const Subgroups *g, double *
     for (int i = 0; i < g->count; i++) {
         const int a = g->start[i], n = g->start[i + 1] - a;
         double sum = 0.0, lo = v[a], hi = v[a];
-        for (int j = a; j < a + n; j++) {
+        for (int j = a; j < a + n; j++) { // finite values: plain comparisons, inlined
             sum += v[j];
-            lo = std::fmin(lo, v[j]);
-            hi = std::fmax(hi, v[j]);
+            lo = v[j] < lo ? v[j] : lo;
+            hi = v[j] > hi ? v[j] : hi;
         }
         const double m = sum / n;
         double ss = 0.0;
