@@ -156,8 +156,10 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
                    size_t size)
 {
     if (c->status != FIGURE_OK) {
-        // The chart's "too few values" is the study's "n < 2": one reason, said one way.
-        int why = c->status == FIGURE_TOO_FEW ? FIGURE_ONE_VALUE : c->status;
+        // The chart's "too few values" is the study's "n < 2": one reason, said one way
+        // (subgroups' charts have too few values in every subgroup, not n < 2).
+        int why = c->status == FIGURE_TOO_FEW && c->kind == CHART_KIND_IMR ? FIGURE_ONE_VALUE
+                                                                           : c->status;
         fmt_snprintf(buf, size, "no tests for special causes: %s", figures_why(why));
         return;
     }

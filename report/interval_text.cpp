@@ -1,5 +1,7 @@
 #include "report/interval_text.h"
 
+#include <cmath>
+
 #include "base/fmt.h"
 
 static constexpr int VALUE_ROOM = 160;
@@ -38,6 +40,7 @@ interval_text_subgroups(const SubgroupShown *s, MoreFigureSink sink, void *ctx)
     const char *spread = s->kind == SUBGROUP_CHART_R ? "R" : "S";
     for (int e = 0; e < g->distinct; e++) {
         const SubgroupLimits *l = &s->limits[e];
+        if (!std::isfinite(l->xbar_lcl)) continue; // no within sigma: no limits
         char name[64];
         fmt_snprintf(name, sizeof name, "X-bar chart, n = %d", l->n);
         fmt_snprintf(value, sizeof value, "LCL %.7g, centre %.7g, UCL %.7g", l->xbar_lcl,

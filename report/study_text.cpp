@@ -103,6 +103,8 @@ study_text_tests(const Chart *c, uint16_t tests, const ChartPrice *price, MoreFi
     if (c->historical)
         fmt_snprintf(value, sizeof value, "historical: mean %.7g, sigma %.7g", c->center,
                      c->sigma_w);
+    else if (c->kind != CHART_KIND_IMR)
+        fmt_snprintf(value, sizeof value, "the data: mean, the subgroups' within sigma");
     else
         fmt_snprintf(value, sizeof value, "the data: mean, MR-bar / %.3f", CHART_D2);
     sink("Chart limits from", value, ctx);

@@ -71,6 +71,7 @@ shell_sub_compute(std::span<const double> values, const StudyLimits *limits, She
         if (rc2 != 0) return -1;
         chart_free(chart);
         *chart = sc.chart;
+        chart->historical = sub->known;
         sub->means = sc.means;
         sub->limits = sc.limits;
     }
