@@ -1,6 +1,9 @@
 #include "stats/interval.h"
+#include "stats/subgroup.h"
 
 #include <cmath>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,4 +86,47 @@ TEST(Interval, StudyAndItsMissingSides)
     interval_study(&f, 5.0, 1, 10.0, 0.0, &ci);
     EXPECT_EQ(ci.level, 0.0);
     EXPECT_EQ(ci.within.cpu.method, nullptr); // nothing computed
+}
+
+// The intervals as estimators: on stable normal samples whose true Cp and Cpk are known
+// (mean 0, sigma 1, limits -+3: both 1), 25 subgroups of 5, how often the interval holds the
+// truth, for each estimator of the within sigma and its nu. The chi-square interval is exact
+// for the pooled sigma and near the level for R-bar and S-bar with their nu; the normal
+// approximation for Cpk near it too. 1000 samples: 3 standard errors of 95 % are 2.1 %.
+TEST(Interval, CoverageOnStableSamples)
+{
+    std::mt19937_64 gen(1977);
+    std::normal_distribution<double> z(0.0, 1.0);
+    const int reps = 1000, k = 25, n = 5;
+    const StudyLimits limits = {1, -3.0, 1, 3.0, 1, 0.0};
+    int held_cp[3] = {}, held_cpk[3] = {};
+    std::vector<double> v(k * n);
+    Subgroups g;
+    ASSERT_EQ(subgroup_consecutive(k * n, n, &g), 0);
+    for (int r = 0; r < reps; r++) {
+        for (double &x : v)
+            x = z(gen);
+        SubgroupStats s;
+        ASSERT_EQ(subgroup_stats(v, &g, &s), 0);
+        StudyFigures f;
+        ASSERT_EQ(study_figures(v, &limits, &f), 0);
+        for (int method = 0; method < 3; method++) {
+            SubgroupWithin w;
+            subgroup_within(&s, &g, method, &w);
+            StudySigma sig;
+            study_sigma(f.mean, w.status, w.sigma, &limits, &sig);
+            StudyIntervals ci;
+            interval_sigma(&sig, k * n, w.nu, 0.95, &ci);
+            held_cp[method] += ci.cp.lower <= 1.0 && 1.0 <= ci.cp.upper;
+            held_cpk[method] += ci.cpk.lower <= 1.0 && 1.0 <= ci.cpk.upper;
+        }
+        subgroup_stats_free(&s);
+    }
+    subgroup_free(&g);
+    const double se = std::sqrt(0.95 * 0.05 / reps);
+    for (int method = 0; method < 3; method++) {
+        SCOPED_TRACE(testing::Message() << "method " << method);
+        EXPECT_NEAR(held_cp[method] / static_cast<double>(reps), 0.95, 3 * se);
+        EXPECT_NEAR(held_cpk[method] / static_cast<double>(reps), 0.95, 3 * se);
+    }
 }
