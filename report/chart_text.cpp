@@ -152,8 +152,7 @@ chart_text_percent(double share, char *buf, size_t size)
 }
 
 void
-chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char *buf,
-                   size_t size)
+chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char *buf, size_t size)
 {
     if (c->status != FIGURE_OK) {
         // The chart's "too few values" is the study's "n < 2": one reason, said one way.
@@ -173,20 +172,21 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
             return;
         }
         chart_text_percent(price->false_alarm, pct, sizeof pct);
-        fmt_snprintf(buf, size, "%s (%s); a stable process of %s values fails %s in %s %% of studies",
+        fmt_snprintf(buf, size,
+                     "%s (%s); a stable process of %s values fails %s in %s %% of studies",
                      NONE_FAILED, name, values, single ? "it" : "one of them", pct);
         return;
     }
-    size_t len = static_cast<size_t>(fmt_snprintf(buf, size, "%d point%s fail%s %s", flagged,
-                                                  flagged == 1 ? "" : "s",
-                                                  flagged == 1 ? "s" : "", name));
+    size_t len =
+        static_cast<size_t>(fmt_snprintf(buf, size, "%d point%s fail%s %s", flagged,
+                                         flagged == 1 ? "" : "s", flagged == 1 ? "s" : "", name));
     if (!priced || len >= size) return;
     chart_text_percent(price->p, pct, sizeof pct);
-    fmt_snprintf(buf + len, size - len, "; a stable process of %s values shows as many in %s %% of studies: %s",
-                 values, pct,
-                 chart_price_alarm(price, flagged)
-                     ? "look for special causes before trusting the indices"
-                     : "no evidence against stability");
+    fmt_snprintf(
+        buf + len, size - len,
+        "; a stable process of %s values shows as many in %s %% of studies: %s", values, pct,
+        chart_price_alarm(price, flagged) ? "look for special causes before trusting the indices"
+                                          : "no evidence against stability");
 }
 
 void
@@ -219,8 +219,8 @@ chart_text_price(const ChartPrice *price, char *buf, size_t size)
     chart_text_thousands(price->replications, reps, sizeof reps);
     // The method's words after "simulation" say how p was found, if not by the share.
     const size_t head = sizeof PRICE_DIRECT - 1;
-    const char *rest = std::strncmp(price->method, PRICE_DIRECT, head) == 0 ? price->method + head
-                                                                            : "";
+    const char *rest =
+        std::strncmp(price->method, PRICE_DIRECT, head) == 0 ? price->method + head : "";
     if (len < size)
         fmt_snprintf(buf + len, size - len, "; simulation, %s replications%s", reps, rest);
 }

@@ -11,8 +11,8 @@
 struct PricePlan {
     int n;          // observations, at least 2 (1 with known limits)
     uint16_t tests; // chosen set, a mask of the chart's flag bits
-    int known;      // 1: centre 0 and sigma 1 given (historical): limits from them; 0: from each sample
-    int seen;       // k: points the data's chosen tests flagged (a point counts once)
+    int known; // 1: centre 0 and sigma 1 given (historical): limits from them; 0: from each sample
+    int seen;  // k: points the data's chosen tests flagged (a point counts once)
 };
 
 constexpr int PRICE_SHIFTS = 5; // 0.5, 1, 1.5, 2, 3 sigma on points n/2+1..n
@@ -25,7 +25,7 @@ constexpr int PRICE_BLOCK_REPS = 50;      // replications per block, the unit of
 constexpr int16_t PRICE_SEED = -2027;
 
 struct ChartPrice {
-    int status;                 // FIGURE_OK or the reason (figures_why): FIGURE_TOO_FEW
+    int status; // FIGURE_OK or the reason (figures_why): FIGURE_TOO_FEW
     int replications;
     double false_alarm;         // P(at least one point flagged by a chosen test)
     double p;                   // P(K >= seen), K the points flagged in a stable sample
