@@ -140,7 +140,7 @@ replications_for(int n)
 int
 chart_price_begin(const PricePlan *plan, PriceRun *run)
 {
-    return chart_price_begin_with(plan, replications_for(plan->n), plan->n > PRICE_DIRECT_MAX, run);
+    return chart_price_begin_with(plan, replications_for(plan->n), plan->n > PRICE_NORMAL_MIN, run);
 }
 
 int

@@ -303,7 +303,7 @@ TEST(ChartPrice, SampleLimitsMatchAnIndependentSimulation)
     }
 }
 
-// Above PRICE_DIRECT_MAX values the price takes fewer replications and p from a normal
+// Above PRICE_NORMAL_MIN values the price takes fewer replications and p from a normal
 // K: checked where direct simulation is still affordable, at 10^4 and 10^5 values, for
 // seen counts around K's mean, within 3 combined standard errors.
 TEST(ChartPrice, LongSamplesMethodMatchesDirectSimulation)
@@ -333,11 +333,17 @@ TEST(ChartPrice, LongSamplesMethodMatchesDirectSimulation)
             EXPECT_GT(approx.p_se, 0.0);
         }
     }
-    // What begin picks for long samples: fewer replications, said in the method.
-    const PricePlan longest = {1000000, CHART_SET_DEFAULT, 0, 2700};
-    PriceRun run;
-    ASSERT_EQ(chart_price_begin(&longest, &run), 0);
-    EXPECT_EQ(run.replications, 200);
-    EXPECT_EQ(run.normal_k, 1);
-    chart_price_end(&run);
+    // What begin picks for long samples: fewer replications, and only past 10^5 values,
+    // where the share of them is coarse, the normal K.
+    const struct {
+        int n, reps, normal_k;
+    } picks[] = {{10000, 20000, 0}, {20000, 10000, 0}, {100000, 2000, 0}, {1000000, 200, 1}};
+    for (const auto &k : picks) {
+        const PricePlan plan = {k.n, CHART_SET_DEFAULT, 0, 2};
+        PriceRun run;
+        ASSERT_EQ(chart_price_begin(&plan, &run), 0);
+        EXPECT_EQ(run.replications, k.reps) << k.n;
+        EXPECT_EQ(run.normal_k, k.normal_k) << k.n;
+        chart_price_end(&run);
+    }
 }
