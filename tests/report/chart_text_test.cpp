@@ -195,3 +195,28 @@ TEST(ChartText, Verdicts)
     EXPECT_STREQ(buf, "3 points fail test 1; a stable process of 1,000,000 values shows as many in "
                       "50 % of studies: no evidence against stability");
 }
+
+// The price in one line: every replication alike gives a binomial se of 0, said as a bound;
+// the long samples' method after the replications.
+TEST(ChartText, PriceLine)
+{
+    ChartPrice price = {};
+    price.status = FIGURE_OK;
+    price.replications = 200;
+    price.false_alarm = 1.0;
+    price.se = 0.0;
+    price.method = PRICE_NORMAL_K;
+    for (int j = 0; j < PRICE_SHIFTS; j++) {
+        price.shift[j] = PRICE_SHIFT[j];
+        price.power[j] = 1.0;
+    }
+    char buf[256];
+    chart_text_price(&price, buf, sizeof buf);
+    EXPECT_STREQ(buf,
+                 "false alarm 100 % (se below 0.5 %); power at a shift of 0.5 1 1.5 2 3 sigma: "
+                 "100 % 100 % 100 % 100 % 100 %; simulation, 200 replications; p from a "
+                 "normal approximation of K");
+    price.status = FIGURE_TOO_FEW;
+    chart_text_price(&price, buf, sizeof buf);
+    EXPECT_STREQ(buf, "no price: too few values");
+}
