@@ -31,6 +31,9 @@ struct CliOptions {
     double lsl, usl, target; // their values; a fresh run's 0, 100 and 50 stand otherwise
     int column;              // --column N: N from 1; 0 for a NAME or no --column
     const char *column_name; // --column NAME, or nullptr
+    int decimal_comma;       // 1 with --decimal-comma: every comma of a cell is its point
+    int label;               // --label N: N from 1; 0 for a NAME or no --label
+    const char *label_name;  // --label NAME, or nullptr
     int format;              // CLI_TEXT, CLI_JSON, CLI_CSV or CLI_HTML
     uint16_t tests;          // --tests: the chosen set (stats/chart.h), CHART_SET_DEFAULT without
                              // (0, as in a record not from cli_parse, counts as the default)

@@ -12,6 +12,7 @@
 #include "report/nonnormal_text.h"
 #include "shell/shell_csv.h"
 #include "shell/shell_html.h"
+#include "shell/shell_labels.h"
 
 using Json = nlohmann::ordered_json; // the keys in the order the manual lists them
 
@@ -34,6 +35,7 @@ shell_json_file(const char *name, const CliOptions *opt)
     finish_current();
     current = Json::object();
     current["file"] = name;
+    current["column"] = nullptr;
     current["n"] = 0;
     for (const char *key : {"mean", "sd", "sd_n1", "min", "max", "limits", "indices", "within",
                             "overall", "chart", "nonnormal", "headline", "resolution"})
@@ -41,8 +43,21 @@ shell_json_file(const char *name, const CliOptions *opt)
     if (opt->with_alpha) current["bound"] = nullptr;
     if (opt->histogram) current["histogram"] = nullptr;
     if (opt->details) current["details"] = nullptr;
+    if (opt->label > 0 || opt->label_name != nullptr) current["labels"] = nullptr;
     current["warnings"] = Json::array();
     has_current = true;
+}
+
+void
+shell_json_read(const char *column)
+{
+    if (!has_current) return;
+    if (column != nullptr) current["column"] = column;
+    if (!current.contains("labels") || shell_labels_count() == 0) return;
+    Json labels = Json::array();
+    for (long i = 0; i < shell_labels_count(); i++)
+        labels.push_back(shell_labels_at(i));
+    current["labels"] = std::move(labels);
 }
 
 void
@@ -148,12 +163,22 @@ shell_json_chart(const ShellStudy *st)
     const int count = c->status == FIGURE_OK ? chart_fired_chosen(c, st->tests, fired) : 0;
     for (int k = 0; k < count; k++) {
         const ChartFired *t = &fired[k];
+        // The file's rows count from 1; the chart's own numbers from 0.
         Json points = Json::array();
         for (int i = 0; i < t->count; i++)
-            points.push_back(t->points[i]);
-        tests.push_back({{"test", t->test},
-                         {"chart", t->chart == CHART_MR ? "MR" : "I"},
-                         {"points", std::move(points)}});
+            points.push_back(t->points[i] + 1);
+        Json entry = {{"test", t->test},
+                      {"chart", t->chart == CHART_MR ? "MR" : "I"},
+                      {"points", std::move(points)}};
+        if (shell_labels_count() > 0) {
+            Json labels = Json::array();
+            for (int i = 0; i < t->count; i++) {
+                const char *label = shell_labels_at(t->points[i]);
+                labels.push_back(label != nullptr ? label : "");
+            }
+            entry["labels"] = std::move(labels);
+        }
+        tests.push_back(std::move(entry));
     }
     Json chosen = Json::array();
     for (int k = 1; k <= CHART_TESTS; k++)

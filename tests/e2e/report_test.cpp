@@ -117,29 +117,36 @@ TEST_F(ReportE2e, CommandLines)
         const char *like_args; // the same output as this, or nullptr for want_out
         const char *want_out;
         const char *want_err;
+        const char *want_title = ""; // before the output of like_args: a table's file and column
     };
     const std::string csv_in = "dia\n50.1\n49.9\n50.3\n";
     const Case cases[] = {
-        {"--report head.csv --column 2", nullptr, 0, "--report three.dat", "", ""},
+        {"--report head.csv --column 2", nullptr, 0, "--report three.dat", "", "",
+         "File head.csv, column dia\n\n"},
         {"--report head.csv --column dia --alpha 0.05 --usl 51 --lsl 49", nullptr, 0,
-         "--report three.dat --alpha 0.05 --lsl 49 --usl 51", "", ""},
-        {"--report quoted.csv --column 'dia, mm'", nullptr, 0, "--report three.dat", "", ""},
-        {"--report semi.csv --column dia", nullptr, 0, "--report three.dat", "", ""},
+         "--report three.dat --alpha 0.05 --lsl 49 --usl 51", "", "", "File head.csv, column dia\n\n"},
+        {"--report quoted.csv --column ' DIA, mm'", nullptr, 0, "--report three.dat", "", "",
+         "File quoted.csv, column dia, mm\n\n"},
+        {"--report semi.csv --column dia", nullptr, 0, "--report three.dat", "", "",
+         "File semi.csv, column dia\n\n"},
         {"--report tabs.csv --column 2 --histogram", nullptr, 0, "--report three.dat --histogram",
-         "", ""},
+         "", "", "File tabs.csv, column dia\n\n"},
         {"--report gaps.csv --column 2", nullptr, 0, "--report three.dat", "",
-         "zorvik: gaps.csv: line 4: 'abc' is not a number: skipped\n"},
+         "zorvik: gaps.csv: line 4: 'abc' is not a number: skipped\n", "File gaps.csv, column dia\n\n"},
         {"--report head.csv --column len", nullptr, 1, nullptr, "",
-         "zorvik: head.csv: no column is headed 'len' in the first line\n"},
+         "zorvik: head.csv: no column is headed 'len': the headings are id, dia\n"},
+        {"--report head.csv", nullptr, 1, nullptr, "",
+         "zorvik: head.csv has 2 columns (id, dia): choose one with --column\n"},
         {"--report head.csv --column 3", nullptr, 1, nullptr, "",
-         "zorvik: head.csv: no line has a column 3\n"},
+         "zorvik: head.csv: no line has a column 3: the columns are id, dia\n"},
         // Every value from the shell, with a word that the program itself keeps fewer.
         {"--report big.csv --column len", nullptr, 0, "--report big.dat", "",
          "zorvik: big.csv: 1105 values, all reported: the program itself replays only the "
-         "first 1100\n"},
+         "first 1100\n", "File big.csv, column len\n\n"},
         {"--report -", &three, 0, "--report three.dat", "", ""},
         {"--report one.csv - --column 1", &csv_in, 0, "--report three.dat", "",
-         "zorvik: one.csv: one value: no report section\n"},
+         "zorvik: one.csv: one value: no report section\n",
+         "File one.csv, column v\n\nFile standard input, column dia\n\n"},
         {"--report one.dat", nullptr, 0, nullptr, "",
          "zorvik: one.dat: one value: no report section\n"},
         {"--report three.dat --alpha 0.9", nullptr, 0, "--report three.dat --alpha 0.5", "",
@@ -167,7 +174,7 @@ TEST_F(ReportE2e, CommandLines)
             Ran like = run_zorvik(dir, c.like_args, nullptr);
             ASSERT_EQ(like.status, 0) << like.err;
             EXPECT_NE(like.out, "");
-            EXPECT_EQ(r.out, like.out);
+            EXPECT_EQ(r.out, c.want_title + like.out);
         } else {
             EXPECT_EQ(r.out, c.want_out);
         }
@@ -342,9 +349,10 @@ TEST_F(ReportE2e, StudyKeysOfTheJson)
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"file", "n", "mean", "sd", "sd_n1", "min", "max",
-                                              "limits", "indices", "within", "overall", "chart",
-                                              "nonnormal", "headline", "resolution", "warnings"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"file", "column", "n", "mean", "sd", "sd_n1", "min",
+                                              "max", "limits", "indices", "within", "overall",
+                                              "chart", "nonnormal", "headline", "resolution",
+                                              "warnings"}));
     const struct {
         const char *group;
         std::vector<std::string> keys;

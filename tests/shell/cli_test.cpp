@@ -270,6 +270,8 @@ TEST(Cli, ReportDataOptions)
         {{"--format=html"}, {0, 0, 0}, {0, 0, 0}, 0, nullptr, CLI_HTML},
         {{"--column", "2a"}, {0, 0, 0}, {0, 0, 0}, 0, "2a", CLI_TEXT},
         {{"--col", "007", "--form", "json"}, {0, 0, 0}, {0, 0, 0}, 7, nullptr, CLI_JSON},
+        {{"--label", "Part", "--decimal-comma"}, {0, 0, 0}, {0, 0, 0}, 0, nullptr, CLI_TEXT},
+        {{"--label=2"}, {0, 0, 0}, {0, 0, 0}, 0, nullptr, CLI_TEXT},
     };
     for (const Case &c : cases) {
         CliOptions opt;
@@ -284,6 +286,11 @@ TEST(Cli, ReportDataOptions)
         EXPECT_EQ(opt.usl, c.want_limits[1]);
         EXPECT_EQ(opt.target, c.want_limits[2]);
         EXPECT_EQ(opt.column, c.want_column);
+        // --label reads as --column does; --decimal-comma is a switch.
+        const bool label_named = shown.find("--label Part") != std::string::npos;
+        EXPECT_EQ(opt.label, shown.find("--label=2") != std::string::npos ? 2 : 0);
+        EXPECT_STREQ(opt.label_name != nullptr ? opt.label_name : "", label_named ? "Part" : "");
+        EXPECT_EQ(opt.decimal_comma, shown.find("--decimal-comma") != std::string::npos);
         if (c.want_name == nullptr) {
             EXPECT_EQ(opt.column_name, nullptr);
         } else {
@@ -328,6 +335,10 @@ TEST(Cli, ReportUsageErrors)
         {{"--report", "a.dat", "--column", "99999999999"},
          "--column '99999999999' is no column: columns count from 1"},
         {{"--report", "a.dat", "--column", ""}, "--column needs a number or a heading"},
+        {{"--report", "a.dat", "--label", "0"}, "--label '0' is no column: columns count from 1"},
+        {{"--report", "a.dat", "--label", ""}, "--label needs a number or a heading"},
+        {{"--decimal-comma"}, "option '--decimal-comma' goes with --report"},
+        {{"--label", "Part"}, "option '--label' goes with --report"},
         {{"--report", "a.dat", "--format", "JSON"}, "--format 'JSON' is not text, json, csv or html"},
         {{"--report", "-", "a.dat", "-"}, "standard input (-) can be reported once only"},
         {{"--report", "a.dat", "--lsl"}, "option '--lsl' needs an argument"},
