@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/fmt.h"
+#include "report/point_name.h"
 
 static constexpr char NONE_FAILED[] = "no chosen test failed";
 static constexpr char CUT[] = " ...";
@@ -67,15 +68,19 @@ chart_text_set_name(uint16_t tests, char *buf, size_t size)
 static void
 piece_of(const ChartFired *f, int k, int j, int cap, char *piece, size_t size)
 {
-    if (j == 0)
-        fmt_snprintf(piece, size, "%s%s %d: %d", k == 0 ? "" : "; ",
-                     f->chart == CHART_MR ? "MR test" : "Test", f->test, f->points[0]);
-    else if (cap > 0 && j == cap) {
+    if (cap > 0 && j == cap) {
         char more[32];
         chart_text_thousands(f->count - cap, more, sizeof more);
         fmt_snprintf(piece, size, " and %s more", more);
-    } else
-        fmt_snprintf(piece, size, " %d", f->points[j]);
+        return;
+    }
+    char name[72]; // a label's 64 bytes and room to spare
+    point_name(f->points[j], name, sizeof name);
+    if (j == 0)
+        fmt_snprintf(piece, size, "%s%s %d: %s", k == 0 ? "" : "; ",
+                     f->chart == CHART_MR ? "MR test" : "Test", f->test, name);
+    else
+        fmt_snprintf(piece, size, " %s", name);
 }
 
 // Pieces entry f has: its numbers up to the cap, and the tail when there are more.
@@ -95,7 +100,7 @@ chart_text_fired(const Chart *c, uint16_t tests, int cap, char *buf, size_t size
         fmt_snprintf(buf, size, "%s", NONE_FAILED);
         return;
     }
-    char piece[48];
+    char piece[96];
     size_t whole = 0;
     for (int k = 0; k < count; k++)
         for (int j = 0; j < pieces_of(&fired[k], cap); j++) {

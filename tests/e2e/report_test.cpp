@@ -259,11 +259,12 @@ TEST_F(ReportE2e, CapabilityStudyFromTheShell)
           "Price of the tests = false alarm 15 % (se 0.3 %); power at a shift of 0.5 1 1.5 2 3 "
           "sigma: 19 % 31 % 50 % 69 % 95 %; simulation, 20,000 replications"},
          {"I chart, test 4"}},
-        // Test 4 chosen: its five points are listed, and rarer in stable samples than 5 %.
+        // Test 4 chosen: its five points are listed (rows from 1), and rarer in stable samples
+        // than 5 %.
         {"--report SHIFT1.DAT --lsl 49 --usl 51 --tests all",
          0,
          "",
-         {"Tests chosen = tests 1 to 8", "I chart, test 4 = 45 46 47 48 49",
+         {"Tests chosen = tests 1 to 8", "I chart, test 4 = 46 47 48 49 50",
           "Verdict = 5 points fail tests 1 to 8; a stable process of 60 values shows as many in "
           "4.4 % of studies: look for special causes before trusting the indices"},
          {}},
