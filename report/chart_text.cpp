@@ -146,6 +146,8 @@ chart_text_percent(double share, char *buf, size_t size)
         fmt_snprintf(buf, size, "0");
     else if (share >= 1.0)
         fmt_snprintf(buf, size, "100");
+    else if (pct < 0.001) // a normal K's far tail: no digit of it means anything
+        fmt_snprintf(buf, size, "less than 0.001");
     else if (pct < 0.95)
         fmt_snprintf(buf, size, "%.*f", one_digit_decimals(pct), pct);
     else if (pct > 99.05) // the rest to one digit: 99.7, 99.97; never a 100 that is not all
@@ -154,6 +156,21 @@ chart_text_percent(double share, char *buf, size_t size)
         fmt_snprintf(buf, size, "%.1f", pct);
     else
         fmt_snprintf(buf, size, "%.0f", pct);
+}
+
+// "23 % of studies", or "none of 20,000 studies" where no replication showed it.
+static void
+share_of_studies(double share, int replications, char *buf, size_t size)
+{
+    if (share <= 0.0) {
+        char reps[32];
+        chart_text_thousands(replications, reps, sizeof reps);
+        fmt_snprintf(buf, size, "none of %s studies", reps);
+        return;
+    }
+    char pct[32];
+    chart_text_percent(share, pct, sizeof pct);
+    fmt_snprintf(buf, size, "%s %% of studies", pct);
 }
 
 void
@@ -165,7 +182,7 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
         fmt_snprintf(buf, size, "no tests for special causes: %s", figures_why(why));
         return;
     }
-    char name[64], values[32], pct[32];
+    char name[64], values[32], pct[48], points[32];
     chart_text_set_name(tests, name, sizeof name);
     chart_text_thousands(c->n, values, sizeof values);
     const int flagged = chart_count_chosen(c, tests);
@@ -176,22 +193,22 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
             fmt_snprintf(buf, size, "%s (%s)", NONE_FAILED, name);
             return;
         }
-        chart_text_percent(price->false_alarm, pct, sizeof pct);
-        fmt_snprintf(buf, size,
-                     "%s (%s); a stable process of %s values fails %s in %s %% of studies",
+        share_of_studies(price->false_alarm, price->replications, pct, sizeof pct);
+        fmt_snprintf(buf, size, "%s (%s); a stable process of %s values fails %s in %s",
                      NONE_FAILED, name, values, single ? "it" : "one of them", pct);
         return;
     }
+    chart_text_thousands(flagged, points, sizeof points);
     size_t len =
-        static_cast<size_t>(fmt_snprintf(buf, size, "%d point%s fail%s %s", flagged,
+        static_cast<size_t>(fmt_snprintf(buf, size, "%s point%s fail%s %s", points,
                                          flagged == 1 ? "" : "s", flagged == 1 ? "s" : "", name));
     if (!priced || len >= size) return;
-    chart_text_percent(price->p, pct, sizeof pct);
-    fmt_snprintf(
-        buf + len, size - len,
-        "; a stable process of %s values shows as many in %s %% of studies: %s", values, pct,
-        chart_price_alarm(price, flagged) ? "look for special causes before trusting the indices"
-                                          : "no evidence against stability");
+    share_of_studies(price->p, price->replications, pct, sizeof pct);
+    fmt_snprintf(buf + len, size - len, "; a stable process of %s values shows as many in %s: %s",
+                 values, pct,
+                 chart_price_alarm(price, flagged)
+                     ? "look for special causes before trusting the indices"
+                     : "no evidence against stability");
 }
 
 void

@@ -220,3 +220,35 @@ TEST(ChartText, PriceLine)
     chart_text_price(&price, buf, sizeof buf);
     EXPECT_STREQ(buf, "no price: too few values");
 }
+
+// What no replication showed is said as such, not as "0 %"; a normal K's far tail as a
+// bound; counts of points grouped by thousands like the rest.
+TEST(ChartText, VerdictsAtTheEdges)
+{
+    std::vector<Fired> many = {{1, CHART_I, {}}};
+    for (int i = 0; i < 2730; i++)
+        many[0].points.push_back(i * 3);
+    ChartPrice price = {};
+    price.status = FIGURE_OK;
+    price.replications = PRICE_REPLICATIONS;
+    price.method = PRICE_DIRECT;
+    char buf[256];
+    Built b;
+    build(many, 10000, FIGURE_OK, &b);
+    price.p = 0.0;
+    chart_text_verdict(&b.chart, CHART_SET_DEFAULT, &price, buf, sizeof buf);
+    EXPECT_STREQ(buf, "2,730 points fail test 1; a stable process of 10,000 values shows as many "
+                      "in none of 20,000 studies: look for special causes before trusting the "
+                      "indices");
+    price.p = 3e-12;
+    chart_text_verdict(&b.chart, CHART_SET_DEFAULT, &price, buf, sizeof buf);
+    EXPECT_STREQ(buf, "2,730 points fail test 1; a stable process of 10,000 values shows as many "
+                      "in less than 0.001 % of studies: look for special causes before trusting "
+                      "the indices");
+    Built none;
+    build({}, 10, FIGURE_OK, &none);
+    price.false_alarm = 0.0; // test 7 needs 15 points in a row: 10 never fail it
+    chart_text_verdict(&none.chart, 0x0040, &price, buf, sizeof buf);
+    EXPECT_STREQ(buf, "no chosen test failed (test 7); a stable process of 10 values fails it in "
+                      "none of 20,000 studies");
+}
