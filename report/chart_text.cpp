@@ -212,6 +212,19 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
 }
 
 void
+chart_text_price_note(const ChartPrice *price, double normal_p, char *buf, size_t size)
+{
+    if (size == 0) return;
+    buf[0] = '\0';
+    if (price == nullptr || price->status != FIGURE_OK || price->replications == 0) return;
+    if (!(normal_p < PRICE_ALPHA)) return; // NaN: no test, no note
+    fmt_snprintf(buf, size,
+                 "the price is that of normal data, which the normality test rejects here (p = "
+                 "%.2g): the verdict may be far off",
+                 normal_p);
+}
+
+void
 chart_text_price(const ChartPrice *price, char *buf, size_t size)
 {
     if (price->status != FIGURE_OK || price->replications == 0) {

@@ -1,5 +1,7 @@
 #include "report/study_text.h"
 
+#include <cmath>
+
 #include "base/fmt.h"
 #include "base/mem.h"
 #include "report/chart_text.h"
@@ -169,5 +171,12 @@ report_study(FILE *out, const StudyShown *shown, const StudyFigures *f, const Ch
     study_text_figures(f, section_line, &w);
     study_text_tests(c, shown->tests != 0 ? shown->tests : CHART_SET_DEFAULT, shown->price,
                      section_line, &w);
+    char note[200];
+    chart_text_price_note(shown->price,
+                          shown->fits != nullptr && shown->fits->normal_status == NN_OK
+                              ? shown->fits->normal_p
+                              : NAN,
+                          note, sizeof note);
+    if (note[0] != '\0') section_line("Price note", note, &w);
     return section_end(&w);
 }

@@ -415,6 +415,9 @@ shell_json_conclusion(const ShellConclusion *c, const ShellStudy *st)
     nonnormal_text_suggestion(f, text, sizeof text);
     head["suggestion"] = text;
     head["stable_first"] = f->unstable != 0;
+    chart_text_price_note(&st->price, f->normal_status == NN_OK ? f->normal_p : NAN, text,
+                          sizeof text);
+    head["price_note"] = text[0] != '\0' ? Json(text) : Json(nullptr);
     current["headline"] = std::move(head);
     const Resolution *r = &c->resolution;
     nonnormal_text_rounding(r, text, sizeof text);

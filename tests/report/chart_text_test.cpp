@@ -1,5 +1,6 @@
 #include "report/chart_text.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -251,4 +252,23 @@ TEST(ChartText, VerdictsAtTheEdges)
     chart_text_verdict(&none.chart, 0x0040, &price, buf, sizeof buf);
     EXPECT_STREQ(buf, "no chosen test failed (test 7); a stable process of 10 values fails it in "
                       "none of 20,000 studies");
+}
+
+// The note that the price is that of normal data: only where the normality test rejects
+// the data and there is a price.
+TEST(ChartText, PriceNote)
+{
+    ChartPrice price = {};
+    price.status = FIGURE_OK;
+    price.replications = PRICE_REPLICATIONS;
+    char buf[200];
+    chart_text_price_note(&price, 6.6e-5, buf, sizeof buf);
+    EXPECT_STREQ(buf, "the price is that of normal data, which the normality test rejects here "
+                      "(p = 6.6e-005): the verdict may be far off");
+    for (double p : {0.05, 0.4, static_cast<double>(NAN)}) {
+        chart_text_price_note(&price, p, buf, sizeof buf);
+        EXPECT_STREQ(buf, "") << p;
+    }
+    chart_text_price_note(nullptr, 1e-9, buf, sizeof buf);
+    EXPECT_STREQ(buf, "");
 }
