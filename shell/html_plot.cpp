@@ -238,6 +238,10 @@ html_plot_series(std::string *o, const char *cls, std::span<const double> v, siz
 {
     size_t n = v.size();
     std::string marks; // drawn after the series and outside its clip, so never cut
+    size_t marked = 0;
+    for (size_t i = first; i < n; i++)
+        if (flags[i] != 0) marked++;
+    const double r = marked > 100 ? 1.7 : 2.6; // many marks: smaller, so that they stay apart
     html_doc_put(o, "<g clip-path=\"url(#c%d)\">", clip);
     if (n <= static_cast<size_t>(PLOT_EACH_MAX)) {
         html_doc_put(o, "<polyline class=\"series %s\" points=\"", cls);
@@ -253,9 +257,9 @@ html_plot_series(std::string *o, const char *cls, std::span<const double> v, siz
             std::string nums = html_plot_test_numbers(flags[i]);
             html_doc_put(&marks,
                          "<circle class=\"flag %s\" data-obs=\"%lld\" data-tests=\"%s\" "
-                         "data-v=\"%.17g\" cx=\"%.2f\" cy=\"%.2f\" r=\"2.6\"><title>%lld: test%s "
+                         "data-v=\"%.17g\" cx=\"%.2f\" cy=\"%.2f\" r=\"%.1f\"><title>%lld: test%s "
                          "%s</title></circle>\n",
-                         cls, number, nums.c_str(), v[i], px, py, number,
+                         cls, number, nums.c_str(), v[i], px, py, r, number,
                          nums.size() > 1 ? "s" : "", nums.c_str());
         }
     } else {

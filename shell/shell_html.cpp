@@ -567,7 +567,11 @@ shell_html_page(const ShellJson *file, std::span<const double> values, time_t wh
         html_dist_probability(o, file, values, id + 2);
         *o += "</div></div>\n";
         const ShellJson *sub = html_doc_at(file, "subgroups");
-        if (sub == nullptr || !sub->is_object()) html_chart_picture(o, file, values, id + 4);
+        if (sub == nullptr || !sub->is_object()) {
+            *o += "<div class=\"wide\">"; // on a phone the chart scrolls sideways, readable
+            html_chart_picture(o, file, values, id + 4);
+            *o += "</div>\n";
+        }
         *o += "</div>\n<div class=\"stability\">\n<div>";
         html_chart_tests(o, file);
         *o += "</div>\n<div>";
@@ -609,6 +613,7 @@ td { text-align: right; padding: 0.2mm 0 0.2mm 1.5mm; font-variant-numeric: tabu
   white-space: nowrap; vertical-align: top; }
 td.words, td.obs, td.test { text-align: left; white-space: normal; overflow-wrap: anywhere; }
 td.obs { font-size: 7.5pt; }
+table.tests td.words { white-space: nowrap; }
 td.lead, th.lead { background: #e9f0f7; }
 td.lead { font-weight: bold; }
 td.params { font-size: 7.5pt; white-space: normal; }
@@ -659,6 +664,9 @@ table.tests, table.price { margin-top: 1.5mm; }
   section.page { margin: 0; padding: 3mm; box-shadow: none; border-bottom: 1mm solid #ccc; }
   .figures, .pair { grid-template-columns: 1fr; }
   table { font-size: 9pt; }
+  .wide { overflow-x: auto; }
+  .wide svg { min-width: 640px; }
+  .wide .caption { position: sticky; left: 0; max-width: calc(100vw - 6mm); }
 }
 )";
 

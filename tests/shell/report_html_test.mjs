@@ -199,6 +199,8 @@ const outside = () => page.$$eval('section.page', ss => {
     const r = s.getBoundingClientRect();
     for (const e of s.querySelectorAll('*')) {
       if (e.closest('svg') && e.tagName !== 'svg') continue; // an SVG's parts are inside its box
+      if (e.parentElement.closest('.wide') && getComputedStyle(e.parentElement.closest('.wide')).overflowX === 'auto')
+        continue; // inside a box that scrolls sideways
       const b = e.getBoundingClientRect();
       if (b.width === 0 && b.height === 0) continue;
       if (b.left < r.left - 1 || b.right > r.right + 1 || b.top < r.top - 1 || b.bottom > r.bottom + 1)
