@@ -1,3 +1,4 @@
+#include "report/more_figures.h"
 #include "report/study_text.h"
 
 #include <cstdio>
