@@ -195,8 +195,8 @@ html_chart_picture(std::string *o, const ShellJson *file, std::span<const double
     *o += "<text class=\"axis\" x=\"12\" y=\"150\" transform=\"rotate(-90 12 150)\" "
           "text-anchor=\"middle\">moving range</text>\n";
     *o += "</svg>\n";
-    *o += "<p class=\"caption\">Individuals and moving ranges in the order read, limits from "
-          "the within sigma; a red mark: a point a chosen test flagged (the table names the tests)";
+    *o += "<p class=\"caption\">In the order read, limits from the within sigma; red: a point "
+          "a chosen test flagged";
     if (n > static_cast<size_t>(PLOT_EACH_MAX))
         html_doc_put(
             o, "; %zu values as the range of each of %d columns, marked at its first flagged point",
@@ -253,7 +253,7 @@ html_chart_tests(std::string *o, const ShellJson *file)
     size_t fired = 0;
     for (const ShellJson &t : *tests)
         if (html_chart_chosen(file, &t)) fired++;
-    if (fired == 0) *o += "<tr><td colspan=\"4\">No chosen test failed.</td></tr>\n";
+    if (fired == 0) *o += "<tr><td class=\"words\" colspan=\"4\">No chosen test failed.</td></tr>\n";
     size_t listed = fired > 0 ? POINTS_LISTED_ALL / fired : 0;
     listed = std::min(listed, static_cast<size_t>(POINTS_LISTED_MAX));
     listed = std::max(listed, static_cast<size_t>(POINTS_LISTED_MIN));

@@ -82,7 +82,7 @@ put_headline(std::string *o, const ShellJson *file)
         bool leading = leads != nullptr && leads->is_boolean() && leads->get<bool>();
         *o += "<p class=\"lead\">";
         if (model.empty()) {
-            *o += "No model describes these data: no capability figure can be trusted.";
+            *o += "No model describes these data: read the capability figures with care.";
         } else {
             html_doc_put(o, "<b>%s%s</b>: Ppk ",
                          model == "normal" ? "Normal model" : html_dist_fit_word(model),
@@ -192,8 +192,8 @@ put_observed(std::string *o, const ShellJson *file)
     *o += "<table class=\"observed\"><caption>Observed</caption>\n"
           "<thead><tr><th>Outside</th><th class=\"col\">count</th><th class=\"col\">ppm</th>"
           "</tr></thead>\n";
-    put_cells(o, file, "below the LSL", below, 2, INDEX_DIGITS, false, nullptr);
-    put_cells(o, file, "above the USL", above, 2, INDEX_DIGITS, false, nullptr);
+    put_cells(o, file, "&lt; LSL", below, 2, INDEX_DIGITS, false, nullptr);
+    put_cells(o, file, "&gt; USL", above, 2, INDEX_DIGITS, false, nullptr);
     *o += "</table>\n";
 }
 
@@ -372,26 +372,39 @@ put_fits(std::string *o, const ShellJson *file)
     *o += "<tr><th>Accepted</th><td class=\"words\">";
     double p;
     if (html_doc_number(file, "details.sample.anderson_darling.p", &p))
-        *o += p >= FIGURES_NORMAL_DOUBT ? "yes" : "no: p &lt; 0.05";
+        *o += p >= FIGURES_NORMAL_DOUBT ? "yes" : "no";
     *o += "</td>";
+    // Why a fit is not accepted, gathered by reason for the caption: "lognormal and
+    // Weibull: its own test rejects it".
+    std::vector<std::string> whys, who;
     for (const char *f : fits) {
         std::string base = std::string("nonnormal.") + f;
         const ShellJson *a = html_doc_at(file, (base + ".accepted").c_str());
         std::string why = html_doc_string(file, (base + ".why").c_str());
         html_doc_put(o, "<td class=\"words%s\">", shown == f ? " lead" : "");
-        if (a != nullptr && a->is_boolean()) {
+        if (a != nullptr && a->is_boolean())
             html_doc_put(o, "<span data-key=\"%s.accepted\">%s</span>", base.c_str(),
                          a->get<bool>() ? "yes" : "no");
-            if (!why.empty()) {
-                *o += ": ";
-                html_doc_text(o, why);
-            }
-        }
         *o += "</td>";
+        if (why.empty()) continue;
+        size_t k = 0;
+        while (k < whys.size() && whys[k] != why)
+            k++;
+        if (k == whys.size()) {
+            whys.push_back(why);
+            who.push_back(html_dist_fit_word(f));
+        } else {
+            who[k] += std::string(" and ") + html_dist_fit_word(f);
+        }
     }
-    *o += "</tr>\n</table>\n<p class=\"caption\">Normality p: of x, ln x and the Box-Cox y; "
-          "Weibull: A&#178; (1 + 0.2/&#8730;n) against its 5 % point for an estimated shape and "
-          "scale; a fit is accepted where its test does not reject it.</p>\n";
+    *o += "</tr>\n</table>\n<p class=\"caption\">";
+    for (size_t k = 0; k < whys.size(); k++) {
+        std::string line = who[k] + ": " + whys[k] + "; ";
+        line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+        html_doc_text(o, line);
+    }
+    *o += "normality p of x, ln x and the Box-Cox y; Weibull: A&#178; (1 + 0.2/&#8730;n) "
+          "against its 5 % point for an estimated shape and scale.</p>\n";
 }
 
 // ==== Notes ====
@@ -593,7 +606,7 @@ section.page { background: #fff; max-width: 186mm; margin: 8mm auto; padding: 6m
 header h1 { font-size: 14pt; margin: 0 0 1mm 0; overflow-wrap: anywhere; }
 h1 .column { font-weight: normal; }
 .meta { margin: 0 0 2mm 0; color: #333; overflow-wrap: anywhere; }
-h2 { font-size: 9pt; margin: 1.5mm 0 0.5mm 0; }
+h2 { font-size: 8.5pt; margin: 1mm 0 0.2mm 0; }
 .headline { border-left: 1.2mm solid #246; padding: 0.3mm 0 0.3mm 2.5mm; margin: 0 0 2mm 0; }
 .headline p { margin: 0.3mm 0; overflow-wrap: anywhere; }
 .headline .lead { font-size: 10.5pt; }
@@ -601,7 +614,7 @@ h2 { font-size: 9pt; margin: 1.5mm 0 0.5mm 0; }
 .rejected { color: #a33a00; }
 .verdict { font-weight: bold; font-size: 9pt; }
 .pair { display: grid; grid-template-columns: 1fr 1fr; gap: 3mm; align-items: start; }
-.figures { display: grid; grid-template-columns: 1.35fr 0.8fr 1.65fr; gap: 3mm; align-items: start; }
+.figures { display: grid; grid-template-columns: 1.5fr 0.8fr 1.6fr; gap: 3mm; align-items: start; }
 table { border-collapse: collapse; font-size: 8pt; width: 100%; }
 caption { text-align: left; font-weight: bold; padding-bottom: 0.5mm; }
 th { text-align: left; font-weight: normal; color: #333; padding: 0.2mm 1mm 0.2mm 0;
@@ -614,9 +627,12 @@ td { text-align: right; padding: 0.2mm 0 0.2mm 1.5mm; font-variant-numeric: tabu
 td.words, td.obs, td.test { text-align: left; white-space: normal; overflow-wrap: anywhere; }
 td.obs { font-size: 7.5pt; }
 table.tests td.words { white-space: nowrap; }
+table.tests td, table.tests th { font-size: 7.5pt; padding-top: 0; padding-bottom: 0; }
 td.lead, th.lead { background: #e9f0f7; }
 td.lead { font-weight: bold; }
-td.params { font-size: 7.5pt; white-space: normal; }
+td.params { font-size: 7pt; white-space: normal; }
+table.capability th, table.observed th { white-space: nowrap; }
+table.fits td { white-space: normal; overflow-wrap: anywhere; }
 .figures > div, .stability > div, .pair > div { min-width: 0; }
 .ci { display: block; font-size: 6.5pt; color: #555; font-weight: normal; }
 tr { border-bottom: 0.2mm solid #ddd; }
@@ -657,6 +673,8 @@ table.tests, table.price { margin-top: 1.5mm; }
   section.page { max-width: none; margin: 0; padding: 0; box-shadow: none;
     break-after: page; break-inside: avoid; }
   section.page:last-child { break-after: auto; }
+  header h1 { font-size: 13pt; }
+  .meta { margin-bottom: 1.5mm; }
   svg.chart { width: 90%; margin-left: auto; margin-right: auto; }
 }
 @media screen and (max-width: 640px) {

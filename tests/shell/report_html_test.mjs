@@ -353,7 +353,7 @@ for (const doc of docs) {
     check(h !== null, where + 'a histogram');
     if (h === null) continue;
     const spread = j.max > j.min;
-    if (j.resolution && j.resolution.rounded && spread) {
+    if (j.resolution && j.resolution.rounded && j.resolution.step > 0 && spread) {
       const step = j.resolution.step;
       check(h.cls.includes('steps'), where + 'classes of the resolution');
       check(p.bars.length === Math.round(j.max / step) - Math.round(j.min / step) + 1, where + p.bars.length + ' classes of the resolution');
