@@ -597,11 +597,12 @@ shell_html_page(const ShellJson *file, std::span<const double> values, time_t wh
 
 // Printed, each file fills one portrait sheet of A4 or Letter: the content is sized for
 // the smaller of each side (A4's width less margins is 190 mm; Letter's height 259 mm).
-// On a narrow screen the tables stack and the page takes the screen's width.
+// On a screen the page's content is as wide as printed (190 mm); on a narrow screen the
+// tables stack and the page takes the screen's width.
 static const char STYLE[] = R"(
 :root { color-scheme: light; }
 body { font-family: sans-serif; font-size: 10pt; color: #111; background: #e8e8e8; margin: 0; }
-section.page { background: #fff; max-width: 186mm; margin: 8mm auto; padding: 6mm 8mm;
+section.page { background: #fff; max-width: 206mm; margin: 8mm auto; padding: 6mm 8mm;
   box-sizing: border-box; box-shadow: 0 0 3mm #999; }
 header h1 { font-size: 14pt; margin: 0 0 1mm 0; overflow-wrap: anywhere; }
 h1 .column { font-weight: normal; }
@@ -614,14 +615,14 @@ h2 { font-size: 8.5pt; margin: 1mm 0 0.2mm 0; }
 .rejected { color: #a33a00; }
 .verdict { font-weight: bold; font-size: 9pt; }
 .pair { display: grid; grid-template-columns: 1fr 1fr; gap: 3mm; align-items: start; }
-.figures { display: grid; grid-template-columns: 1.5fr 0.8fr 1.6fr; gap: 3mm; align-items: start; }
+.figures { display: grid; grid-template-columns: 1.55fr 0.8fr 1.55fr; gap: 3mm; align-items: start; }
 table { border-collapse: collapse; font-size: 8pt; width: 100%; }
 caption { text-align: left; font-weight: bold; padding-bottom: 0.5mm; }
 th { text-align: left; font-weight: normal; color: #333; padding: 0.2mm 1mm 0.2mm 0;
   vertical-align: top; }
 thead th { font-style: italic; border-bottom: 0.3mm solid #888; white-space: nowrap; }
 th.col, th.num { text-align: right; }
-th.rejected { text-align: right; font-style: normal; font-size: 7pt; white-space: normal; }
+thead th.rejected { text-align: right; font-style: normal; font-size: 6.5pt; white-space: normal; }
 td { text-align: right; padding: 0.2mm 0 0.2mm 1.5mm; font-variant-numeric: tabular-nums;
   white-space: nowrap; vertical-align: top; }
 td.words, td.obs, td.test { text-align: left; white-space: normal; overflow-wrap: anywhere; }
@@ -631,8 +632,8 @@ table.tests td, table.tests th { font-size: 7.5pt; padding-top: 0; padding-botto
 td.lead, th.lead { background: #e9f0f7; }
 td.lead { font-weight: bold; }
 td.params { font-size: 7pt; white-space: normal; }
-table.capability th, table.observed th { white-space: nowrap; }
-table.fits td { white-space: normal; overflow-wrap: anywhere; }
+table.observed th { white-space: nowrap; }
+.figures td { white-space: normal; overflow-wrap: anywhere; } /* only a very long figure breaks */
 .figures > div, .stability > div, .pair > div { min-width: 0; }
 .ci { display: block; font-size: 6.5pt; color: #555; font-weight: normal; }
 tr { border-bottom: 0.2mm solid #ddd; }

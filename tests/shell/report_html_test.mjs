@@ -207,6 +207,12 @@ const outside = () => page.$$eval('section.page', ss => {
         bad.push(s.querySelector('h1').textContent + ': ' + e.tagName + '.' + e.className + ' ' + (e.textContent || '').slice(0, 40));
     }
     if (r.right > document.documentElement.clientWidth + 1) bad.push('page wider than the window');
+    // A table within the column it stands in, so that none runs over its neighbour.
+    for (const t of s.querySelectorAll('table')) {
+      const b = t.getBoundingClientRect(), c = t.parentElement.getBoundingClientRect();
+      if (b.left < c.left - 1 || b.right > c.right + 1)
+        bad.push(s.querySelector('h1').textContent + ': table.' + t.className + ' wider than its column');
+    }
   }
   if (document.documentElement.scrollWidth > document.documentElement.clientWidth + 1) bad.push('the window scrolls sideways');
   return bad;
