@@ -195,8 +195,16 @@ html_chart_picture(std::string *o, const ShellJson *file, std::span<const double
     *o += "<text class=\"axis\" x=\"12\" y=\"150\" transform=\"rotate(-90 12 150)\" "
           "text-anchor=\"middle\">moving range</text>\n";
     *o += "</svg>\n";
-    *o += "<p class=\"caption\">In the order read, limits from the within sigma; red: a point "
-          "a chosen test flagged";
+    if (html_doc_string(file, "chart.limits_from") == "historical") {
+        *o += "<p class=\"caption\">In the order read, limits from the given mean ";
+        html_doc_figure(o, file, "chart.historical.mean", "span");
+        *o += " and sigma ";
+        html_doc_figure(o, file, "chart.historical.sigma", "span");
+        *o += "; red: a point a chosen test flagged";
+    } else {
+        *o += "<p class=\"caption\">In the order read, limits from the within sigma; red: a "
+              "point a chosen test flagged";
+    }
     if (n > static_cast<size_t>(PLOT_EACH_MAX))
         html_doc_put(
             o, "; %zu values as the range of each of %d columns, marked at its first flagged point",
@@ -253,7 +261,8 @@ html_chart_tests(std::string *o, const ShellJson *file)
     size_t fired = 0;
     for (const ShellJson &t : *tests)
         if (html_chart_chosen(file, &t)) fired++;
-    if (fired == 0) *o += "<tr><td class=\"words\" colspan=\"4\">No chosen test failed.</td></tr>\n";
+    if (fired == 0)
+        *o += "<tr><td class=\"words\" colspan=\"4\">No chosen test failed.</td></tr>\n";
     size_t listed = fired > 0 ? POINTS_LISTED_ALL / fired : 0;
     listed = std::min(listed, static_cast<size_t>(POINTS_LISTED_MAX));
     listed = std::max(listed, static_cast<size_t>(POINTS_LISTED_MIN));

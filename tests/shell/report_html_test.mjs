@@ -147,6 +147,8 @@ none.headline = { model: null, leads: false, ppl: null, ppu: null, ppk: null, pp
   stable_first: true };
 none.chart.tests_chosen = ['1', 'mr'];
 none.chart.verdict = 'a verdict';
+none.chart.limits_from = 'historical';
+none.chart.historical = { mean: 0.02, sigma: 0.013 };
 const fixtures = [flat, rounded, many, none];
 fs.writeFileSync(path.join(dir, 'fixtures.json'), JSON.stringify(fixtures));
 const fixtureHtml = execFileSync(htmlPage, [path.join(dir, 'fixtures.json')], { env, maxBuffer: 1 << 26 }).toString();
@@ -497,6 +499,8 @@ for (const doc of docs) {
       if (j.labels) check(t.obs.includes('(' + j.labels[ft.points[0] - first] + ')'), `${where}test ${ft.test} names its points' labels`);
     });
     if (j.chart.tests_chosen) check(p.testsCaption.includes('chosen'), where + 'the chosen set named');
+    if (j.chart.limits_from === 'historical')
+      check(p.keys.includes('chart.historical.mean') && p.keys.includes('chart.historical.sigma'), where + 'the given mean and sigma named');
   }
   // Nothing outside its page at a desk's width and a phone's; no text outside its picture.
   const bad = await outside();
