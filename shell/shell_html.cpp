@@ -327,8 +327,6 @@ put_fits(std::string *o, const ShellJson *file)
         const char *fit, *path, *name;
     };
     const Param params[] = {
-        {"normal", "mean", "mean"},
-        {"normal", "overall.sigma", "&#963;"},
         {"lognormal", "nonnormal.lognormal.meanlog", "&#956;<sub>ln</sub>"},
         {"lognormal", "nonnormal.lognormal.sdlog", "&#963;<sub>ln</sub>"},
         {"weibull", "nonnormal.weibull.shape", "shape"},
@@ -338,6 +336,7 @@ put_fits(std::string *o, const ShellJson *file)
     *o += "<tr><th>Parameters</th>";
     for (const char *f : {"normal", "lognormal", "weibull", "boxcox"}) {
         html_doc_put(o, "<td class=\"params%s\">", shown == f ? " lead" : "");
+        if (std::strcmp(f, "normal") == 0) *o += "in Sample";
         bool first = true;
         for (const Param &p : params) {
             if (std::strcmp(p.fit, f) != 0 || !has(file, p.path)) continue;
@@ -615,7 +614,7 @@ h2 { font-size: 8.5pt; margin: 1mm 0 0.2mm 0; }
 .rejected { color: #a33a00; }
 .verdict { font-weight: bold; font-size: 9pt; }
 .pair { display: grid; grid-template-columns: 1fr 1fr; gap: 3mm; align-items: start; }
-.figures { display: grid; grid-template-columns: 1.55fr 0.8fr 1.55fr; gap: 3mm; align-items: start; }
+.figures { display: grid; grid-template-columns: 1.4fr 0.8fr 1.7fr; gap: 3mm; align-items: start; }
 table { border-collapse: collapse; font-size: 8pt; width: 100%; }
 caption { text-align: left; font-weight: bold; padding-bottom: 0.5mm; }
 th { text-align: left; font-weight: normal; color: #333; padding: 0.2mm 1mm 0.2mm 0;
@@ -633,7 +632,7 @@ td.lead, th.lead { background: #e9f0f7; }
 td.lead { font-weight: bold; }
 td.params { font-size: 7pt; white-space: normal; }
 table.observed th { white-space: nowrap; }
-.figures td { white-space: normal; overflow-wrap: anywhere; } /* only a very long figure breaks */
+table.fits { font-size: 7.5pt; }
 .figures > div, .stability > div, .pair > div { min-width: 0; }
 .ci { display: block; font-size: 6.5pt; color: #555; font-weight: normal; }
 tr { border-bottom: 0.2mm solid #ddd; }
