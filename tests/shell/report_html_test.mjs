@@ -87,8 +87,9 @@ for (const [label, limits] of [['two-sided', ['--lsl', '49', '--usl', '51']], ['
 const baseJson = (file, limits) => JSON.parse(execFileSync(zorvik, ['--report', file, ...limits, '--format', 'json', '--details', '--histogram'],
   { cwd: dir, env, stdio: ['ignore', 'pipe', 'ignore'] }).toString())[0];
 function withCommon(j, v) {
+  if (!('column' in j)) // an object of before the column's name: its points counted from 0
+    for (const t of j.chart.tests || []) t.points = t.points.map(p => p + 1);
   j.column = 'Flatness';
-  for (const t of j.chart.tests || []) t.points = t.points.map(p => p + 1);
   j.values = v;
   return j;
 }
