@@ -90,7 +90,7 @@ with tempfile.TemporaryDirectory() as tmp:
         wanted = {p for p in paths if not any(q.startswith(p + ".") for q in paths)}
         check(set(header) == wanted, f"{where}: heading {sorted(set(header) ^ wanted)}")
         check(len(header) == len(set(header)), f"{where}: a column twice")
-        check(header[0] == "file" and "n" in header[:3], f"{where}: heading starts {header[:3]}")
+        check(header[:4] == ["file", "column", "n", "mean"], f"{where}: heading starts {header[:4]}")
         check(not any(h == w or h.startswith(w + ".") for h in header for w in WORKSHEET),
               f"{where}: a worksheet's figure in the heading")
         if options:
