@@ -146,7 +146,7 @@ html_chart_picture(std::string *o, const ShellJson *file, std::span<const double
     long long first = html_chart_first(file);
     bool labelled = html_doc_at(file, "labels") != nullptr;
 
-    const PlotFrame fi = {52.0, 640.0, 8.0, 110.0}, fm = {52.0, 640.0, 124.0, 176.0};
+    const PlotFrame fi = {52.0, 640.0, 6.0, 104.0}, fm = {52.0, 640.0, 118.0, 168.0};
     double x0 = static_cast<double>(first) - 0.5, x1 = x0 + static_cast<double>(n);
     PlotAxis x = {x0, x1, fi.left, fi.right};
     double lo = std::fmin(vmin, lcl), hi = std::fmax(vmax, ucl);
@@ -159,7 +159,7 @@ html_chart_picture(std::string *o, const ShellJson *file, std::span<const double
     PlotAxis ym = {0.0, mtop, fm.bottom, fm.top};
     PlotAxis xm = {x0, x1, fm.left, fm.right};
 
-    double height = labelled ? 214.0 : 202.0;
+    double height = labelled ? 206.0 : 194.0;
     html_doc_put(o,
                  "<svg class=\"chart\" viewBox=\"0 0 720 %.0f\" role=\"img\" "
                  "aria-label=\"Individuals and moving-range chart\">\n",
@@ -190,9 +190,9 @@ html_chart_picture(std::string *o, const ShellJson *file, std::span<const double
     html_doc_put(o, "<text class=\"axis\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>",
                  (fm.left + fm.right) / 2.0, height - 4.0,
                  labelled ? "observation (its number, and its label)" : "observation");
-    *o += "<text class=\"axis\" x=\"12\" y=\"59\" transform=\"rotate(-90 12 59)\" "
+    *o += "<text class=\"axis\" x=\"12\" y=\"55\" transform=\"rotate(-90 12 55)\" "
           "text-anchor=\"middle\">individuals</text>";
-    *o += "<text class=\"axis\" x=\"12\" y=\"150\" transform=\"rotate(-90 12 150)\" "
+    *o += "<text class=\"axis\" x=\"12\" y=\"143\" transform=\"rotate(-90 12 143)\" "
           "text-anchor=\"middle\">moving range</text>\n";
     *o += "</svg>\n";
     if (html_doc_string(file, "chart.limits_from") == "historical") {
@@ -315,7 +315,7 @@ html_chart_price(std::string *o, const ShellJson *file)
     if (price == nullptr || !price->is_object()) return;
     const ShellJson *power = html_doc_at(file, "chart.price.power");
     *o += "<table class=\"price\"><caption>The price of the chosen tests</caption>\n"
-          "<thead><tr><th>Shift</th><th class=\"num\">none</th>";
+          "<thead><tr><th>Shift</th><th class=\"num\">0</th>";
     size_t shifts = power != nullptr && power->is_array() ? power->size() : 0;
     for (size_t k = 0; k < shifts; k++) {
         char path[64];
@@ -331,7 +331,7 @@ html_chart_price(std::string *o, const ShellJson *file)
         fmt_snprintf(path, sizeof path, "chart.price.power.%zu.probability", k);
         html_doc_figure_digits(o, file, path, "td", 3);
     }
-    *o += "</tr>\n</table>\n<p class=\"caption\">None: the false-alarm probability; "
+    *o += "</tr>\n</table>\n<p class=\"caption\">Shift 0: the false-alarm probability; "
           "then the power with points n/2 + 1 to n shifted. P(as many flagged points when "
           "stable) = ";
     html_doc_figure_digits(o, file, "chart.price.p", "span", 3);

@@ -265,7 +265,7 @@ html_dist_histogram(std::string *o, const ShellJson *file, std::span<const doubl
     if (!std::isfinite(lo)) lo = vmin;
     if (!std::isfinite(hi)) hi = vmax;
 
-    const PlotFrame fr = {40.0, 352.0, 26.0, 152.0};
+    const PlotFrame fr = {40.0, 352.0, 24.0, 146.0};
     PlotAxis x = {lo, hi, fr.left, fr.right};
     double largest = 0.0;
     for (double c : cl.count)
@@ -284,7 +284,7 @@ html_dist_histogram(std::string *o, const ShellJson *file, std::span<const doubl
     if (!(top > 0.0)) top = 1.0;
     PlotAxis y = {0.0, top, fr.bottom, fr.top};
 
-    *o += "<svg class=\"histogram\" viewBox=\"0 0 360 184\" role=\"img\" "
+    *o += "<svg class=\"histogram\" viewBox=\"0 0 360 176\" role=\"img\" "
           "aria-label=\"Histogram with the normal curves\">\n";
     html_plot_clip(o, id, &fr);
     html_plot_open(o, cl.per_step ? "hist steps" : "hist", &x, &y);
@@ -454,11 +454,11 @@ html_dist_probability(std::string *o, const ShellJson *file, std::span<const dou
             }
     double pad = (hi - lo) * 0.04;
     if (!(pad > 0.0) || !std::isfinite(pad)) pad = std::fabs(hi) > 0.0 ? std::fabs(hi) * 0.05 : 1.0;
-    const PlotFrame fr = {40.0, 352.0, 26.0, 152.0};
+    const PlotFrame fr = {40.0, 352.0, 24.0, 146.0};
     PlotAxis x = {lo - pad, hi + pad, fr.left, fr.right};
     PlotAxis y = {lo - pad, hi + pad, fr.bottom, fr.top};
 
-    *o += "<svg class=\"probability\" viewBox=\"0 0 360 184\" role=\"img\" "
+    *o += "<svg class=\"probability\" viewBox=\"0 0 360 176\" role=\"img\" "
           "aria-label=\"Probability plot\">\n";
     html_plot_clip(o, id, &fr);
     html_plot_open(o, "qq", &x, &y);
@@ -472,7 +472,7 @@ html_dist_probability(std::string *o, const ShellJson *file, std::span<const dou
     *o += "</g>\n";
     html_plot_frame(o, &fr);
     *o += "</g>\n";
-    *o += "<text class=\"axis\" x=\"10\" y=\"89\" transform=\"rotate(-90 10 89)\" "
+    *o += "<text class=\"axis\" x=\"10\" y=\"85\" transform=\"rotate(-90 10 85)\" "
           "text-anchor=\"middle\">ordered value</text>\n";
     const double ky = fr.bottom + 26.0;
     *o += "<g class=\"legend\">";

@@ -584,13 +584,28 @@ shell_html_page(const ShellJson *file, std::span<const double> values, time_t wh
             html_chart_picture(o, file, values, id + 4);
             *o += "</div>\n";
         }
+        // The price beside the tests while their table is short; else beneath it, beside
+        // the notes.
+        const ShellJson *fired = html_doc_at(file, "chart.tests");
+        bool beside = fired != nullptr && fired->is_array() && fired->size() <= 3;
         *o += "</div>\n<div class=\"stability\">\n<div>";
         html_chart_tests(o, file);
-        *o += "</div>\n<div>";
-        html_chart_price(o, file);
-        *o += "</div>\n</div>\n";
+        *o += "</div>\n";
+        if (beside) {
+            *o += "<div>";
+            html_chart_price(o, file);
+            *o += "</div>\n</div>\n";
+            put_notes(o, file);
+        } else {
+            *o += "</div>\n<div class=\"foot\">\n<div>";
+            html_chart_price(o, file);
+            *o += "</div>\n<div>";
+            put_notes(o, file);
+            *o += "</div>\n</div>\n";
+        }
+    } else {
+        put_notes(o, file);
     }
-    put_notes(o, file);
     *o += "</section>\n";
 }
 
@@ -608,11 +623,14 @@ h1 .column { font-weight: normal; }
 .meta { margin: 0 0 2mm 0; color: #333; overflow-wrap: anywhere; }
 h2 { font-size: 8.5pt; margin: 1mm 0 0.2mm 0; }
 .headline { border-left: 1.2mm solid #246; padding: 0.3mm 0 0.3mm 2.5mm; margin: 0 0 2mm 0; }
-.headline p { margin: 0.3mm 0; overflow-wrap: anywhere; }
-.headline .lead { font-size: 10.5pt; }
-.headline .suggestion, .headline .rounding { font-size: 9pt; }
+.headline p { margin: 0.1mm 0; overflow-wrap: anywhere; line-height: 1.15; }
+.headline .lead { font-size: 10pt; }
+.headline .suggestion, .headline .rounding { font-size: 8.5pt; }
 .rejected { color: #a33a00; }
-.verdict { font-weight: bold; font-size: 9pt; }
+.verdict { font-weight: bold; font-size: 8.5pt; }
+.stability { display: grid; grid-template-columns: 1.25fr 1fr; gap: 3mm; align-items: start; }
+.stability > div:only-child { grid-column: 1 / -1; }
+.foot { display: grid; grid-template-columns: 1fr 1fr; gap: 3mm; align-items: start; }
 .pair { display: grid; grid-template-columns: 1fr 1fr; gap: 3mm; align-items: start; }
 .figures { display: grid; grid-template-columns: 1.4fr 0.8fr 1.7fr; gap: 3mm; align-items: start; }
 table { border-collapse: collapse; font-size: 8pt; width: 100%; }
@@ -633,7 +651,7 @@ td.lead { font-weight: bold; }
 td.params { font-size: 7pt; white-space: normal; }
 table.observed th { white-space: nowrap; }
 table.fits { font-size: 7.5pt; }
-.figures > div, .stability > div, .pair > div { min-width: 0; }
+.figures > div, .stability > div, .pair > div, .foot > div { min-width: 0; }
 .ci { display: block; font-size: 6.5pt; color: #555; font-weight: normal; }
 tr { border-bottom: 0.2mm solid #ddd; }
 table.observed { margin-top: 1.5mm; }
@@ -675,12 +693,12 @@ table.tests, table.price { margin-top: 1.5mm; }
   section.page:last-child { break-after: auto; }
   header h1 { font-size: 13pt; }
   .meta { margin-bottom: 1.5mm; }
-  svg.chart { width: 90%; margin-left: auto; margin-right: auto; }
+  svg.chart { width: 86%; margin-left: auto; margin-right: auto; }
 }
 @media screen and (max-width: 640px) {
   body { background: #fff; }
   section.page { margin: 0; padding: 3mm; box-shadow: none; border-bottom: 1mm solid #ccc; }
-  .figures, .pair { grid-template-columns: 1fr; }
+  .figures, .pair, .stability, .foot { grid-template-columns: 1fr; }
   table { font-size: 9pt; }
   .wide { overflow-x: auto; }
   .wide svg { min-width: 640px; }

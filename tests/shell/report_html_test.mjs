@@ -59,9 +59,9 @@ const examples = path.join(path.dirname(new URL(import.meta.url).pathname), '../
 for (const f of ['SHIFT1.DAT', 'FLATNESS.DAT']) fs.copyFileSync(path.join(examples, f), path.join(dir, f));
 const names = ['SHIFT1.DAT', 'FLATNESS.DAT', ...Object.keys(files), 'missing.dat'];
 const env = { ...process.env, SOURCE_DATE_EPOCH: '1700000000' };
-function run(format, limits, extra) {
+function run(format, limits, extra, files = names) {
   try {
-    return execFileSync(zorvik, ['--report', ...names, ...limits, '--format', format, ...extra],
+    return execFileSync(zorvik, ['--report', ...files, ...limits, '--format', format, ...extra],
                         { cwd: dir, env, stdio: ['ignore', 'pipe', 'pipe'], maxBuffer: 1 << 28 }).toString();
   } catch (e) {
     return e.stdout.toString(); // status 1: missing.dat
@@ -80,6 +80,12 @@ for (const [label, limits] of [['two-sided', ['--lsl', '49', '--usl', '51']], ['
     check(!/<script|src=|href=|@import|url\((?!#)/i.test(html), 'the page loads nothing and runs nothing');
   }
   docs.push({ label, json, html, values: json.map(j => values(j.file)) });
+}
+// The most a page holds: every test chosen on 200000 values, one-sided, each with its price.
+{
+  const limits = ['--usl', '51', '--tests', 'all,mr'], few = ['big.dat', 'shift.dat'];
+  const json = JSON.parse(run('json', limits, ['--details', '--histogram'], few));
+  docs.push({ label: 'every-test', json, html: run('html', limits, [], few), values: json.map(j => values(j.file)) });
 }
 
 // Fixtures: real objects with the keys of the headline, the rounding, the chosen tests,
