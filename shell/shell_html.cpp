@@ -649,7 +649,7 @@ table.tests td, table.tests th { font-size: 7.5pt; padding-top: 0; padding-botto
 td.lead, th.lead { background: #e9f0f7; }
 td.lead { font-weight: bold; }
 td.params { font-size: 7pt; white-space: normal; }
-table.observed th { white-space: nowrap; }
+table.observed th, table.capability th:first-child { white-space: nowrap; }
 table.fits { font-size: 7.5pt; }
 .figures > div, .stability > div, .pair > div, .foot > div { min-width: 0; }
 .ci { display: block; font-size: 6.5pt; color: #555; font-weight: normal; }
