@@ -136,8 +136,9 @@ put_interval(std::string *o, const ShellJson *file, const char *path)
 }
 
 // One line of a table of figures: a cell per path (nullptr: an empty cell), each to
-// `digits` (0: as the reports print figures), an index's interval beside it. Left out when
-// none of the paths has a number (a side without a limit, a figure of other options).
+// `digits` (0: as the reports print figures), an index's interval beside it, the first
+// cell of class cls (or none). Left out when none of the paths has a number (a side
+// without a limit, a figure of other options).
 static void
 put_cells(std::string *o, const ShellJson *file, const char *label, const char *const *paths,
           int count, int digits, bool intervals, const char *cls)
@@ -148,8 +149,10 @@ put_cells(std::string *o, const ShellJson *file, const char *label, const char *
     if (!any) return;
     html_doc_put(o, "<tr><th>%s</th>", label);
     for (int k = 0; k < count; k++) {
-        html_doc_put(o, "<td%s%s%s>", cls != nullptr && k == 0 ? " class=\"" : "",
-                     cls != nullptr && k == 0 ? cls : "", cls != nullptr && k == 0 ? "\"" : "");
+        if (k == 0 && cls != nullptr)
+            html_doc_put(o, "<td class=\"%s\">", cls); // the first cell's own class
+        else
+            *o += "<td>";
         if (has(file, paths[k])) {
             if (digits > 0)
                 html_doc_figure_digits(o, file, paths[k], "span", digits);
