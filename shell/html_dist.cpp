@@ -375,11 +375,11 @@ html_dist_histogram(std::string *o, const ShellJson *file, std::span<const doubl
         fmt_snprintf(step, sizeof step, "%.7g", cl.width);
         html_doc_put(o, "The data are rounded to %s: one class for each multiple of it", step);
     } else {
-        *o += "The 20 classes of the histogram";
+        *o += "20 classes";
     }
-    if (curve) *o += "; normal curves of the overall sigma (solid)";
-    if (within_curve) *o += " and the within (dashed)";
-    if (with_fit) html_doc_put(o, "; the %s fit (dotted)", html_dist_fit_word(fit_name));
+    if (curve) *o += "; the normal curves of the mean with the overall sigma";
+    if (within_curve) *o += " and the within";
+    if (with_fit) html_doc_put(o, "; the %s fit", html_dist_fit_word(fit_name));
     if (spread) *o += ".";
     *o += "</p>\n";
 }
@@ -490,15 +490,14 @@ html_dist_probability(std::string *o, const ShellJson *file, std::span<const dou
                  "<text class=\"key\" x=\"%.2f\" y=\"%.2f\">value = quantile</text>",
                  fr.left + 190.0, ky - 3.0, fr.left + 208.0, ky - 3.0, fr.left + 212.0, ky);
     *o += "</g>\n</svg>\n";
-    *o += "<p class=\"caption\">The ordered values against the quantiles of ";
+    *o += "<p class=\"caption\">Ordered values against the quantiles of ";
     if (with_fit)
         html_doc_put(o, "the normal model (overall sigma) and of the %s fit",
                      html_dist_fit_word(name));
     else
         *o += "the normal model (overall sigma)";
-    *o += " at (i &#8722; 3/8) / (n + 1/4); on the line where the model fits";
+    *o += " at (i &#8722; 3/8) / (n + 1/4)";
     if (values.size() > static_cast<size_t>(QQ_POINTS_MAX))
-        html_doc_put(o, "; %d of the %zu values, evenly spaced in rank", QQ_POINTS_MAX,
-                     values.size());
+        html_doc_put(o, "; %d of the %zu, evenly spaced in rank", QQ_POINTS_MAX, values.size());
     *o += ".</p>\n";
 }
