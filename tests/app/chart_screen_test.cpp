@@ -81,7 +81,8 @@ list_shown(const Shot &s)
         while (!row.empty() && row.back() == ' ')
             row.pop_back();
         if (row.empty()) continue;
-        all += (all.empty() ? "" : " ") + row.substr(1);
+        if (!all.empty()) all += ' ';
+        all.append(row, 1);
     }
     return all;
 }
