@@ -90,9 +90,9 @@ put_steps(std::string *o, const char *cls, const Points *p, const std::vector<Si
         size_t end = i;
         while (end + 1 < n && p->size[end + 1] == p->size[i])
             end++;
-        xv.push_back(static_cast<double>(i) - 0.5);
+        xv.push_back(static_cast<double>(i) + 0.5); // subgroup i + 1 spans i + 0.5 .. i + 1.5
         yv.push_back(v);
-        xv.push_back(static_cast<double>(end) + 0.5);
+        xv.push_back(static_cast<double>(end) + 1.5);
         yv.push_back(v);
     }
     html_plot_path(o, cls, xv.data(), yv.data(), static_cast<int>(xv.size()), x, y, clip);
@@ -155,21 +155,20 @@ html_subgroup_chart(std::string *o, const ShellJson *file, std::span<const doubl
     top *= 1.1;
     if (!(top > 0.0) || !std::isfinite(top)) top = 1.0;
     const PlotFrame fx = {52.0, 648.0, 10.0, 150.0}, fs = {52.0, 648.0, 176.0, 252.0};
-    const PlotAxis x = {-0.5, static_cast<double>(n) - 0.5, fx.left, fx.right};
+    const PlotAxis x = {0.5, static_cast<double>(n) + 0.5, fx.left, fx.right}; // from 1
     const PlotAxis yx = {lo - pad, hi + pad, fx.bottom, fx.top};
-    const PlotAxis xs = {-0.5, static_cast<double>(n) - 0.5, fs.left, fs.right};
+    const PlotAxis xs = {0.5, static_cast<double>(n) + 0.5, fs.left, fs.right};
     const PlotAxis ys = {0.0, top, fs.bottom, fs.top};
     std::vector<unsigned> on_x, on_s;
     flags_of(file, n, &on_x, &on_s);
     const char *spread = s_chart ? "S" : "R";
 
-    int labels = 0;
     html_doc_put(o,
                  "<svg class=\"chart xbar\" viewBox=\"0 0 720 276\" role=\"img\" "
                  "aria-label=\"X-bar and %s chart\">\n",
                  spread);
-    html_plot_clip(o, id * 2 + 1, &fx);
-    html_plot_clip(o, id * 2 + 2, &fs);
+    html_plot_clip(o, id, &fx);
+    html_plot_clip(o, id + 1, &fs);
     html_plot_open(o, "xbarchart", &x, &yx);
     html_plot_ticks(o, &yx, &fx, false, false);
     double label_y = -1e9;
@@ -177,19 +176,19 @@ html_subgroup_chart(std::string *o, const ShellJson *file, std::span<const doubl
     html_plot_level(o, "center", "X&#772;&#772;", file, "chart.xbar.center", &yx, &fx, &label_y);
     html_plot_level(o, "lcl", "LCL", file, "chart.lcl", &yx, &fx, &label_y);
     if (xl.size() > 1) { // the limits of the other sizes, stepping with each subgroup
-        put_steps(o, "cl ucl steps", &p, xl, 1, &x, &yx, id * 2 + 1);
-        put_steps(o, "cl lcl steps", &p, xl, 0, &x, &yx, id * 2 + 1);
+        put_steps(o, "cl ucl steps", &p, xl, 1, &x, &yx, id);
+        put_steps(o, "cl lcl steps", &p, xl, 0, &x, &yx, id);
     }
-    html_plot_series(o, "xbar", p.mean, 0, on_x, &x, &yx, id * 2 + 1, &labels);
+    html_plot_series(o, "xbar", p.mean, 0, 1, on_x, &x, &yx, id);
     html_plot_frame(o, &fx);
     *o += "</g>\n";
     html_plot_open(o, s_chart ? "schart" : "rchart", &xs, &ys);
     html_plot_ticks(o, &xs, &fs, true, true);
     html_plot_ticks(o, &ys, &fs, false, false);
-    put_steps(o, "cl ucl steps", &p, sl, 1, &xs, &ys, id * 2 + 2);
-    put_steps(o, "cl center steps", &p, sl, 2, &xs, &ys, id * 2 + 2);
-    put_steps(o, "cl lcl steps", &p, sl, 0, &xs, &ys, id * 2 + 2);
-    html_plot_series(o, s_chart ? "s" : "r", p.spread, 0, on_s, &xs, &ys, id * 2 + 2, &labels);
+    put_steps(o, "cl ucl steps", &p, sl, 1, &xs, &ys, id + 1);
+    put_steps(o, "cl center steps", &p, sl, 2, &xs, &ys, id + 1);
+    put_steps(o, "cl lcl steps", &p, sl, 0, &xs, &ys, id + 1);
+    html_plot_series(o, s_chart ? "s" : "r", p.spread, 0, 1, on_s, &xs, &ys, id + 1);
     html_plot_frame(o, &fs);
     *o += "</g>\n";
     html_doc_put(
@@ -213,57 +212,4 @@ html_subgroup_chart(std::string *o, const ShellJson *file, std::span<const doubl
         html_doc_put(o, "; %zu subgroups, drawn as the range of each of about %d columns", n,
                      PLOT_COLUMNS);
     *o += ".</p>\n";
-}
-
-// One index's cells: its name (the method in its title), lower, upper and nu; empty cells
-// where the object has no interval for it.
-static void
-put_interval(std::string *o, const ShellJson *file, const char *label, const char *key)
-{
-    const std::string ci = std::string(key) + "_ci";
-    const ShellJson *j = html_doc_at(file, ci.c_str());
-    if (j == nullptr || !j->is_object()) {
-        *o += "<td></td><td></td><td></td><td></td>";
-        return;
-    }
-    *o += "<th title=\"";
-    html_doc_text(o, html_doc_string(file, (ci + ".method").c_str()));
-    html_doc_put(o, "\">%s</th>", label);
-    for (const char *part : {".lower", ".upper", ".nu"})
-        html_doc_figure(o, file, (ci + part).c_str(), "td");
-}
-
-// Within beside overall, a line for each index and its overall twin: half the height of
-// one line each, so that a file's page still prints on one sheet.
-void
-html_subgroup_intervals(std::string *o, const ShellJson *file)
-{
-    static const char *const within[5][2] = {
-        {"Cp", "within.cp"}, {"CPL", "within.cpl"}, {"CPU", "within.cpu"}, {"Cpk", "within.cpk"},
-        {nullptr, nullptr}};
-    static const char *const overall[5][2] = {{"Pp", "overall.pp"},
-                                              {"PPL", "overall.ppl"},
-                                              {"PPU", "overall.ppu"},
-                                              {"Ppk", "overall.ppk"},
-                                              {"Cpm", "overall.cpm"}};
-    double level = 0.0;
-    for (const auto &r : overall) {
-        const std::string ci = std::string(r[1]) + "_ci";
-        if (html_doc_number(file, (ci + ".level").c_str(), &level)) break;
-    }
-    if (!(level > 0.0)) return;
-    html_doc_put(o,
-                 "<table class=\"intervals\"><caption>%.4g %% two-sided intervals: lower, upper, "
-                 "nu (chi-square: Cp, Pp; Cpm on Boyles' nu; else normal)</caption>\n",
-                 100.0 * level);
-    for (int k = 0; k < 5; k++) {
-        *o += "<tr>";
-        if (within[k][0] != nullptr)
-            put_interval(o, file, within[k][0], within[k][1]);
-        else
-            *o += "<td></td><td></td><td></td><td></td>";
-        put_interval(o, file, overall[k][0], overall[k][1]);
-        *o += "</tr>\n";
-    }
-    *o += "</table>\n";
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The HTML report's subgroup parts: the X-bar chart with its R or S chart, limits stepping
-// with the subgroups' sizes, and the table of the intervals on every index with their nu
-// and method. Drawn from the file's JSON object and its values, as the rest of the page.
+// The HTML report's X-bar chart of subgroups with its R or S chart, limits stepping with
+// the subgroups' sizes, drawn from the file's JSON object and its values as the rest of the
+// page (which shows every interval beside its index).
 #include <span>
 #include <string>
 
@@ -9,8 +9,6 @@
 
 // True when the object has subgroups (its "subgroups" is an object).
 bool html_subgroup_on(const ShellJson *file);
-// The X-bar and R or S chart; ids "c<id * 2 + 1>" and "c<id * 2 + 2>" for its clips.
+// The X-bar and R or S chart; ids "c<id>" and "c<id + 1>" for its clips.
 void html_subgroup_chart(std::string *o, const ShellJson *file, std::span<const double> values,
                          int id);
-// The intervals' table; nothing when the object has none (--confidence 0).
-void html_subgroup_intervals(std::string *o, const ShellJson *file);

@@ -40,6 +40,7 @@ interval_chi2(const StudyFigure *index, double nu, double level, StudyInterval *
     const double alpha = 1.0 - level;
     out->lower = index->value * std::sqrt(chi2_point(0.5 * alpha, nu) / nu);
     out->upper = index->value * std::sqrt(chi2_point(1.0 - 0.5 * alpha, nu) / nu);
+    if (!std::isfinite(out->lower) || !std::isfinite(out->upper)) out->status = FIGURE_TOO_LARGE;
 }
 
 // Method: the first-order normal approximation of Bissell, with the exact normal point.
@@ -54,6 +55,8 @@ interval_normal(const StudyFigure *index, int n, double nu, double level, StudyI
     const double half = z * std::sqrt(1.0 / (9.0 * n) + c * c / (2.0 * nu));
     out->lower = c - half;
     out->upper = c + half;
+    // An index near the largest double has a C^2 that overflows: no interval of it.
+    if (!std::isfinite(out->lower) || !std::isfinite(out->upper)) out->status = FIGURE_TOO_LARGE;
 }
 
 void

@@ -243,8 +243,8 @@ TEST(ShellSub, SubgroupsOfOneValue)
 }
 
 // The page: the X-bar and R chart in place of the individuals chart, one point per
-// subgroup, the limits of the short last subgroup stepping out; the intervals' table with
-// the JSON's own figures; none of it with --confidence 0.
+// subgroup, the limits of the short last subgroup stepping out; the intervals beside their
+// indices with the JSON's own figures; none of them with --confidence 0.
 TEST(ShellSub, HtmlPage)
 {
     Report r = report(sample23(), {"--subgroup", "5", "--lsl", "49", "--usl", "51", "--format",
@@ -258,12 +258,12 @@ TEST(ShellSub, HtmlPage)
     ASSERT_NE(at, std::string::npos);
     const std::string pts = h.substr(at, h.find('"', at + 28) - at);
     EXPECT_EQ(std::count(pts.begin(), pts.end(), ','), 5); // five subgroup means
-    for (const char *key : {"data-key=\"within.cpk_ci.lower\"", "data-key=\"overall.cpm_ci.nu\"",
+    for (const char *key : {"data-key=\"within.cpk_ci.lower\"", "data-key=\"overall.cpm_ci.lower\"",
                             "data-key=\"within.cp_ci.upper\""})
         EXPECT_NE(h.find(key), std::string::npos) << key;
     r = report(sample23(), {"--subgroup", "5", "--lsl", "49", "--usl", "51", "--format", "html",
                             "--confidence", "0"});
-    EXPECT_EQ(r.out.find("class=\"intervals\""), std::string::npos);
+    EXPECT_EQ(r.out.find("class=\"ci\""), std::string::npos);
 }
 
 // --subgroup NAME: a new subgroup wherever the column's cell changes (a lot that comes back

@@ -83,6 +83,9 @@ TEST(Interval, StudyAndItsMissingSides)
     StudyFigure c = ok(1.0);
     interval_chi2(&c, 0.0, 0.95, &x);
     EXPECT_EQ(x.status, FIGURE_TOO_FEW);
+    StudyFigure huge = ok(1e200); // its square overflows: no interval, not an infinite one
+    interval_normal(&huge, 40, 39.0, 0.95, &x);
+    EXPECT_EQ(x.status, FIGURE_TOO_LARGE);
     interval_study(&f, 5.0, 1, 10.0, 0.0, &ci);
     EXPECT_EQ(ci.level, 0.0);
     EXPECT_EQ(ci.within.cpu.method, nullptr); // nothing computed
