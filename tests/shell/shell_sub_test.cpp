@@ -310,3 +310,21 @@ TEST(ShellSub, SubgroupsByAColumn)
     EXPECT_FALSE(all[0]["overall"]["ppk_ci"].is_null()); // the overall figures stand
     std::remove(path);
 }
+
+// Known limits (--mean, --sigma) are the X-bar chart's too: its centre and sigma / sqrt(n).
+TEST(ShellSub, KnownLimitsOfSubgroups)
+{
+    Report r = report(sample23(), {"--subgroup", "5", "--lsl", "49", "--usl", "51", "--mean", "50",
+                                   "--sigma", "0.25", "--format", "json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Json all = Json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(all.is_array() && all.size() == 1u) << r.out;
+    const Json &c = all[0]["chart"];
+    EXPECT_EQ(c["limits_from"], "historical");
+    EXPECT_EQ(c["xbar"]["center"], 50.0);
+    EXPECT_NEAR(c["xbar"]["limits"][1]["ucl"].get<double>(), 50.0 + 3 * 0.25 / std::sqrt(5.0),
+                1e-14);
+    EXPECT_NEAR(c["r"]["limits"][1]["center"].get<double>(), 2.3259289472810392 * 0.25, 1e-14);
+    // The within sigma stays the data's: the known sigma is the chart's alone.
+    EXPECT_NE(all[0]["within"]["sigma"].get<double>(), 0.25);
+}
