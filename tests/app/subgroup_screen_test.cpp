@@ -111,3 +111,21 @@ TEST_F(SubgroupScreen, SShowsTheSubgroupsAndOneTheIndividuals)
     subgroup_stats_free(&s);
     subgroup_free(&g);
 }
+
+// A size beyond the sample makes one subgroup of all of it; a size that leaves a last
+// subgroup of one value still charts (that one has no range).
+TEST_F(SubgroupScreen, SizesThatTheSampleBarelyTakes)
+{
+    for (int size : {50, 19}) {
+        SCOPED_TRACE(testing::Message() << "size " << size);
+        run.subgroup_size = static_cast<int16_t>(size);
+        start_codes({{KEY_CODE_ESC}});
+        ASSERT_EQ(chart_screen_show(viscosity), 0);
+        ASSERT_EQ(shots.size(), 1u);
+        const int groups = size == 50 ? 1 : 2;
+        EXPECT_EQ(points_shown(shots[0]), groups);
+        char title[64];
+        fmt_snprintf(title, sizeof title, " Subgroups of %d (S): %d subgroups", size, groups);
+        EXPECT_EQ(shot_row(shots[0], 0).find(title), 0u) << shot_row(shots[0], 0);
+    }
+}
