@@ -786,6 +786,7 @@ var zorvik = (function () {
     var mine = run;
     web.storageReady = function (storage) { mine.storage = storage; mine.module = web.module; listFiles(); };
     web.threads = build.threads;
+    web.seed = new URLSearchParams(location.search).get('seed'); // ?seed=-1: a repeatable run
     createZorvik({
       web: web,
       onExit: function (status) {
@@ -875,6 +876,8 @@ var zorvik = (function () {
     // Resolves when storage holds every change made so far.
     saved: function () { return run.storage ? run.storage.saving() : Promise.resolve(); },
     running: function () { return !!run && !run.ended; },
+    // Which build runs, on how many threads.
+    build: function () { return {threaded: build.script !== 'zorvik.js', threads: build.threads}; },
     // For the benchmark: the longest stretch without a turn since the last call, and when
     // the program last began to wait for a key.
     // Sends a key and resolves, with the time it took, when the program next waits.

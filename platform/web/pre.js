@@ -20,6 +20,7 @@ Module['preRun'].push(function () {
   FS.chdir(dir);
   // 1: the one-draw loop on the calling thread; the threaded build's count is the page's.
   ENV['ZORVIK_THREADS'] = String(web.threads || 1);
+  if (web.seed) ENV['ZORVIK_SEED'] = String(web.seed);
   ENV['TERM'] = 'xterm';
 
   function refuse(why) {

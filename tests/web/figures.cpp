@@ -2,10 +2,13 @@
 // formats it, and each double also bit for bit on a line of its own that begins "bits":
 // the native and the browser build each print this, and the comparison holds one text
 // against the other line by line.
+// The simulations and the fits of a long sample run on 1, 4 and 16 threads: each build
+// holds every count against its one-thread text itself, and prints the text once.
 // `zorvik_figures --bench` instead times 10000 replications at n = 999 on one thread.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/fmt.h"
@@ -16,6 +19,7 @@
 #include "stats/deviate.h"
 #include "stats/figures.h"
 #include "stats/indices.h"
+#include "stats/nonnormal.h"
 #include "stats/sample.h"
 #include "stats/simulate.h"
 
@@ -105,9 +109,45 @@ print_inputs(const InputSet *in)
     print_bits("ppm_above", f.ppm.above);
 }
 
+// The thread counts every threaded figure is computed on; the first is the reference.
+static constexpr int THREAD_COUNTS[] = {1, 4, 16};
+
+// Prints what print(out, ctx) writes on each of THREAD_COUNTS' counts (set_threads(k)
+// before each) once, or every text when one differs from the one-thread one.
 static void
-print_simulation(const SimSet *s)
+print_on_threads(const char *what, void (*set_threads)(int), void (*print)(FILE *, const void *),
+                 const void *ctx)
 {
+    char *first = nullptr;
+    size_t first_len = 0;
+    for (int k : THREAD_COUNTS) {
+        char *text = nullptr;
+        size_t len = 0;
+        FILE *out = open_memstream(&text, &len);
+        if (out == nullptr) return;
+        set_threads(k);
+        print(out, ctx);
+        std::fclose(out);
+        if (first == nullptr) {
+            first = text;
+            first_len = len;
+            std::fwrite(text, 1, len, stdout);
+            continue;
+        }
+        if (len != first_len || std::memcmp(text, first, len) != 0) {
+            fmt_fprintf(stdout, "%s on %d threads differs from one thread:\n", what, k);
+            std::fwrite(text, 1, len, stdout);
+        }
+        std::free(text);
+    }
+    std::free(first);
+    set_threads(1);
+}
+
+static void
+print_simulation(FILE *out, const void *ctx)
+{
+    const SimSet *s = static_cast<const SimSet *>(ctx);
     Process p = {s->in.lsl, s->in.usl, s->in.target, s->in.mean, s->in.sigma, s->in.n};
     Indices ix;
     capability_indices(&p, &ix);
@@ -116,16 +156,50 @@ print_simulation(const SimSet *s)
     capability_bound(&p, ix.cpm, &alpha, &b);
     int16_t seed = s->seed;
     DeviateState g = {};
-    report_sim_head(stdout, &p, ix.tolerance, seed);
+    report_sim_head(out, &p, ix.tolerance, seed);
     SimCounts c;
     capability_simulate(&p, ix.tolerance, b.bound, 10000, &seed, &g, nullptr, nullptr, &c);
-    report_sim_result(stdout, &c, b.bound);
-    fmt_fprintf(stdout, "\nreps %d below %d\n", c.reps, c.below);
-    print_bits("fraction", c.fraction);
+    report_sim_result(out, &c, b.bound);
+    fmt_fprintf(out, "\nreps %d below %d\n", c.reps, c.below);
+    fmt_fprintf(out, "bits fraction = %a\n", c.fraction);
     // Where the generator stands after the run: every deviate drawn went into it.
-    fmt_fprintf(stdout, "state %d %d spare %d\n", static_cast<int>(g.uniform_state1),
+    fmt_fprintf(out, "state %d %d spare %d\n", static_cast<int>(g.uniform_state1),
                 static_cast<int>(g.uniform_state2), g.normal_spare_ready);
-    print_bits("spare", g.normal_spare);
+    fmt_fprintf(out, "bits spare = %a\n", g.normal_spare);
+}
+
+// The fits of a long skewed sample (its sums over several blocks) on the chosen threads.
+static int fit_threads = 1;
+static void
+set_fit_threads(int k)
+{
+    fit_threads = k;
+}
+
+static void
+print_fits(FILE *out, const void *)
+{
+    static double x[100000];
+    int16_t seed = -555;
+    DeviateState g = {};
+    for (double &v : x)
+        v = std::exp(1.0 + 0.4 * normal_deviate(&g, &seed));
+    NnLimits limits = {1, 0.5, 1, 12.0, 1, 2.7};
+    NonnormalFigures f;
+    if (nonnormal_fit_threads(std::span<const double>(x, sizeof x / sizeof x[0]), &limits,
+                              fit_threads, &f) != 0)
+        return;
+    const double figures[] = {f.normal_a2,        f.normal_p,          f.normal_ppk,
+                              f.lognormal.meanlog, f.lognormal.sdlog,  f.lognormal.a2,
+                              f.lognormal.p,      f.lognormal.idx.ppk, f.weibull.shape,
+                              f.weibull.scale,    f.weibull.a2,        f.weibull.idx.ppk,
+                              f.boxcox.lambda,    f.boxcox.mean,       f.boxcox.sigma_within,
+                              f.boxcox.sigma_overall, f.boxcox.a2,     f.boxcox.p,
+                              f.boxcox.cpk,       f.boxcox.ppk,        f.suggested_ppk};
+    fmt_fprintf(out, "fits of 100000 values: suggested %d, %d Weibull iterations\n", f.suggested,
+                f.weibull.iterations);
+    for (double v : figures)
+        fmt_fprintf(out, "fit %.6g\nbits fit %a\n", v, v);
 }
 
 // The first deviates of a few seeds, Box-Muller's sine and cosine among them.
@@ -215,7 +289,8 @@ main(int argc, char **argv)
     for (const InputSet &in : input_sets)
         print_inputs(&in);
     for (const SimSet &s : sim_sets)
-        print_simulation(&s);
+        print_on_threads("the simulation", simulate_set_threads, print_simulation, &s);
+    print_on_threads("the fits", set_fit_threads, print_fits, nullptr);
     print_deviates();
     print_samples();
     return 0;
