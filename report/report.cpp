@@ -6,6 +6,7 @@
 #include "base/colour.h"
 #include "base/fmt.h"
 #include "platform/platform.h"
+#include "tui/kbd.h"
 #include "tui/popup.h"
 #include "tui/scr.h"
 

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Fails when a folder includes a header of a layer above it, or when the numeric core
+# Fails when a folder includes a header of a layer above it (or, inside tui/, the screen
+# or the keyboard one of the windows above them), or when the numeric core
 # names a process exit. The allowed edges are those
 # the libraries link along (CMakeLists.txt); state/ holds the run record, a layer under
 # the worksheet; input/ (the readers) and shell/ (the shell's reports) sit under app/.
@@ -50,6 +51,28 @@ for dir in base platform tui stats report state worksheet input shell app; do
             esac
         done <"${TMPDIR:-/tmp}/layers.$$"
     done
+done
+rm -f "${TMPDIR:-/tmp}/layers.$$"
+
+# Inside tui/, the screen primitives come first and the keyboard (keys and what a click
+# means) next, under the windows and pop-ups a click may hit: those tell it through hooks.
+for file in tui/scr.h tui/scr.cpp tui/kbd.h tui/kbd.cpp; do
+    [ -f "$file" ] || continue
+    case $file in
+    tui/scr.*) below="tui/scr.h" ;;
+    *) below="tui/scr.h tui/kbd.h" ;;
+    esac
+    grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"tui/[^"]*"' "$file" |
+        sed 's/^\([0-9]*\):.*"\([^"]*\)".*/\1 \2/' >"${TMPDIR:-/tmp}/layers.$$"
+    while read -r line header; do
+        case " $below " in
+        *" $header "*) ;;
+        *)
+            echo "$file:$line: may not include $header (it sits above ${file%.*} in tui)"
+            bad=1
+            ;;
+        esac
+    done <"${TMPDIR:-/tmp}/layers.$$"
 done
 rm -f "${TMPDIR:-/tmp}/layers.$$"
 

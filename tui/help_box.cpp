@@ -4,6 +4,7 @@
 
 #include "base/colour.h"
 #include "platform/platform.h"
+#include "tui/kbd.h"
 #include "tui/popup.h"
 #include "tui/scr.h"
 

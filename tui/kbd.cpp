@@ -1,10 +1,117 @@
 #include "tui/kbd.h"
 
+#include <cstdlib>
+
 #include "base/keys.h"
 #include "platform/platform.h"
-#include "tui/popup.h"
 #include "tui/scr.h"
-#include "tui/win.h"
+
+// ==== Waiting for keys ====
+static void
+break_default()
+{}
+
+static void
+quit_default(int sig)
+{
+    plat_close();
+    std::exit(1);
+}
+
+static BreakHook break_hook = break_default; // Ctrl-C answered in normal code
+static QuitHook quit_hook = quit_default;    // SIGTERM or SIGHUP seen
+
+// Runs the hooks for requests the signal handlers left; the quit hook never returns.
+static void
+answer_signals()
+{
+    if (plat_quit_signal) {
+        quit_hook(plat_quit_signal);
+        plat_close();
+        std::exit(1);
+    }
+    if (plat_break_pending) {
+        plat_break_pending = 0;
+        break_hook();
+    }
+}
+
+static int pointer_row = -1, pointer_col = -1; // the click kbd_read_key last handed over
+
+int
+kbd_key_ready()
+{
+    for (;;) {
+        answer_signals();
+        int ready = plat_key_ready();
+        // The platform may raise a request while it looks at its input.
+        if (plat_quit_signal || plat_break_pending) continue;
+        int row, col;
+        if (ready && plat_peek_key(&row, &col) == KEY_CODE_POINTER &&
+            kbd_pointer_key(row, col) == 0) {
+            plat_read_key(); // a click that means nothing here is no key
+            continue;
+        }
+        return ready;
+    }
+}
+
+uint16_t
+kbd_read_key()
+{
+    for (;;) {
+        if (kbd_key_ready()) {
+            int row, col;
+            uint16_t key = plat_peek_key(&row, &col);
+            plat_read_key();
+            if (key != KEY_CODE_POINTER) return key;
+            key = kbd_pointer_key(row, col);
+            if (key == 0) continue;
+            pointer_row = row;
+            pointer_col = col;
+            return key;
+        }
+        plat_idle();
+    }
+}
+
+void
+kbd_pointer_cell(int *row_out, int *col_out)
+{
+    *row_out = pointer_row;
+    *col_out = pointer_col;
+}
+
+uint16_t
+kbd_read_fresh_key()
+{
+    kbd_drop_typed_ahead();
+    return kbd_read_key();
+}
+
+void
+kbd_drop_typed_ahead()
+{
+    // Drop what came before the screen is shown, then show it: a key typed once the
+    // question is visible is the answer, however soon it follows.
+    while (kbd_key_ready())
+        plat_read_key();
+    plat_flush();
+}
+
+void
+kbd_set_break_hook(BreakHook hook)
+{
+    break_hook = hook != nullptr ? hook : break_default;
+}
+
+void
+kbd_set_quit_hook(QuitHook hook)
+{
+    quit_hook = hook != nullptr ? hook : quit_default;
+}
+
+// ==== Function keys ====
 
 // F1 (-59) to F10 (-68), in that order: the library's own hooks, which the table below
 // starts from and goes back to.
@@ -26,6 +133,8 @@ kbd_set_fkey_hook(int n, FkeyHook hook)
 
 static PointerHook pointer_hook; // the waiting screen's, or nullptr
 static bool pointer_covered;     // a function key's screen stands over the waiting one
+static BoxHitHook box_hit;       // the pop-ups' (popup_hit), or nullptr before the first
+static PointerHook choice_hit;   // the windows' (win_choice_key), or nullptr before the first
 
 // Gives a function key's code (negative) to its hook; other codes pass untouched. True
 // when the hook consumed the key. What the hook shows (a help box, a chart) stands over
@@ -118,60 +227,27 @@ kbd_set_pointer_hook(PointerHook hook)
     return was;
 }
 
-static int
-screen_char(int row, int col)
+void
+kbd_set_box_hit(BoxHitHook hook)
 {
-    return plat_screen[row * PLAT_COLS + col] & 0xFF;
+    box_hit = hook;
 }
 
-// A blank, or a window's frame (CP437 box-drawing glyphs) before a choice in its first column.
-static bool
-is_blank(int ch)
+void
+kbd_set_choice_hit(PointerHook hook)
 {
-    return ch == ' ' || ch == 0 || ch == 0xFF || (ch >= 0xB3 && ch <= 0xDA);
-}
-
-// Whether a choice "L = " starts at col of the row, between the columns left and right.
-static bool
-choice_at(int row, int col, int left, int right)
-{
-    int ch = screen_char(row, col);
-    if (ch < 'A' || ch > 'Z' || col + 3 > right) return false;
-    if (col > left && !is_blank(screen_char(row, col - 1))) return false;
-    return screen_char(row, col + 1) == ' ' && screen_char(row, col + 2) == '=' &&
-           screen_char(row, col + 3) == ' ';
-}
-
-// The letter of the menu choice under (row, col) in the top window, or 0: a choice runs
-// from its letter to the next choice of the row or the end of its text.
-static int
-choice_letter(int row, int col)
-{
-    const Window *w = win_top;
-    if (w == nullptr || row < w->row || row >= w->row + w->height || col < w->col ||
-        col >= w->col + w->width)
-        return 0;
-    int left = w->col < 0 ? 0 : w->col;
-    int right = w->col + w->width - 1 < PLAT_COLS ? w->col + w->width - 1 : PLAT_COLS - 1;
-    int letter = 0;
-    for (int c = left; c <= col; c++)
-        if (choice_at(row, c, left, right)) letter = screen_char(row, c);
-    if (letter == 0) return 0;
-    for (int c = col; c <= right; c++)
-        if (!is_blank(screen_char(row, c))) return letter;
-    return 0; // past the end of the row's text
+    choice_hit = hook;
 }
 
 uint16_t
 kbd_pointer_key(int row, int col)
 {
     if (row < 0 || row >= PLAT_ROWS || col < 0 || col >= PLAT_COLS) return 0;
-    int on_box = popup_hit(row, col);
+    int on_box = box_hit != nullptr ? box_hit(row, col) : -1;
     if (on_box >= 0) return on_box == 1 ? KEY_CODE_POINTER : 0;
     if (pointer_hook != nullptr) return pointer_hook(row, col);
     if (pointer_covered) return 0;
-    int letter = choice_letter(row, col);
-    return letter != 0 ? key_code_for_char(letter) : 0;
+    return choice_hit != nullptr ? choice_hit(row, col) : 0;
 }
 
 // Kind 0 for a character, 1 for a key without one. Ctrl-C (character 3) and Ctrl-Break

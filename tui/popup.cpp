@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/mem.h"
+#include "tui/kbd.h"
 #include "tui/shadow.h"
 #include "tui/win.h"
 
@@ -127,6 +128,7 @@ popup_open(int top, int left, int bottom, int right, int style, int fill_fg, int
         }
     }
     if (open_count < OPEN_MAX) open_boxes[open_count++] = p;
+    kbd_set_box_hit(popup_hit);
     return p;
 }
 

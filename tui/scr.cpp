@@ -7,29 +7,13 @@
 #include <cstring>
 
 #include "base/fmt.h"
-#include "base/keys.h"
 #include "platform/platform.h"
-#include "tui/kbd.h"
 
 int16_t max_row = PLAT_ROWS - 1;
 int16_t max_col = PLAT_COLS - 1;
 
 constexpr int SCREEN_CELLS = PLAT_ROWS * PLAT_COLS;
 constexpr int TEXT_MODE = 3; // 80 x 25 colour text, the only mode there is here
-
-static void
-break_default()
-{}
-
-static void
-quit_default(int sig)
-{
-    plat_close();
-    std::exit(1);
-}
-
-static BreakHook break_hook = break_default; // Ctrl-C answered in normal code
-static QuitHook quit_hook = quit_default;    // SIGTERM or SIGHUP seen
 
 int
 scr_attr(int fg, int bg)
@@ -64,97 +48,7 @@ clip_count(int idx, int count)
     return count < SCREEN_CELLS - idx ? count : SCREEN_CELLS - idx;
 }
 
-// ==== Keyboard, speaker, mouse ====
-
-// Runs the hooks for requests the signal handlers left; the quit hook never returns.
-static void
-answer_signals()
-{
-    if (plat_quit_signal) {
-        quit_hook(plat_quit_signal);
-        plat_close();
-        std::exit(1);
-    }
-    if (plat_break_pending) {
-        plat_break_pending = 0;
-        break_hook();
-    }
-}
-
-static int pointer_row = -1, pointer_col = -1; // the click kbd_read_key last handed over
-
-int
-kbd_key_ready()
-{
-    for (;;) {
-        answer_signals();
-        int ready = plat_key_ready();
-        // The platform may raise a request while it looks at its input.
-        if (plat_quit_signal || plat_break_pending) continue;
-        int row, col;
-        if (ready && plat_peek_key(&row, &col) == KEY_CODE_POINTER &&
-            kbd_pointer_key(row, col) == 0) {
-            plat_read_key(); // a click that means nothing here is no key
-            continue;
-        }
-        return ready;
-    }
-}
-
-uint16_t
-kbd_read_key()
-{
-    for (;;) {
-        if (kbd_key_ready()) {
-            int row, col;
-            uint16_t key = plat_peek_key(&row, &col);
-            plat_read_key();
-            if (key != KEY_CODE_POINTER) return key;
-            key = kbd_pointer_key(row, col);
-            if (key == 0) continue;
-            pointer_row = row;
-            pointer_col = col;
-            return key;
-        }
-        plat_idle();
-    }
-}
-
-void
-kbd_pointer_cell(int *row_out, int *col_out)
-{
-    *row_out = pointer_row;
-    *col_out = pointer_col;
-}
-
-uint16_t
-kbd_read_fresh_key()
-{
-    kbd_drop_typed_ahead();
-    return kbd_read_key();
-}
-
-void
-kbd_drop_typed_ahead()
-{
-    // Drop what came before the screen is shown, then show it: a key typed once the
-    // question is visible is the answer, however soon it follows.
-    while (kbd_key_ready())
-        plat_read_key();
-    plat_flush();
-}
-
-void
-kbd_set_break_hook(BreakHook hook)
-{
-    break_hook = hook != nullptr ? hook : break_default;
-}
-
-void
-kbd_set_quit_hook(QuitHook hook)
-{
-    quit_hook = hook != nullptr ? hook : quit_default;
-}
+// ==== Speaker, mouse ====
 
 // The terminal's bell stands in for the timed tone; the program does not pause for it.
 int

@@ -1,5 +1,5 @@
 #pragma once
-// Screen, cursor, keyboard and speaker primitives on the 80 x 25 text page: cells of a
+// Screen, cursor and speaker primitives on the 80 x 25 text page: cells of a
 // CP437 character and a colour attribute, rectangles of cells, formatted printing at
 // the cursor, the console's teletype output. Everything above draws only through these.
 #include <cstdint>
@@ -14,28 +14,7 @@ extern int16_t max_col; // last column index, 79
 // background whose low three bits count.
 int scr_attr(int fg, int bg);
 
-// ==== Keyboard, speaker, mouse ====
-// Waits (without spinning) for a keystroke: scan code high byte, character low byte.
-uint16_t kbd_read_key();
-// 1 if a keystroke is waiting, else 0; does not remove it and never waits.
-int kbd_key_ready();
-// The cell of the click that the key kbd_read_key last returned for one stood for (see
-// kbd_pointer_key in tui/kbd.h); -1, -1 before any.
-void kbd_pointer_cell(int *row_out, int *col_out);
-// For a box that must be read before it goes: shows the screen, drops the keys typed
-// before it appeared, then waits for a new one as kbd_read_key does.
-uint16_t kbd_read_fresh_key();
-// Drops the keys typed so far and shows the screen, so that the next wait takes only a
-// key pressed after what is on it now.
-void kbd_drop_typed_ahead();
-// Called in normal code when Ctrl-C was pressed, at the next key wait or poll.
-using BreakHook = void (*)();
-void kbd_set_break_hook(BreakHook hook);
-// Called in normal code after a signal that ends the program (SIGTERM, SIGHUP, ...),
-// with the signal number, or PLAT_QUIT_LEAVE; must end the program. The default restores the
-// terminal and exits with status 1.
-using QuitHook = void (*)(int sig);
-void kbd_set_quit_hook(QuitHook hook);
+// ==== Speaker, mouse ====
 int speaker_tone(int freq, int ticks);
 extern "C" int beep();
 int mouse_hide();

@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "base/fmt.h"
+#include "base/keys.h"
 #include "base/mem.h"
+#include "platform/platform.h"
+#include "tui/kbd.h"
 #include "tui/shadow.h"
 
 constexpr int WIN_TEXT_MAX = 450; // win_printf's buffer, terminator included
@@ -118,6 +121,7 @@ win_open(int row, int col, int rows, int cols, int fg, int bg, int border, int b
     w->below = win_top;
     if (win_top != nullptr) win_top->above = w;
     win_top = w;
+    kbd_set_choice_hit(win_choice_key);
 
     int bottom = row + height - 1, right = col + width - 1;
     scr_save_rect(row, col, bottom, right, w->save);
@@ -370,4 +374,56 @@ win_printf(Window *w, int mode, const char *fmt, ...)
     write_text(w, buf, mode != 0);
     mem_free(buf);
     return 0;
+}
+
+// ==== Clicks on menu choices ====
+static int
+screen_char(int row, int col)
+{
+    return plat_screen[row * PLAT_COLS + col] & 0xFF;
+}
+
+// A blank, or a window's frame (CP437 box-drawing glyphs) before a choice in its first column.
+static bool
+is_blank(int ch)
+{
+    return ch == ' ' || ch == 0 || ch == 0xFF || (ch >= 0xB3 && ch <= 0xDA);
+}
+
+// Whether a choice "L = " starts at col of the row, between the columns left and right.
+static bool
+choice_at(int row, int col, int left, int right)
+{
+    int ch = screen_char(row, col);
+    if (ch < 'A' || ch > 'Z' || col + 3 > right) return false;
+    if (col > left && !is_blank(screen_char(row, col - 1))) return false;
+    return screen_char(row, col + 1) == ' ' && screen_char(row, col + 2) == '=' &&
+           screen_char(row, col + 3) == ' ';
+}
+
+// The letter of the menu choice under (row, col) in the top window, or 0: a choice runs
+// from its letter to the next choice of the row or the end of its text.
+static int
+choice_letter(int row, int col)
+{
+    const Window *w = win_top;
+    if (w == nullptr || row < w->row || row >= w->row + w->height || col < w->col ||
+        col >= w->col + w->width)
+        return 0;
+    int left = w->col < 0 ? 0 : w->col;
+    int right = w->col + w->width - 1 < PLAT_COLS ? w->col + w->width - 1 : PLAT_COLS - 1;
+    int letter = 0;
+    for (int c = left; c <= col; c++)
+        if (choice_at(row, c, left, right)) letter = screen_char(row, c);
+    if (letter == 0) return 0;
+    for (int c = col; c <= right; c++)
+        if (!is_blank(screen_char(row, c))) return letter;
+    return 0; // past the end of the row's text
+}
+
+uint16_t
+win_choice_key(int row, int col)
+{
+    int letter = choice_letter(row, col);
+    return letter != 0 ? key_code_for_char(letter) : 0;
 }

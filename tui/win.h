@@ -52,3 +52,7 @@ int scr_box(int top, int left, int bottom, int right, int fg, int bg, int double
 int win_printf(Window *w, int mode, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
 int win_write_raw(Window *w, const char *text);
 int win_scroll_check(Window *w);
+// The key of the top window's menu choice "L = text" under (row, col), or 0: a choice
+// runs from its letter to the next choice of the row or the end of its text. The
+// keyboard asks it what a click means (win_open installs it there).
+uint16_t win_choice_key(int row, int col);

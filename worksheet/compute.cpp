@@ -5,6 +5,7 @@
 #include "stats/bound.h"
 #include "stats/indices.h"
 #include "stats/simulate.h"
+#include "tui/kbd.h"
 #include "tui/scr.h"
 #include "worksheet/sheet.h"
 

@@ -245,5 +245,6 @@ Module['preRun'].push(function () {
     refuse(e);
     opened = Promise.resolve();
   }
-  opened.then(function () { removeRunDependency('zorvik-storage'); });
+  // The page lists the files loaded before the program shows its first screen.
+  opened.then(function () { web.filesChanged(); removeRunDependency('zorvik-storage'); });
 });

@@ -48,6 +48,9 @@ input/replay.cpp worksheet/field.h
 input/dir.cpp tui/popup.h
 shell/shell_report.cpp app/program.h
 shell/shell_json.cpp app/help.h
+tui/scr.cpp tui/kbd.h
+tui/kbd.cpp tui/popup.h
+tui/kbd.h tui/win.h
 PLANTS
 
 # file to plant into, the call planted: the numeric core must not end the process.

@@ -1,5 +1,6 @@
 #include "tui/kbd.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include "tests/fake_platform.h"
@@ -219,4 +220,54 @@ TEST_F(KbdTest, HooksHandKeysOnAndCanBeTakenBack)
         EXPECT_EQ(kbd_get(0), -58 - n);
     }
     EXPECT_EQ(hook_calls, 2);
+}
+
+static int breaks_seen;
+
+static void
+count_break()
+{
+    breaks_seen++;
+}
+
+TEST_F(KbdTest, CtrlCRunsTheBreakHookInNormalCode)
+{
+    breaks_seen = 0;
+    kbd_set_break_hook(count_break);
+    fake_type(FAKE_CTRL_C);
+    fake_type('k');
+    EXPECT_EQ(kbd_read_key(), 'k');
+    EXPECT_EQ(breaks_seen, 1);
+    EXPECT_EQ(plat_break_pending, 0);
+
+    // A request raised while the queue is looked at is answered before the answer.
+    fake_type(FAKE_CTRL_C);
+    EXPECT_EQ(kbd_key_ready(), 0);
+    EXPECT_EQ(breaks_seen, 2);
+    kbd_set_break_hook(nullptr);
+}
+
+static void
+quit_with_signal(int sig)
+{
+    std::exit(40 + sig);
+}
+
+TEST(KbdDeathTest, QuitSignalEndsTheProgramThroughItsHook)
+{
+    EXPECT_EXIT(
+        {
+            fake_reset();
+            plat_quit_signal = 15;
+            kbd_key_ready();
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(
+        {
+            fake_reset();
+            kbd_set_quit_hook(quit_with_signal);
+            plat_quit_signal = 1;
+            kbd_key_ready();
+        },
+        testing::ExitedWithCode(41), "");
 }

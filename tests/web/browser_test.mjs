@@ -91,6 +91,9 @@ const steps = [
       ['Observation 0 :', ['12.5'], 'Enter'], ['Observation 1 :', ['3'], 'Enter'],
       ['Observation 2 :', ['77'], 'Backspace', 'Enter'], ['Observation 3 :', ['q'], 'Enter'],
       ['Press a Key to Display a Data Listing...']]);
+    // The recording is written at its close, just before the prompt: its save to storage
+    // may still be on its way.
+    await page.evaluate(() => zorvik.saved());
     check((await storedFiles(page)).includes('run1.dat'), 'run1.dat is not listed');
     check((await download(page, 'run1.dat')).toString() === '     12.5\n        3\n        7\nQ\n',
           'run1.dat holds other values');
