@@ -661,12 +661,12 @@ var zorvik = (function () {
   }
 
   // The threaded build's keys into its ring, as many as there is room for; the program
-  // is woken. The shared words: keys_in, keys_out, draw_asked, the cursor's three, then
-  // the ring's 4096 bytes.
+  // is woken. The shared words: keys_in, keys_out, draw_asked, the cursor's three,
+  // waiting, then the ring's 4096 bytes.
   var RING = 4096;
   function deliver() {
     var sh = run.shared, words = sh.words;
-    var bytes = new Uint8Array(run.module.wasmMemory.buffer), ring = sh.at * 4 + 24;
+    var bytes = new Uint8Array(run.module.wasmMemory.buffer), ring = sh.at * 4 + 28;
     var wrote = Atomics.load(words, sh.at), read = Atomics.load(words, sh.at + 1);
     var moved = false;
     while (run.input.length) {
@@ -681,6 +681,26 @@ var zorvik = (function () {
     if (!moved) return;
     Atomics.store(words, sh.at, wrote);
     Atomics.notify(words, sh.at);
+    // The program's next wait, seen as soon as it begins: the browser hands the page a
+    // worker's message after other work, often in the next frame only.
+    if (!sh.watching) { sh.watching = true; requestAnimationFrame(watchWait); }
+    if (Atomics.waitAsync && !sh.asyncWait) {
+      sh.asyncWait = true;
+      var next = Atomics.waitAsync(words, sh.at + 6, Atomics.load(words, sh.at + 6));
+      var seen = function () { sh.asyncWait = false; watchWait(); };
+      if (next.async) next.value.then(seen); else seen();
+    }
+  }
+  // After a key, when the program's wait word changes, and in each frame until the
+  // program waits again: its answer reaches the DOM then, even when the message that
+  // tells of the wait comes later.
+  function watchWait() {
+    var sh = run && run.shared;
+    if (!sh || run.ended) return;
+    var seen = Atomics.load(sh.words, sh.at + 6), wrote = Atomics.load(sh.words, sh.at);
+    if (seen === wrote && seen !== sh.waited) run.web.waitShared(seen);
+    if (sh.waited === Atomics.load(sh.words, sh.at)) sh.watching = false;
+    else requestAnimationFrame(watchWait);
   }
 
   function hooks() {
@@ -688,7 +708,7 @@ var zorvik = (function () {
       open: function (heap32, cellsAt, glyphsAt, sharedAt) {
         for (var i = 0; i < 256; i++) glyphs[i] = String.fromCodePoint(heap32[(glyphsAt >> 2) + i]);
         run.cells = cellsAt >> 1;
-        if (sharedAt) run.shared = {words: new Int32Array(heap32.buffer), at: sharedAt >> 2};
+        if (sharedAt) run.shared = {words: new Int32Array(heap32.buffer), at: sharedAt >> 2, waited: -1, watching: false};
         drawn.fill(-1);
       },
       // While the program computes, its page reaches the DOM in an animation frame at
@@ -712,9 +732,12 @@ var zorvik = (function () {
         this.draw(heap16, sh.words[sh.at + 3], sh.words[sh.at + 4], sh.words[sh.at + 5]);
       },
       // The program waits, having read every key up to byte seen: unless more came since,
-      // it waits for one.
+      // it waits for one. Told once per wait: by its message or by the frame that saw it.
       waitShared: function (seen) {
-        if (seen !== Atomics.load(run.shared.words, run.shared.at)) return;
+        var sh = run.shared;
+        if (seen !== Atomics.load(sh.words, sh.at) || seen === sh.waited) return;
+        sh.waited = seen;
+        if (Atomics.load(sh.words, sh.at + 2)) this.drawShared();
         if (programWaits()) run.waiter = function () {};
         else deliver();
       },
@@ -887,6 +910,10 @@ var zorvik = (function () {
         waitWatchers.push(function () { resolve(performance.now() - t0); });
         send(name);
       });
+    },
+    // Resolves, with performance.now(), when the program next waits for a key.
+    whenWaits: function () {
+      return new Promise(function (resolve) { waitWatchers.push(function () { resolve(performance.now()); }); });
     },
     timing: function () {
       var t = {longestBusy: longestBusy, lastWait: lastWait, turnTime: turnTime, turns: turnCount};

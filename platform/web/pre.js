@@ -18,8 +18,11 @@ Module['preRun'].push(function () {
   var channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel(DB) : null;
   FS.mkdir(dir);
   FS.chdir(dir);
-  // 1: the one-draw loop on the calling thread; the threaded build's count is the page's.
-  ENV['ZORVIK_THREADS'] = String(web.threads || 1);
+  // The threaded build's count is the page's. The one-thread build asks for two: no
+  // thread can start there, so the block engine works every block out on this one, and
+  // it runs faster under ASYNCIFY than the one-draw loop, whose every tick may suspend.
+  // The counts are the same either way.
+  ENV['ZORVIK_THREADS'] = String(typeof Asyncify !== 'undefined' ? 2 : web.threads || 1);
   if (web.seed) ENV['ZORVIK_SEED'] = String(web.seed);
   ENV['TERM'] = 'xterm';
 

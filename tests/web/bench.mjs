@@ -104,20 +104,23 @@ async function simulations(page) {
                 (build.threaded ? '' : `, ${t.turns} turns of the browser, ${t.turnTime.toFixed(1)} ms in them`));
     longest = Math.max(longest, t.longestBusy);
   }
-  // A key while a run goes, a third of the way in: from its event to the program's
-  // page in the DOM (the run stopped, the program waits); best of 5 would hide the
-  // slow ones, so the slowest is kept.
+  // A key typed while a run goes, a third of the way in: from its event's time stamp to
+  // the program's page in the DOM (the run stopped, the program waits). Best of 5 would
+  // hide the slow ones: the slowest is kept.
   for (let rep = 0; rep < 5; rep++) {
-    // The time the key's event waited for the page's thread counts too.
-    const ms = await page.evaluate(after => new Promise(resolve => {
+    await page.evaluate(() => {
+      window.zorvikAnswer = new Promise(resolve => document.addEventListener('keydown', e => {
+        const t0 = e.timeStamp, t1 = performance.now();
+        zorvik.whenWaits().then(t => resolve([t - t0, t1 - t0]));
+      }, { once: true, capture: true }));
       zorvik.keyUntilWait('Enter');
-      const due = performance.now() + after;
-      setTimeout(() => {
-        const late = performance.now() - due;
-        zorvik.keyUntilWait('z').then(t => resolve(t + late));
-      }, after);
-    }), best / 3);
+    });
+    await page.waitForTimeout(best / 3);
+    await page.keyboard.press('z');
+    const [ms, queued] = await page.evaluate(() => window.zorvikAnswer);
+    console.log(`  a key during run ${rep}: ${ms.toFixed(1)} ms, ${queued.toFixed(1)} of them before the page's handler`);
     during = Math.max(during, ms);
+    await waiting(page);
   }
   return { build, best, longest, during, pasted };
 }
