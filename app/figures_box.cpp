@@ -277,7 +277,15 @@ sample_text(char *buf, size_t size)
     box_text_append(buf, size,
                     "Normality, Anderson-Darling with mean and n - 1 deviation estimated:\n");
     append_figures(buf, size, &g, SAMPLE_MOMENTS, outside, column);
-    return capability_text(buf, size, values);
+    if (capability_text(buf, size, values) != 0) return -1;
+    // The worksheet takes the deviation rounded to three decimals: where that moves it
+    // by more than 1 %, its indices are not this sample's.
+    double kept = f.sd_n;
+    round3(&kept);
+    if (std::fabs(kept - f.sd_n) > 0.01 * f.sd_n)
+        box_text_append(buf, size,
+                        "The worksheet keeps three decimals: give these data in a smaller unit\n");
+    return 0;
 }
 
 const char *

@@ -238,10 +238,15 @@ static constexpr HelpText help_texts[] = {
      "  PPU = (USL - X_0.5) / (X_0.99865 - X_0.5), Ppk the smaller of the two;\n"
      "ppm from the fitted distribution (none below an LSL at or below 0).\n"
      "Box-Cox: the normal figures of y, Pp and Ppk with its standard deviation\n"
-     "(divisor n - 1), Cp and Cpk with the mean moving range of y / 1.128.\n"
+     "(divisor n - 1), Cp and Cpk with the mean moving range of y / 1.128; an\n"
+     "LSL of 0 is -1/lambda for lambda > 0, nothing lies below it otherwise.\n"
      "A^2: Anderson-Darling against each fitted distribution, unadjusted; p:\n"
-     "the first page's normality test of ln x or of y. The suggestion is the\n"
-     "normal model when its p >= 0.05, else the fit with the least A^2.",
+     "the first page's normality test of ln x or of y. A fit is accepted when\n"
+     "its own test does not reject it at 5 %: p >= 0.05 (Box-Cox with lambda\n"
+     "inside its range); Weibull A^2 (1 + 0.2/sqrt n) below 0.757 (D'Agostino\n"
+     "and Stephens 1986, Table 4.17: shape and scale estimated). Suggested:\n"
+     "the normal model when its p >= 0.05, else the accepted fit with the least\n"
+     "A^2, or none; first a stable process where test 1 of the chart fires.",
      nullptr, 0},
     {HELP_NO_DATA, -1, "No data",
      "No observation was taken: Q came before the first value, or the batch\n"

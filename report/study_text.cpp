@@ -2,6 +2,7 @@
 
 #include "base/fmt.h"
 #include "base/mem.h"
+#include "report/nonnormal_text.h"
 
 // Longest value of a figure: a number or a reason.
 static constexpr int VALUE_ROOM = 64;
@@ -143,23 +144,27 @@ int
 report_study(FILE *out, const StudyShown *shown, const StudyFigures *f, const Chart *c)
 {
     SectionWriter w;
-    more_figures_section_begin(&w, out, "Capability...");
+    section_begin(&w, out, "Capability...");
     const StudyLimits *l = shown->limits;
     char value[VALUE_ROOM];
     fmt_snprintf(value, sizeof value, "%d", f->n);
-    more_figures_section_line("Number of values n", value, &w);
+    section_line("Number of values n", value, &w);
     fmt_snprintf(value, sizeof value, "%.7g", f->mean);
-    more_figures_section_line("Mean", value, &w);
+    section_line("Mean", value, &w);
     if (l->has_lsl) fmt_snprintf(value, sizeof value, "%.7g", l->lsl);
-    more_figures_section_line("LSL", l->has_lsl ? value : "none", &w);
+    section_line("LSL", l->has_lsl ? value : "none", &w);
     if (l->has_usl) fmt_snprintf(value, sizeof value, "%.7g", l->usl);
-    more_figures_section_line("USL", l->has_usl ? value : "none", &w);
+    section_line("USL", l->has_usl ? value : "none", &w);
     if (l->has_target)
         fmt_snprintf(value, sizeof value,
                      shown->target_is_midpoint ? "%.7g, midway between the limits" : "%.7g",
                      l->target);
-    more_figures_section_line("Target", l->has_target ? value : "none", &w);
-    study_text_figures(f, more_figures_section_line, &w);
-    study_text_tests(c, more_figures_section_line, &w);
-    return more_figures_section_end(&w);
+    section_line("Target", l->has_target ? value : "none", &w);
+    if (shown->lower_bound_note != nullptr)
+        section_line("Lower bound", shown->lower_bound_note, &w);
+    if (shown->fits != nullptr)
+        nonnormal_text_headline(shown->fits, shown->resolution, section_line, &w);
+    study_text_figures(f, section_line, &w);
+    study_text_tests(c, section_line, &w);
+    return section_end(&w);
 }

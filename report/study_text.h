@@ -5,8 +5,10 @@
 // or a reason) so that a name and its value fit one line of the box.
 #include <cstdio>
 
-#include "report/more_figures.h"
+#include "report/section.h"
 #include "stats/chart.h"
+#include "stats/nonnormal.h"
+#include "stats/resolution.h"
 #include "stats/study.h"
 
 // The short-term figures: MR-bar, within sigma, Cp, CPL, CPU, Cpk, expected ppm.
@@ -28,9 +30,13 @@ void study_text_tests(const Chart *c, MoreFigureSink sink, void *ctx);
 // What the "Capability..." section says of the limits beside the figures.
 struct StudyShown {
     const StudyLimits *limits;
-    int target_is_midpoint; // 1 when the target was not given but taken between the limits
+    int target_is_midpoint;       // 1 when the target was not given but taken between the limits
+    const NonnormalFigures *fits; // or nullptr: the fits whose headline leads the figures
+    const Resolution *resolution; // or nullptr: the rounding note's figures
+    const char *lower_bound_note; // or nullptr: what a natural lower boundary changes
 };
 
-// "Capability..." and the limits, the figures and the tests as "name = value" lines, an
-// empty line at the end. Returns 0, or -1 when a write failed.
+// "Capability..." and the limits, the headline of the fits (where the normal model is
+// rejected and a fit accepted, its figures before the normal ones), the figures and the
+// tests as "name = value" lines, an empty line at the end. Returns 0, or -1 when a write failed.
 int report_study(FILE *out, const StudyShown *shown, const StudyFigures *f, const Chart *c);

@@ -18,7 +18,7 @@ static const char usage_text[] =
     "Usage: zorvik [NAME]\n"
     "       zorvik --report FILE.dat... [--output FILE] [--histogram] [--alpha A]\n"
     "                [--details] [--lsl X] [--usl Y] [--target T]\n"
-    "                [--column N|NAME] [--format F]\n"
+    "                [--column N|NAME] [--format F] [--lower-bound B]\n"
     "Process-capability training tool: Cp, Cpk and Cpm, a lower confidence bound on Cpm\n"
     "and its Monte-Carlo check, and the analysis of a sample, on an 80x25 text screen.\n"
     "\n"
@@ -38,6 +38,9 @@ static const char usage_text[] =
     "                      none with one limit; 50 with neither); a limit or\n"
     "                      target adds the within and overall capability figures\n"
     "                      and the control chart's tests to each report\n"
+    "      --lower-bound B a natural boundary B (0 for flatness, roundness,\n"
+    "                      runout): nothing is expected below it; without\n"
+    "                      --lsl no PPL, Cpk = CPU, Ppk = PPU\n"
     "      --column N|NAME read column N (from 1), or the column headed NAME, of\n"
     "                      files of cells separated by commas, semicolons or tabs\n"
     "      --format F      text (the default: the report), json (the figures), csv\n"
@@ -60,6 +63,7 @@ static constexpr int OPT_TARGET = 260;
 static constexpr int OPT_COLUMN = 261;
 static constexpr int OPT_FORMAT = 262;
 static constexpr int OPT_DETAILS = 263;
+static constexpr int OPT_LOWER_BOUND = 280;
 
 static const struct option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -74,6 +78,7 @@ static const struct option long_options[] = {
     {"target", required_argument, nullptr, OPT_TARGET},
     {"column", required_argument, nullptr, OPT_COLUMN},
     {"format", required_argument, nullptr, OPT_FORMAT},
+    {"lower-bound", required_argument, nullptr, OPT_LOWER_BOUND},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -201,6 +206,7 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
     const char *alpha_text = nullptr;
     const char *limit_text[3] = {nullptr, nullptr, nullptr}; // --lsl, --usl, --target
     const char *column_text = nullptr, *format_text = nullptr;
+    const char *bound_text = nullptr; // --lower-bound
     const char *report_only = nullptr; // the first of the options above, for its message
     const char *first_operand = nullptr, *second_operand = nullptr;
     char shortopt[3] = "-?";
@@ -252,6 +258,10 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
         case OPT_FORMAT:
             format_text = optarg;
             if (report_only == nullptr) report_only = "--format";
+            break;
+        case OPT_LOWER_BOUND:
+            bound_text = optarg;
+            if (report_only == nullptr) report_only = "--lower-bound";
             break;
         case ':':
         case '?':
@@ -328,6 +338,14 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
     if (report_values(opt, err, limit_text, column_text, format_text) != 0) {
         mem_free(items);
         return;
+    }
+    if (bound_text != nullptr) {
+        if (num_parse_whole(bound_text, std::strlen(bound_text), &opt->lower_bound) != NUM_OK) {
+            mem_free(items);
+            usage_error(opt, err, "--lower-bound '%.60s' is not a finite number", bound_text);
+            return;
+        }
+        opt->with_lower_bound = 1;
     }
     int from_stdin = 0;
     for (int i = 0; i < n_items; i++)

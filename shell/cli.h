@@ -31,6 +31,8 @@ struct CliOptions {
     int column;              // --column N: N from 1; 0 for a NAME or no --column
     const char *column_name; // --column NAME, or nullptr
     int format;              // CLI_TEXT, CLI_JSON, CLI_CSV or CLI_HTML
+    int with_lower_bound;    // 1 with --lower-bound
+    double lower_bound;      // its value: no value of the process lies below it
 };
 
 // Reads argv into *opt_out. --help and --version write to out; a usage error writes one

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "report/nonnormal_text.h"
 #include "shell/shell_csv.h"
 #include "shell/shell_html.h"
 
@@ -34,7 +35,7 @@ shell_json_file(const char *name, const CliOptions *opt)
     current["file"] = name;
     current["n"] = 0;
     for (const char *key : {"mean", "sd", "sd_n1", "min", "max", "limits", "indices", "within",
-                            "overall", "chart", "nonnormal"})
+                            "overall", "chart", "nonnormal", "headline", "resolution"})
         current[key] = nullptr;
     if (opt->with_alpha) current["bound"] = nullptr;
     if (opt->histogram) current["histogram"] = nullptr;
@@ -197,13 +198,18 @@ shell_json_figures(const ShellFigures *f)
         const Indices *ix = f->indices;
         current["indices"] = {{"cp", ix->cp}, {"cpk", ix->cpk}, {"cpm", ix->cpm}};
     }
+    current["limits"]["lower_bound"] = st->has_lower_bound ? Json(st->lower_bound) : Json(nullptr);
     shell_json_study(st);
     if (f->bound != nullptr) {
         const Bound *b = f->bound;
-        current["bound"] = {{"alpha", f->alpha},
-                            {"nu", b->eff_dof},
-                            {"chi2", b->chi2_value},
-                            {"cpm_lower", b->bound}};
+        current["bound"] = {
+            {"alpha", f->alpha},
+            {"nu", b->eff_dof},
+            // Past 100 degrees of freedom the bound takes the normal
+            // approximation and the worksheet's chi-square search returns its
+            // start value unrefined: the exact point is given instead.
+            {"chi2", b->eff_dof > 100.0 ? figures_chi2_lower(b->eff_dof, f->alpha) : b->chi2_value},
+            {"cpm_lower", b->bound}};
     }
     if (f->more_sample != nullptr) current["details"] = details(f->more_sample, f->more_sheet);
     if (current.contains("histogram") && s->spread) {
@@ -223,11 +229,19 @@ nn_figure(int status, double v)
     return status == NN_OK && !std::isnan(v) ? Json(v) : Json(nullptr);
 }
 
+// Why a fit is not accepted, or null when it is.
+static Json
+nn_why(int accept_status)
+{
+    return accept_status == NN_OK ? Json(nullptr) : Json(nonnormal_why(accept_status));
+}
+
 static Json
 nn_ppm(int lower, int upper, double below, double above, double total)
 {
     const int either = lower == NN_OK || upper == NN_OK ? NN_OK : lower;
-    return {{"below", nn_figure(lower, below)},
+    // A model that puts nothing below an LSL of 0 expects 0 there.
+    return {{"below", lower == NN_NOTHING_BELOW ? Json(0.0) : nn_figure(lower, below)},
             {"above", nn_figure(upper, above)},
             {"total", nn_figure(either, total)}};
 }
@@ -251,14 +265,24 @@ shell_json_nonnormal(const NonnormalFigures *f)
     const NnLognormal *ln = &f->lognormal;
     nn["lognormal"] = nullptr;
     if (ln->status == NN_OK)
-        nn["lognormal"] = nn_percentile(
-            {{"meanlog", ln->meanlog}, {"sdlog", ln->sdlog}, {"a2", ln->a2}, {"p", ln->p}},
-            &ln->idx);
+        nn["lognormal"] = nn_percentile({{"meanlog", ln->meanlog},
+                                         {"sdlog", ln->sdlog},
+                                         {"a2", ln->a2},
+                                         {"p", ln->p},
+                                         {"accepted", ln->accept_status == NN_OK},
+                                         {"why", nn_why(ln->accept_status)}},
+                                        &ln->idx);
     const NnWeibull *wb = &f->weibull;
     nn["weibull"] = nullptr;
     if (wb->status == NN_OK)
-        nn["weibull"] =
-            nn_percentile({{"shape", wb->shape}, {"scale", wb->scale}, {"a2", wb->a2}}, &wb->idx);
+        nn["weibull"] = nn_percentile({{"shape", wb->shape},
+                                       {"scale", wb->scale},
+                                       {"a2", wb->a2},
+                                       {"a2_modified", wb->a2_modified},
+                                       {"a2_critical", WEIBULL_AD_CRITICAL},
+                                       {"accepted", wb->accept_status == NN_OK},
+                                       {"why", nn_why(wb->accept_status)}},
+                                      &wb->idx);
     const NnBoxCox *b = &f->boxcox;
     nn["boxcox"] = nullptr;
     if (b->status == NN_OK) {
@@ -271,6 +295,9 @@ shell_json_nonnormal(const NonnormalFigures *f)
             {"target", nn_figure(b->target_status, b->target)},
             {"a2", nn_figure(spread, b->a2)},
             {"p", nn_figure(spread, b->p)},
+            {"accepted", b->accept_status == NN_OK},
+            {"why", nn_why(b->accept_status)},
+            {"at_edge", b->lambda_at_edge != 0},
             {"cp", nn_figure(NN_OK, b->cp)},
             {"cpk", nn_figure(NN_OK, b->cpk)},
             {"pp", nn_figure(NN_OK, b->pp)},
@@ -284,6 +311,51 @@ shell_json_nonnormal(const NonnormalFigures *f)
     if (f->suggested > NN_SUGGEST_NONE && f->suggested <= NN_SUGGEST_BOXCOX)
         nn["suggested"] = models[f->suggested];
     current["nonnormal"] = std::move(nn);
+}
+
+// ==== What leads ====
+
+void
+shell_json_conclusion(const ShellConclusion *c, const ShellStudy *st)
+{
+    if (!has_current) return;
+    static const char *const models[] = {nullptr, "normal", "lognormal", "weibull", "boxcox"};
+    const NonnormalFigures *f = &c->fits;
+    NnHeadline h;
+    nonnormal_headline(f, &h);
+    char text[640];
+    Json head = Json::object();
+    head["model"] = f->suggested > NN_SUGGEST_NONE && f->suggested <= NN_SUGGEST_BOXCOX
+                        ? Json(models[f->suggested])
+                        : Json(nullptr);
+    head["leads"] = h.leads != 0;
+    if (h.leads) {
+        head["ppl"] = nn_figure(h.lower_status, h.ppl);
+        head["ppu"] = nn_figure(h.upper_status, h.ppu);
+        head["ppk"] =
+            nn_figure(h.lower_status == NN_OK || h.upper_status == NN_OK ? NN_OK : -1, h.ppk);
+        head["ppm"] = nn_ppm(h.lower_status, h.upper_status, h.ppm_below, h.ppm_above, h.ppm_total);
+    } else {
+        // The normal model's overall figures lead, as the study has them.
+        const StudySigma *o = &st->figures.overall;
+        head["ppl"] = study_figure(&o->cpl);
+        head["ppu"] = study_figure(&o->cpu);
+        head["ppk"] = study_figure(&o->cpk);
+        head["ppm"] = study_ppm(o);
+    }
+    head["normal_p"] = std::isnan(h.normal_p) ? Json(nullptr) : Json(h.normal_p);
+    nonnormal_text_rejected(f, text, sizeof text);
+    head["note"] = text[0] != '\0' ? Json(text) : Json(nullptr);
+    nonnormal_text_suggestion(f, text, sizeof text);
+    head["suggestion"] = text;
+    head["stable_first"] = f->unstable != 0;
+    current["headline"] = std::move(head);
+    const Resolution *r = &c->resolution;
+    nonnormal_text_rounding(r, text, sizeof text);
+    current["resolution"] = {{"step", r->has_step ? Json(r->step) : Json(nullptr)},
+                             {"distinct", r->distinct},
+                             {"rounded", r->rounded != 0},
+                             {"note", text[0] != '\0' ? Json(text) : Json(nullptr)}};
 }
 
 int

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "shell/cli.h"
+#include "shell/shell_conclude.h"
 #include "shell/shell_study.h"
 #include "stats/bound.h"
 #include "stats/figures.h"
@@ -33,6 +34,8 @@ void shell_json_warning(const char *line);
 void shell_json_figures(const ShellFigures *f);
 // The fits for data that are not normal of that file, as its "nonnormal".
 void shell_json_nonnormal(const NonnormalFigures *f);
+// What leads that file's capability figures ("headline") and its rounding ("resolution").
+void shell_json_conclusion(const ShellConclusion *c, const ShellStudy *st);
 // Writes the array of the files so far, and a line break, to out, then starts an empty
 // one. Returns 0, or -1 when the write failed.
 int shell_json_write(FILE *out);

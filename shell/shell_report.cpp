@@ -20,11 +20,13 @@
 #include "report/listing.h"
 #include "input/replay.h"
 #include "input/values.h"
+#include "shell/shell_conclude.h"
 #include "shell/shell_html.h"
 #include "shell/shell_json.h"
 #include "shell/shell_study.h"
 #include "shell/shell_nonnormal.h"
 #include "base/fmt.h"
+#include "base/mem.h"
 #include "platform/platform.h"
 #include "report/more_figures.h"
 #include "report/nonnormal_text.h"
@@ -299,13 +301,39 @@ tell_one_sided(const ShellStudy *st, const Teller *t)
          st->limits.has_lsl ? "a lower" : "an upper");
 }
 
-// The "Capability..." section of the study, when the command line gives a limit or target.
+static int fit_threads();
+static void tell_conclusion(const ShellConclusion *c, const Teller *t);
+
+// The "Capability..." section of the study, when the command line gives a limit or target,
+// led by the fits' headline where the normal model is rejected. Returns 0, or -1 when a
+// write failed or there was no memory for the fits.
 static int
-write_study(FILE *out, const ShellStudy *st)
+write_study(FILE *out, int n, const CliOptions *opt, const ShellStudy *st, const Teller *t)
 {
     if (!st->asked) return 0;
-    StudyShown shown = {&st->limits, st->target_is_midpoint};
-    return report_study(out, &shown, &st->figures, &st->chart);
+    ShellConclusion *c = static_cast<ShellConclusion *>(mem_malloc(sizeof *c));
+    if (c == nullptr ||
+        shell_conclude(std::span<const double>(obs, static_cast<size_t>(n)), opt, st,
+                       fit_threads(), c) != 0) {
+        mem_free(c);
+        tell(t, "no memory for the fits for data that are not normal");
+        return -1;
+    }
+    tell_conclusion(c, t);
+    StudyShown shown = {&st->limits, st->target_is_midpoint, &c->fits, &c->resolution,
+                        c->lower_bound_note[0] != '\0' ? c->lower_bound_note : nullptr};
+    int rc = report_study(out, &shown, &st->figures, &st->chart);
+    mem_free(c);
+    return rc;
+}
+
+// Values below the natural lower boundary: the boundary or the readings are wrong.
+static void
+tell_conclusion(const ShellConclusion *c, const Teller *t)
+{
+    if (c->has_lower_bound && c->below_bound > 0)
+        tell(t, "%d value%s below the lower bound %g: check the bound or the readings",
+             c->below_bound, c->below_bound == 1 ? "" : "s", c->lower_bound);
 }
 
 // ==== Fits for data that are not normal ====
@@ -326,13 +354,17 @@ fit_threads()
 // --details' "Not normal...": the fits of the n values of obs against the study's limits.
 // Returns 0, or -1 when a write failed or there was no memory for the fits.
 static int
-write_nonnormal(FILE *out, int n, const ShellStudy *st)
+write_nonnormal(FILE *out, int n, const CliOptions *opt, const ShellStudy *st)
 {
-    NonnormalFigures f;
-    if (nonnormal_fit_threads(std::span<const double>(obs, static_cast<size_t>(n)), &st->limits,
-                              fit_threads(), &f) != 0)
+    ShellConclusion *c = static_cast<ShellConclusion *>(mem_malloc(sizeof *c));
+    if (c == nullptr || shell_conclude(std::span<const double>(obs, static_cast<size_t>(n)), opt,
+                                       st, fit_threads(), c) != 0) {
+        mem_free(c);
         return -1;
-    return report_nonnormal(out, &f);
+    }
+    int rc = report_nonnormal(out, &c->fits);
+    mem_free(c);
+    return rc;
 }
 
 // The text output of one file: the dialogue's lines with --histogram, the report section,
@@ -353,7 +385,7 @@ write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const ShellStu
     } else {
         tell(t, "%s: no report section", s->n == 1 ? "one value" : "values all equal");
     }
-    if (write_study(out, st) != 0) rc = -1;
+    if (write_study(out, s->n, opt, st, t) != 0) rc = -1;
     if (st->one_sided && (opt->with_alpha || opt->details)) tell_one_sided(st, t);
     if (opt->with_alpha && !st->one_sided && report_bound(out, &w->p, &w->ix, w->alpha, &w->b) != 0)
         rc = -1;
@@ -363,7 +395,7 @@ write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const ShellStu
         if (sheet_details(s, w, opt, st, &sample, &sheet) != 0 ||
             report_more_figures(out, &sample, &st->figures, st->one_sided ? nullptr : &sheet) != 0)
             rc = -1;
-        if (write_nonnormal(out, s->n, st) != 0) rc = -1;
+        if (write_nonnormal(out, s->n, opt, st) != 0) rc = -1;
     }
     return rc == 0 ? 0 : 1;
 }
@@ -408,20 +440,46 @@ tell_line(const char *line, void *ctx)
     tell(static_cast<const Teller *>(ctx), "%s", line);
 }
 
-// The JSON's "nonnormal", with the reasons of its nulls among the warnings. Returns 0, or
-// 1 without the memory for the fits.
+// The JSON's "nonnormal", "headline" and "resolution", with the reasons of its nulls
+// among the warnings. Returns 0, or 1 without the memory for the fits.
 static int
-json_nonnormal(int n, const ShellStudy *st, Teller *t)
+json_nonnormal(int n, const CliOptions *opt, const ShellStudy *st, Teller *t)
 {
-    NonnormalFigures f;
-    if (nonnormal_fit_threads(std::span<const double>(obs, static_cast<size_t>(n)), &st->limits,
-                              fit_threads(), &f) != 0) {
+    ShellConclusion *c = static_cast<ShellConclusion *>(mem_malloc(sizeof *c));
+    if (c == nullptr || shell_conclude(std::span<const double>(obs, static_cast<size_t>(n)), opt,
+                                       st, fit_threads(), c) != 0) {
+        mem_free(c);
         tell(t, "no memory for the fits for data that are not normal");
         return 1;
     }
-    shell_nonnormal_nulls(&f, tell_line, t);
-    shell_json_nonnormal(&f);
+    tell_conclusion(c, t);
+    shell_nonnormal_nulls(&c->fits, tell_line, t);
+    shell_json_nonnormal(&c->fits);
+    shell_json_conclusion(c, st);
+    mem_free(c);
     return 0;
+}
+
+// n d^2 of the worksheet's inputs, the non-centrality the exact figures need.
+static double
+noncentrality(const Process *p)
+{
+    double d = (p->mean - p->target) / p->sigma;
+    return p->n * d * d;
+}
+
+// The worksheet's exact figures that are null in details.worksheet, and why.
+static void
+tell_sheet_nulls(const SheetFigures *w, const Teller *t)
+{
+    if (w->confidence_status == FIGURE_OK && w->tail_status != FIGURE_OUT_OF_REACH) return;
+    const bool both = w->confidence_status != FIGURE_OK && w->tail_status == FIGURE_OUT_OF_REACH;
+    tell(t, "%s: %s (n d^2 = %.3g, beyond 1e9; d the mean's distance from target in sigmas)",
+         both                                 ? "details.worksheet.confidence, "
+                                                "details.worksheet.below_tested"
+         : w->confidence_status != FIGURE_OK ? "details.worksheet.confidence"
+                                              : "details.worksheet.below_tested",
+         figures_why(FIGURE_OUT_OF_REACH), noncentrality(&w->process));
 }
 
 // One file's object of the JSON array: its figures, and what is null or repaired told.
@@ -431,7 +489,7 @@ report_json(const SampleSummary *s, const Worksheet *w, const ShellStudy *st, co
 {
     tell_json_notes(s, opt, st, t);
     shell_study_nulls(st, tell_line, t);
-    const int nonnormal_rc = json_nonnormal(s->n, st, t);
+    const int nonnormal_rc = json_nonnormal(s->n, opt, st, t);
     ShellFigures f = {
         s, s->n > 1 ? sd_n1_of(s) : 0.0, &w->p, &w->ix, nullptr, w->alpha, nullptr, nullptr, st};
     if (opt->with_alpha && !st->one_sided) f.bound = &w->b;
@@ -442,6 +500,7 @@ report_json(const SampleSummary *s, const Worksheet *w, const ShellStudy *st, co
         if (sheet_details(s, w, opt, st, &more_sample, &more_sheet) == 0) {
             f.more_sample = &more_sample;
             f.more_sheet = st->one_sided ? nullptr : &more_sheet;
+            if (!st->one_sided) tell_sheet_nulls(&more_sheet, t);
             if (st->one_sided) {
                 const char *side = st->limits.has_lsl ? "above" : "below";
                 tell(t,
@@ -478,6 +537,7 @@ report_one(const char *path, const CliOptions *opt, FILE *out, FILE *err)
         tell(&teller, "no memory for the capability study");
         return 1;
     }
+    shell_conclude_bound(opt, &st);
     Worksheet w;
     worksheet_figures(&s, opt, &st, &w);
     int rc =

@@ -11,6 +11,8 @@ shell_study_limits(const CliOptions *opt, ShellStudy *out)
     StudyLimits *l = &out->limits;
     out->asked = opt->with_lsl || opt->with_usl || opt->with_target;
     out->one_sided = opt->with_lsl != opt->with_usl;
+    out->has_lower_bound = opt->with_lower_bound;
+    out->lower_bound = opt->lower_bound;
     l->has_lsl = l->has_usl = 1;
     l->has_target = 1;
     l->lsl = SHELL_FRESH_LSL;

@@ -16,6 +16,8 @@ struct ShellStudy {
     int target_is_midpoint; // 1: both limits given, no --target: the target is their midpoint
     int one_sided;          // 1: only --lsl or only --usl given
     int asked;              // 1: a limit or a target on the command line
+    int has_lower_bound;    // 1 with --lower-bound
+    double lower_bound;     // its value, a natural boundary and not a limit
     StudyFigures figures;   // after shell_study_compute
     Chart chart;            // after shell_study_compute; chart_free'd by shell_study_free
 };

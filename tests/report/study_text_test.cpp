@@ -1,3 +1,4 @@
+#include "report/more_figures.h"
 #include "report/study_text.h"
 
 #include <cstdio>
@@ -181,7 +182,7 @@ TEST(StudyText, CapabilitySection)
     Chart c;
     ASSERT_EQ(chart_compute(std::span<const double>(viscosity, 20), &c), 0);
     FILE *out = std::tmpfile();
-    StudyShown shown = {&two, 1};
+    StudyShown shown = {&two, 1, nullptr, nullptr, nullptr};
     ASSERT_EQ(report_study(out, &shown, &f, &c), 0);
     std::string text = fake_read_stream(out);
     std::fclose(out);
@@ -204,7 +205,7 @@ TEST(StudyText, CapabilitySection)
     EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
 
     StudyLimits lower = {1, 33, 0, 0, 0, 0};
-    shown = {&lower, 0};
+    shown = {&lower, 0, nullptr, nullptr, nullptr};
     out = std::tmpfile();
     ASSERT_EQ(report_study(out, &shown, &f, &c), 0);
     text = fake_read_stream(out);

@@ -289,6 +289,8 @@ TEST(Cli, ReportUsageErrors)
         {{"--report", "a.dat", "--format", "JSON"}, "--format 'JSON' is not text, json, csv or html"},
         {{"--report", "-", "a.dat", "-"}, "standard input (-) can be reported once only"},
         {{"--report", "a.dat", "--lsl"}, "option '--lsl' needs an argument"},
+        {{"--report", "a.dat", "--lower-bound", "0mm"}, "--lower-bound '0mm' is not a finite number"},
+        {{"--lower-bound", "0", "run1"}, "option '--lower-bound' goes with --report"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.want_line);
