@@ -73,7 +73,7 @@ web-test: deps web-deps configure
 web-bench: web configure node_modules/.package-lock.json
 	@$(MAKE) --no-print-directory deps PACKAGES=chromium
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik_figures
-	node tests/web/bench.mjs build-web $(BUILD)/zorvik_figures
+	node tests/web/bench.mjs build-web $(BUILD)/zorvik_figures $(WEB_TREE)/threads/tools/zorvik_figures.js
 
 bench: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik_bench zorvik

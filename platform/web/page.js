@@ -860,6 +860,12 @@ var zorvik = (function () {
     var s = document.createElement('script');
     s.src = build.script;
     s.onload = start;
+    // A threaded build that does not load leaves the one-thread build to run.
+    s.onerror = function () {
+      if (build.script === 'zorvik.js') return;
+      build = {script: 'zorvik.js', threads: 1};
+      load();
+    };
     document.body.appendChild(s);
   }
   // On the first visit the service worker does not yet serve the page: once it has
@@ -932,5 +938,3 @@ var zorvik = (function () {
     },
   };
 })();
-
-

@@ -6,8 +6,10 @@
 // threads and in the one-thread build against the native one-thread loop, with a key's
 // answer in the DOM while a run goes (the key stops it; its answer is the page the
 // program then shows) and the longest stretch the one-thread build kept the browser's
-// thread.
-// Usage: node bench.mjs PAGE_DIR NATIVE_FIGURES
+// thread; and, where the figures tools have the price of the tests, the price at
+// n = 1100 for all eight tests in the threaded build's wasm (in node, the page's engine)
+// against the terminal build, both on every core.
+// Usage: node bench.mjs PAGE_DIR NATIVE_FIGURES [THREADED_WEB_FIGURES_JS]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -15,7 +17,7 @@ import zlib from 'node:zlib';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
 
-const [pageDir, nativeFigures] = process.argv.slice(2);
+const [pageDir, nativeFigures, webFigures] = process.argv.slice(2);
 const COMMON = ['index.html', 'page.js', 'style.css', 'DejaVuSansMono.ttf', 'sw.js'];
 const BUILDS = { threaded: ['zorvik-mt.js', 'zorvik-mt.wasm', 'zorvik-mt.worker.js'], 'one-thread': ['zorvik.js', 'zorvik.wasm'] };
 const kb = n => (n / 1024).toFixed(1) + ' KB';
@@ -33,6 +35,17 @@ for (const [name, files] of Object.entries(BUILDS))
               `${kb(sum([...COMMON, ...files], 1)).padStart(10)} gzipped`);
 
 const native = parseFloat(execFileSync(nativeFigures, ['--bench']).toString());
+// The price: "MS THREADS" from each tool, or nothing where it has none.
+function price(cmd, args) {
+  try {
+    const [ms, threads] = execFileSync(cmd, args, { stdio: ['ignore', 'pipe', 'ignore'] }).toString().split(' ').map(Number);
+    return ms > 0 ? { ms, threads } : null;
+  } catch (e) {
+    return null;
+  }
+}
+const nativePrice = price(nativeFigures, ['--bench-price']);
+const webPrice = nativePrice && webFigures ? price('node', ['--no-experimental-fetch', webFigures, '--bench-price']) : null;
 
 const server = await serve(pageDir);
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium' });
@@ -175,3 +188,8 @@ console.log(`10000 replications at n = 999, terminal build ${native.toFixed(0)} 
 console.log(`  the page on ${cores} threads     ${threaded.best.toFixed(0)} ms: ratio ${(threaded.best / native).toFixed(2)}`);
 console.log(`  the page's one-thread build ${single.best.toFixed(0)} ms: ratio ${(single.best / native).toFixed(2)}`);
 console.log(`longest stretch the one-thread build kept the browser's thread during the runs: ${single.longest.toFixed(1)} ms`);
+if (nativePrice && webPrice)
+  console.log(`the price at n = 1100, all eight tests: wasm on ${webPrice.threads} threads ${webPrice.ms.toFixed(0)} ms, ` +
+              `terminal build on ${nativePrice.threads} ${nativePrice.ms.toFixed(0)} ms: ratio ${(webPrice.ms / nativePrice.ms).toFixed(2)}`);
+else
+  console.log('the price: not in these builds');

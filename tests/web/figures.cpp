@@ -4,12 +4,14 @@
 // against the other line by line.
 // The simulations and the fits of a long sample run on 1, 4 and 16 threads: each build
 // holds every count against its one-thread text itself, and prints the text once.
-// `zorvik_figures --bench` instead times 10000 replications at n = 999 on one thread.
+// `zorvik_figures --bench` instead times 10000 replications at n = 999 on one thread;
+// `--bench-price` the price of all eight tests at n = 1100 on every core (at most 16).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "base/fmt.h"
 #include "report/more_figures.h"
@@ -20,6 +22,10 @@
 #include "stats/figures.h"
 #include "stats/indices.h"
 #include "stats/nonnormal.h"
+#if __has_include("stats/chart_price.h")
+#include "stats/chart_price.h"
+#define ZORVIK_PRICE 1
+#endif
 #include "stats/sample.h"
 #include "stats/simulate.h"
 
@@ -261,6 +267,31 @@ print_samples()
     print_sample("drawn", drawn, 999);
 }
 
+#ifdef ZORVIK_PRICE
+// The price of all eight tests at a sample's n, limits from each sample, on the chosen
+// threads.
+static int price_threads = 1;
+static void
+set_price_threads(int k)
+{
+    price_threads = k;
+}
+
+static void
+print_price(FILE *out, const void *ctx)
+{
+    PricePlan plan = {*static_cast<const int *>(ctx), 0x00FF, 0, 3};
+    ChartPrice c;
+    if (chart_price(&plan, price_threads, &c) != 0) return;
+    fmt_fprintf(out, "price n %d: status %d, %d replications, %s\n", plan.n, c.status,
+                c.replications, c.method);
+    const double figures[] = {c.false_alarm, c.p, c.se, c.p_se, c.power[0], c.power[1],
+                              c.power[2], c.power[3], c.power[4]};
+    for (double v : figures)
+        fmt_fprintf(out, "price %.9g\nbits price %a\n", v, v);
+}
+#endif
+
 static int
 bench()
 {
@@ -282,15 +313,43 @@ bench()
     return 0;
 }
 
+#ifdef ZORVIK_PRICE
+static int
+bench_price()
+{
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    int threads = cores < 1 ? 1 : cores > 16 ? 16 : static_cast<int>(cores);
+    PricePlan plan = {1100, 0x00FF, 0, 3};
+    double best = 1e300;
+    for (int rep = 0; rep < 3; rep++) {
+        ChartPrice c;
+        auto t0 = std::chrono::steady_clock::now();
+        if (chart_price(&plan, threads, &c) != 0) return 1;
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count();
+        if (ms < best) best = ms;
+    }
+    fmt_fprintf(stdout, "%.1f %d\n", best, threads);
+    return 0;
+}
+#endif
+
 int
 main(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--bench") == 0) return bench();
+#ifdef ZORVIK_PRICE
+    if (argc > 1 && std::strcmp(argv[1], "--bench-price") == 0) return bench_price();
+#endif
     for (const InputSet &in : input_sets)
         print_inputs(&in);
     for (const SimSet &s : sim_sets)
         print_on_threads("the simulation", simulate_set_threads, print_simulation, &s);
     print_on_threads("the fits", set_fit_threads, print_fits, nullptr);
+#ifdef ZORVIK_PRICE
+    static constexpr int price_n = 60;
+    print_on_threads("the price", set_price_threads, print_price, &price_n);
+#endif
     print_deviates();
     print_samples();
     return 0;
