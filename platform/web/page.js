@@ -662,11 +662,11 @@ var zorvik = (function () {
 
   // The threaded build's keys into its ring, as many as there is room for; the program
   // is woken. The shared words: keys_in, keys_out, draw_asked, the cursor's three,
-  // waiting, then the ring's 4096 bytes.
+  // waiting, calls, then the ring's 4096 bytes.
   var RING = 4096;
   function deliver() {
     var sh = run.shared, words = sh.words;
-    var bytes = new Uint8Array(run.module.wasmMemory.buffer), ring = sh.at * 4 + 28;
+    var bytes = new Uint8Array(run.module.wasmMemory.buffer), ring = sh.at * 4 + 32;
     var wrote = Atomics.load(words, sh.at), read = Atomics.load(words, sh.at + 1);
     var moved = false;
     while (run.input.length) {
@@ -703,12 +703,28 @@ var zorvik = (function () {
     else requestAnimationFrame(watchWait);
   }
 
+  // The work the program leaves for this thread, taken as soon as it is announced (see
+  // platform/web/pre.js), as long as the program runs.
+  function takeCalls(mine, sh) {
+    if (!Atomics.waitAsync) return;
+    var next = Atomics.waitAsync(sh.words, sh.at + 7, Atomics.load(sh.words, sh.at + 7));
+    var take = function () {
+      if (mine !== run || mine.ended) return;
+      mine.module._emscripten_main_thread_process_queued_calls();
+      takeCalls(mine, sh);
+    };
+    if (next.async) next.value.then(take); else take();
+  }
+
   function hooks() {
     return {
       open: function (heap32, cellsAt, glyphsAt, sharedAt) {
         for (var i = 0; i < 256; i++) glyphs[i] = String.fromCodePoint(heap32[(glyphsAt >> 2) + i]);
         run.cells = cellsAt >> 1;
-        if (sharedAt) run.shared = {words: new Int32Array(heap32.buffer), at: sharedAt >> 2, waited: -1, watching: false};
+        if (sharedAt) {
+          run.shared = {words: new Int32Array(heap32.buffer), at: sharedAt >> 2, waited: -1, watching: false};
+          takeCalls(run, run.shared);
+        }
         drawn.fill(-1);
       },
       // While the program computes, its page reaches the DOM in an animation frame at

@@ -46,6 +46,8 @@ static double last_turn;                     // emscripten_get_now() of the last
 // the draw that set it, so that a running computation has one draw on its way at most.
 // waiting is keys_in as the program last began to wait: after a key the page waits on it
 // (or looks at it in each frame), as the message that says so may come a frame later.
+// calls moves whenever this thread leaves work for the page's thread (the file system's
+// calls), for the same reason (platform/web/pre.js).
 static constexpr int KEY_RING = 4096; // a power of two
 namespace {
 struct WebShared {
@@ -54,6 +56,7 @@ struct WebShared {
     std::atomic<int32_t> draw_asked;
     int32_t cursor[3]; // row, column, shown: of the draw asked last
     std::atomic<int32_t> waiting;
+    std::atomic<int32_t> calls;
     unsigned char ring[KEY_RING];
 };
 } // namespace
@@ -62,6 +65,7 @@ static WebShared shared;
 static void
 web_open(const uint16_t *cells, const uint32_t *glyphs)
 {
+    EM_ASM({ Module['webCalls'] = $0; }, &shared.calls);
     MAIN_THREAD_EM_ASM({ Module.web.open(new Uint32Array(wasmMemory.buffer), $0, $1, $2); }, cells,
                        glyphs, &shared);
 }

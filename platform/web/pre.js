@@ -6,6 +6,23 @@
 // (Web Locks), takes in what other tabs stored meanwhile, and tells them what it changed
 // (BroadcastChannel), so that their lists follow at once. A tab writes only the files it
 // changed and deletes only the ones it deleted: no file is lost to another tab's copy.
+// The threaded build's program leaves work for the page's thread (the file system's
+// calls) with a worker's message, which the browser may hand over a frame later only;
+// each such message also moves a shared word (platform/web/plat_web.cpp) that the page
+// waits on (page.js), so that it takes the work at once.
+if (typeof __emscripten_notify_thread_queue === 'function') {
+  var notifyQueue = __emscripten_notify_thread_queue;
+  __emscripten_notify_thread_queue = function (target, main) {
+    var told = notifyQueue(target, main), word = Module['webCalls'];
+    if (ENVIRONMENT_IS_PTHREAD && target == main && word) {
+      var words = new Int32Array(wasmMemory.buffer);
+      Atomics.add(words, word >> 2, 1);
+      Atomics.notify(words, word >> 2);
+    }
+    return told;
+  };
+}
+
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   var dir = '/zorvik';

@@ -12,8 +12,9 @@ tmp=$(mktemp -d /tmp/zorvik_plant_XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-# file of the page | sed expression | the test that must fail (browser_test.mjs, or a group
-# of page_test.mjs) | what the plant is
+# file of the page | sed expression | the test that must fail (browser_test.mjs, with
+# browser+keys the key check too; threads_test.mjs; or a group of page_test.mjs) | what
+# the plant is
 while IFS='|' read -r file expr test what; do
     rm -rf "$tmp/page"
     cp -r "$page" "$tmp/page"
@@ -26,7 +27,7 @@ while IFS='|' read -r file expr test what; do
         if cmp -s "$page/$f" "$tmp/page/$f"; then fail "$what: nothing planted in $f"; fi
     done
     case $test in
-        browser) run="node $here/browser_test.mjs $tmp/page $zorvik" ;;
+        browser|browser+keys) run="node $here/browser_test.mjs $tmp/page $zorvik" ;;
         threads) run="node $here/threads_test.mjs $tmp/page $session" ;;
         *) run="node $here/page_test.mjs $tmp/page $zorvik --only $test" ;;
     esac
@@ -37,13 +38,13 @@ while IFS='|' read -r file expr test what; do
     grep -q '^FAIL ' "$tmp/out" || { cat "$tmp/out"; fail "$what: no step named"; }
     echo "caught: $what ($(grep '^FAIL ' "$tmp/out" | cut -c1-100))"
     # A fault in the key table fails the decoding check as well.
-    if [ "$file" = page.js ] && [ "$test" = browser ] &&
+    if [ "$test" = browser+keys ] &&
        node "$here/keys_test.mjs" "$tmp/page/page.js" "$keys" >"$tmp/out" 2>&1; then
         fail "$what passed the key check"
     fi
 done <<'PLANTS'
 zorvik.js|s/indexedDB.open(DB,1)/indexedDB.open(DB+Math.random(),1)/|browser|storage of its own at each start
-page.js|s/ArrowDown:.'\\x1b\[B'/ArrowDown:'\\x1b[A'/|browser|Down sent as Up
+page.js|s/ArrowDown:.'\\x1b\[B'/ArrowDown:'\\x1b[A'/|browser+keys|Down sent as Up
 zorvik.js|s/return navigator.locks?navigator.locks.request(LOCK,fn):fn()/return fn()/|tabs|no lock across the tabs
 page.js|s/navigator.serviceWorker.register('sw.js')/Promise.reject()/|offline|no service worker
 page.js|s/Atomics.notify(words, sh.at);//|browser|the threaded program never woken by a key
