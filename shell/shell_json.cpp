@@ -8,9 +8,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "report/chart_text.h"
 #include "report/nonnormal_text.h"
 #include "shell/shell_csv.h"
 #include "shell/shell_html.h"
+#include "shell/shell_labels.h"
 
 using Json = nlohmann::ordered_json; // the keys in the order the manual lists them
 
@@ -33,6 +35,7 @@ shell_json_file(const char *name, const CliOptions *opt)
     finish_current();
     current = Json::object();
     current["file"] = name;
+    current["column"] = nullptr;
     current["n"] = 0;
     for (const char *key : {"mean", "sd", "sd_n1", "min", "max", "limits", "indices", "within",
                             "overall", "chart", "nonnormal", "headline", "resolution"})
@@ -40,8 +43,21 @@ shell_json_file(const char *name, const CliOptions *opt)
     if (opt->with_alpha) current["bound"] = nullptr;
     if (opt->histogram) current["histogram"] = nullptr;
     if (opt->details) current["details"] = nullptr;
+    if (opt->label > 0 || opt->label_name != nullptr) current["labels"] = nullptr;
     current["warnings"] = Json::array();
     has_current = true;
+}
+
+void
+shell_json_read(const char *column)
+{
+    if (!has_current) return;
+    if (column != nullptr) current["column"] = column;
+    if (!current.contains("labels") || shell_labels_count() == 0) return;
+    Json labels = Json::array();
+    for (long i = 0; i < shell_labels_count(); i++)
+        labels.push_back(shell_labels_at(i));
+    current["labels"] = std::move(labels);
 }
 
 void
@@ -135,6 +151,62 @@ chart_figure(double v)
     return std::isnan(v) ? Json(nullptr) : Json(v);
 }
 
+// The chart's key: its lines, the chosen tests that fired with every point, the chosen
+// set, where the limits come from, the verdict and the price.
+static Json
+shell_json_chart(const ShellStudy *st)
+{
+    const Chart *c = &st->chart;
+    const bool has_tests = c->status == FIGURE_OK || c->status == FIGURE_SIGMA_ZERO;
+    Json tests = has_tests ? Json::array() : Json(nullptr);
+    ChartFired fired[CHART_TESTS + 1];
+    const int count = c->status == FIGURE_OK ? chart_fired_chosen(c, st->tests, fired) : 0;
+    for (int k = 0; k < count; k++) {
+        const ChartFired *t = &fired[k];
+        // The file's rows count from 1; the chart's own numbers from 0.
+        Json points = Json::array();
+        for (int i = 0; i < t->count; i++)
+            points.push_back(t->points[i] + 1);
+        Json entry = {{"test", t->test},
+                      {"chart", t->chart == CHART_MR ? "MR" : "I"},
+                      {"points", std::move(points)}};
+        if (shell_labels_count() > 0) {
+            Json labels = Json::array();
+            for (int i = 0; i < t->count; i++) {
+                const char *label = shell_labels_at(t->points[i]);
+                labels.push_back(label != nullptr ? label : "");
+            }
+            entry["labels"] = std::move(labels);
+        }
+        tests.push_back(std::move(entry));
+    }
+    Json chosen = Json::array();
+    for (int k = 1; k <= CHART_TESTS; k++)
+        if (st->tests & (1u << (k - 1))) chosen.push_back(std::to_string(k));
+    if (st->tests & CHART_MR_BIT) chosen.push_back("mr");
+    char verdict[256];
+    chart_text_verdict(c, st->tests, &st->price, verdict, sizeof verdict);
+    Json chart = {{"center", chart_figure(c->center)}, {"ucl", chart_figure(c->ucl)},
+                  {"lcl", chart_figure(c->lcl)},       {"mr_center", chart_figure(c->mr_bar)},
+                  {"mr_ucl", chart_figure(c->mr_ucl)}, {"tests", std::move(tests)},
+                  {"tests_chosen", std::move(chosen)}, {"verdict", verdict},
+                  {"limits_from", st->known ? "historical" : "data"}};
+    if (st->known) chart["historical"] = {{"mean", st->known_mean}, {"sigma", st->known_sigma}};
+    const ChartPrice *p = &st->price;
+    if (p->status == FIGURE_OK && p->replications > 0) {
+        Json power = Json::array();
+        for (int j = 0; j < PRICE_SHIFTS; j++)
+            power.push_back({{"shift", p->shift[j]}, {"probability", p->power[j]}});
+        chart["price"] = {{"replications", p->replications}, {"false_alarm", p->false_alarm},
+                          {"p", p->p},           {"p_se", p->p_se},
+                          {"power", std::move(power)}, {"se", p->se},
+                          {"method", p->method}, {"seen", chart_count_chosen(c, st->tests)}};
+    } else {
+        chart["price"] = nullptr;
+    }
+    return chart;
+}
+
 // The keys within, overall and chart of the study: its figures, null where a figure does
 // not exist (shell_study_nulls says why).
 static void
@@ -156,21 +228,7 @@ shell_json_study(const ShellStudy *st)
                           {"ppk", study_figure(&o->cpk)},
                           {"cpm", study_figure(&f->cpm)},
                           {"ppm", study_ppm(o)}};
-    const Chart *c = &st->chart;
-    const bool has_tests = c->status == FIGURE_OK || c->status == FIGURE_SIGMA_ZERO;
-    Json tests = has_tests ? Json::array() : Json(nullptr);
-    for (int k = 0; c->status == FIGURE_OK && k < c->fired_count; k++) {
-        const ChartFired *t = &c->fired[k];
-        Json points = Json::array();
-        for (int i = 0; i < t->count; i++)
-            points.push_back(t->points[i]);
-        tests.push_back({{"test", t->test},
-                         {"chart", t->chart == CHART_MR ? "MR" : "I"},
-                         {"points", std::move(points)}});
-    }
-    current["chart"] = {{"center", chart_figure(c->center)}, {"ucl", chart_figure(c->ucl)},
-                        {"lcl", chart_figure(c->lcl)},       {"mr_center", chart_figure(c->mr_bar)},
-                        {"mr_ucl", chart_figure(c->mr_ucl)}, {"tests", std::move(tests)}};
+    current["chart"] = shell_json_chart(st);
 }
 
 void

@@ -28,6 +28,9 @@ struct ShellFigures {
 
 // Starts the object of the next file, every figure null until shell_json_figures.
 void shell_json_file(const char *name, const CliOptions *opt);
+// What the file was read as: the column's heading (or "column N"; nullptr for a batch
+// file), and with --label the labels of its values (shell_labels).
+void shell_json_read(const char *column);
 // One line told on standard error about that file (without its line break).
 void shell_json_warning(const char *line);
 // The figures of that file.

@@ -23,12 +23,14 @@
 #include "shell/shell_conclude.h"
 #include "shell/shell_html.h"
 #include "shell/shell_json.h"
+#include "shell/shell_labels.h"
 #include "shell/shell_study.h"
 #include "shell/shell_nonnormal.h"
 #include "base/fmt.h"
 #include "base/mem.h"
 #include "platform/platform.h"
 #include "report/more_figures.h"
+#include "report/point_name.h"
 #include "report/nonnormal_text.h"
 #include "report/report.h"
 #include "report/study_text.h"
@@ -66,6 +68,10 @@ struct Lines {
 static double first_block[OBS_MAX];
 static ValueBuffer values_read = {first_block, 0, OBS_MAX, 0};
 static const double *obs; // values_read.values, while the file's figures are made
+// A file read by the delimited reader: its report's title ("parts.csv, column Diameter")
+// and the column's heading (or "column N"); both "" for a batch file.
+static char read_title[CSV_CELL_ROOM + 1024];
+static char read_heading[CSV_CELL_ROOM + 16];
 
 static void tell(const Teller *t, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
@@ -79,6 +85,22 @@ tell(const Teller *t, const char *fmt, ...)
     va_list ap;
     va_start(ap, fmt);
     fmt_vsnprintf(line + len, sizeof line - static_cast<size_t>(len), fmt, ap);
+    va_end(ap);
+    std::fputs(line, t->err);
+    std::fputc('\n', t->err);
+    if (t->json) shell_json_warning(line);
+}
+
+static void tell_as_is(const Teller *t, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// One remark about the file that names it in its own words: the text as one line.
+static void
+tell_as_is(const Teller *t, const char *fmt, ...)
+{
+    char line[8192];
+    va_list ap;
+    va_start(ap, fmt);
+    fmt_vsnprintf(line, sizeof line, fmt, ap);
     va_end(ap);
     std::fputs(line, t->err);
     std::fputc('\n', t->err);
@@ -195,25 +217,64 @@ open_stdin_copy()
     return copy;
 }
 
-// The observations of one column of a delimited file into the sample. Returns 0, or 1
-// when the column is not there (told).
-static int
-read_column(FILE *f, const CliOptions *opt, Teller *t)
+static bool labels_refused; // the labels of the file being read found no memory
+
+static void
+keep_label(const char *text, void *ctx)
 {
-    CsvColumn column = {opt->column, opt->column_name};
-    CsvHooks hooks = {tell_bad_cell, tell_too_large, t};
-    char delimiter;
-    int end = csv_read_all(f, &column, &values_read, &hooks, &delimiter);
+    if (labels_refused) return; // the later ones would not match their values
+    if (shell_labels_push(text) != 0) {
+        labels_refused = true;
+        tell(static_cast<const Teller *>(ctx), "no memory for the labels: the rows are numbered");
+        shell_labels_reset();
+    }
+}
+
+// How the report names the column given by number or name: the file's own heading when
+// it has one, else the name as given, or "column N".
+static void
+column_heading(const CsvLayout *l, int number, const char *name, char *out, size_t size)
+{
+    int k = name != nullptr ? csv_heading_column(l, name) : number;
+    if (k >= 1 && k <= CSV_MOST_COLUMNS && l->headed && l->headings[k - 1][0] != '\0')
+        fmt_snprintf(out, size, "%s", l->headings[k - 1]);
+    else if (name != nullptr)
+        fmt_snprintf(out, size, "%s", name);
+    else
+        fmt_snprintf(out, size, "column %d", number);
+}
+
+// The observations of one column of a delimited file into the sample (CSV_EVERY: every
+// number of it), with --label their labels. Returns 0, or 1 when a column is not there
+// (told).
+static int
+read_column(FILE *f, const CliOptions *opt, const CsvLayout *l, const CsvColumn *column, Teller *t)
+{
+    CsvColumn label = {opt->label, opt->label_name};
+    const bool labelled = opt->label > 0 || opt->label_name != nullptr;
+    CsvHooks hooks = {tell_bad_cell, tell_too_large, t, keep_label};
+    labels_refused = false;
+    int end = csv_read_all(f, l, column, labelled ? &label : nullptr, &values_read, &hooks);
     if (end == CSV_NO_MEMORY) tell_no_memory(t);
     if (end == CSV_ERROR) tell(t, "the file could not be read to its end");
-    if (end == CSV_NO_NAME) {
-        tell(t, "no column is headed '%s' in the first line", opt->column_name);
+    char columns[1024];
+    csv_columns_text(l, columns, sizeof columns);
+    if (end == CSV_NO_NAME || end == CSV_NO_LABEL) {
+        const char *name = end == CSV_NO_NAME ? column->name : opt->label_name;
+        if (l->headed)
+            tell(t, "no column is headed '%s'%s: the headings are %s", name,
+                 end == CSV_NO_LABEL ? " for --label" : "", columns);
+        else
+            tell(t, "no column is headed '%s'%s: the file has no headings (columns %s)", name,
+                 end == CSV_NO_LABEL ? " for --label" : "", columns);
         return 1;
     }
     if (end == CSV_NO_COLUMN) {
-        tell(t, "no line has a column %d", opt->column);
+        tell(t, "no line has a column %d: the columns are %s", column->number, columns);
         return 1;
     }
+    if (labelled && opt->label > l->columns)
+        tell(t, "no line has a column %d for --label: the rows are numbered", opt->label);
     return 0;
 }
 
@@ -229,11 +290,62 @@ read_batch(FILE *f, Teller *t)
     if (end == REPLAY_EOF) tell(t, "the batch file ended without a Q line");
 }
 
+// The file read as it is meant: a column of a table with --column; a table without it
+// refused; numbers with decimal commas or between blanks (no Q line) by the delimited
+// reader; anything else as a batch file, by the replay's rules. Returns 0, or 1 when
+// there is nothing to report (told).
+static int
+read_file_as_meant(FILE *f, const char *path, const CliOptions *opt, Teller *t)
+{
+    static CsvLayout layout; // large: kept off the stack
+    if (csv_layout(f, opt->decimal_comma, &layout) != CSV_END) {
+        tell(t, "the file could not be read to its end");
+        return 1;
+    }
+    const char *name = std::strcmp(path, "-") == 0 ? "standard input" : path;
+    if (opt->column > 0 || opt->column_name != nullptr) {
+        CsvColumn column = {opt->column, opt->column_name};
+        column_heading(&layout, opt->column, opt->column_name, read_heading, sizeof read_heading);
+        // "column 2" of a file without headings is its own name.
+        const bool numbered =
+            std::strncmp(read_heading, "column ", 7) == 0 && opt->column_name == nullptr;
+        fmt_snprintf(read_title, sizeof read_title, "%s, %s%s", name, numbered ? "" : "column ",
+                     read_heading);
+        return read_column(f, opt, &layout, &column, t);
+    }
+    if (layout.table) {
+        char columns[1024];
+        csv_columns_text(&layout, columns, sizeof columns);
+        tell_as_is(t, "zorvik: %s has %d columns (%s): choose one with --column", name,
+                   layout.columns, columns);
+        return 1;
+    }
+    if (opt->label > 0 || opt->label_name != nullptr)
+        tell(t, "--label: the file has one column: the rows are numbered");
+    const int every = csv_single_column(&layout);
+    if (opt->decimal_comma ||
+        (!layout.has_q_line && (every == CSV_EVERY || layout.decimal_comma))) {
+        CsvColumn column = {every, nullptr};
+        read_heading[0] = '\0';
+        if (every == 1 && layout.headed)
+            fmt_snprintf(read_heading, sizeof read_heading, "%s", layout.headings[0]);
+        fmt_snprintf(read_title, sizeof read_title, "%s%s%s", name,
+                     read_heading[0] != '\0' ? ", column " : "", read_heading);
+        CliOptions unlabelled = *opt;
+        unlabelled.label = 0;
+        unlabelled.label_name = nullptr;
+        return read_column(f, &unlabelled, &layout, &column, t);
+    }
+    read_batch(f, t);
+    return 0;
+}
+
 // Reads the file (standard input for "-") into the sample, every value it holds. Returns
 // the number of values, or -1 when there is none to report (told).
 static int
 read_values(const char *path, const CliOptions *opt, Teller *t)
 {
+    read_title[0] = read_heading[0] = '\0'; // the last file's are not this one's
     errno = 0;
     bool from_stdin = std::strcmp(path, "-") == 0;
     FILE *f = from_stdin ? open_stdin_copy() : plat_open_file(path, 0);
@@ -247,11 +359,8 @@ read_values(const char *path, const CliOptions *opt, Teller *t)
         return -1;
     }
     values_read.count = 0;
-    int rc = 0;
-    if (opt->column > 0 || opt->column_name != nullptr)
-        rc = read_column(f, opt, t);
-    else
-        read_batch(f, t);
+    shell_labels_reset();
+    int rc = read_file_as_meant(f, path, opt, t);
     std::fclose(f);
     obs = values_read.values;
     if (rc != 0) return -1;
@@ -320,8 +429,13 @@ write_study(FILE *out, int n, const CliOptions *opt, const ShellStudy *st, const
         return -1;
     }
     tell_conclusion(c, t);
-    StudyShown shown = {&st->limits, st->target_is_midpoint, &c->fits, &c->resolution,
-                        c->lower_bound_note[0] != '\0' ? c->lower_bound_note : nullptr};
+    StudyShown shown = {&st->limits,
+                        st->target_is_midpoint,
+                        &c->fits,
+                        &c->resolution,
+                        c->lower_bound_note[0] != '\0' ? c->lower_bound_note : nullptr,
+                        st->tests,
+                        &st->price};
     int rc = report_study(out, &shown, &st->figures, &st->chart);
     mem_free(c);
     return rc;
@@ -338,17 +452,11 @@ tell_conclusion(const ShellConclusion *c, const Teller *t)
 
 // ==== Fits for data that are not normal ====
 
-// Threads for the fits' sums: ZORVIK_THREADS where it is a count from 1 to 256, else the
-// processors online, at most 8 (past which a sample of 10^6 values gains nothing).
+// Threads for the fits' sums: at most 8, past which a sample of 10^6 values gains nothing.
 static int
 fit_threads()
 {
-    const char *v = std::getenv("ZORVIK_THREADS");
-    char *end = nullptr;
-    long n = v != nullptr && *v != '\0' ? std::strtol(v, &end, 10) : 0;
-    if (end != nullptr && *end == '\0' && n >= 1 && n <= 256) return static_cast<int>(n);
-    long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online < 1 ? 1 : online > 8 ? 8 : static_cast<int>(online);
+    return shell_study_threads(8);
 }
 
 // --details' "Not normal...": the fits of the n values of obs against the study's limits.
@@ -375,6 +483,8 @@ write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const ShellStu
            const CliOptions *opt, const Teller *t)
 {
     int rc = 0;
+    // A batch file's report is the program's own; a table's says which file and column.
+    if (read_title[0] != '\0' && fmt_fprintf(out, "File %s\n\n", read_title) < 0) rc = -1;
     if (opt->histogram) {
         std::string text = dialogue_lines(s);
         if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) rc = -1;
@@ -526,6 +636,7 @@ report_one(const char *path, const CliOptions *opt, FILE *out, FILE *err)
     Teller teller = {std::strcmp(path, "-") == 0 ? "standard input" : path, err, json};
     if (json) shell_json_file(path, opt);
     int n = read_values(path, opt, &teller);
+    if (json) shell_json_read(read_heading[0] != '\0' ? read_heading : nullptr);
     if (n < 1) return 1;
     SampleSummary s;
     sample_summarise(std::span<const double>(obs, static_cast<size_t>(n)), &s);
@@ -552,7 +663,7 @@ report_one(const char *path, const CliOptions *opt, FILE *out, FILE *err)
 // (the page shows them whatever the options), and its page made while its values are
 // at hand.
 static int
-report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err, time_t when)
+report_file_named(const char *path, const CliOptions *opt, FILE *out, FILE *err, time_t when)
 {
     if (opt->format != CLI_HTML) return report_one(path, opt, out, err);
     CliOptions page = *opt;
@@ -563,6 +674,17 @@ report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err, time_
     shell_json_html_page(
         std::span<const double>(values_read.values, static_cast<size_t>(values_read.count)),
         when);
+    return rc;
+}
+
+static int
+report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err, time_t when)
+{
+    // The lists of flagged points name a file's rows from 1, or by their labels.
+    point_name_set_hook(shell_labels_point_name);
+    int rc = report_file_named(path, opt, out, err, when);
+    point_name_set_hook(nullptr);
+    shell_labels_reset();
     return rc;
 }
 

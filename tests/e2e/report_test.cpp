@@ -117,29 +117,36 @@ TEST_F(ReportE2e, CommandLines)
         const char *like_args; // the same output as this, or nullptr for want_out
         const char *want_out;
         const char *want_err;
+        const char *want_title = ""; // before the output of like_args: a table's file and column
     };
     const std::string csv_in = "dia\n50.1\n49.9\n50.3\n";
     const Case cases[] = {
-        {"--report head.csv --column 2", nullptr, 0, "--report three.dat", "", ""},
+        {"--report head.csv --column 2", nullptr, 0, "--report three.dat", "", "",
+         "File head.csv, column dia\n\n"},
         {"--report head.csv --column dia --alpha 0.05 --usl 51 --lsl 49", nullptr, 0,
-         "--report three.dat --alpha 0.05 --lsl 49 --usl 51", "", ""},
-        {"--report quoted.csv --column 'dia, mm'", nullptr, 0, "--report three.dat", "", ""},
-        {"--report semi.csv --column dia", nullptr, 0, "--report three.dat", "", ""},
+         "--report three.dat --alpha 0.05 --lsl 49 --usl 51", "", "", "File head.csv, column dia\n\n"},
+        {"--report quoted.csv --column ' DIA, mm'", nullptr, 0, "--report three.dat", "", "",
+         "File quoted.csv, column dia, mm\n\n"},
+        {"--report semi.csv --column dia", nullptr, 0, "--report three.dat", "", "",
+         "File semi.csv, column dia\n\n"},
         {"--report tabs.csv --column 2 --histogram", nullptr, 0, "--report three.dat --histogram",
-         "", ""},
+         "", "", "File tabs.csv, column dia\n\n"},
         {"--report gaps.csv --column 2", nullptr, 0, "--report three.dat", "",
-         "zorvik: gaps.csv: line 4: 'abc' is not a number: skipped\n"},
+         "zorvik: gaps.csv: line 4: 'abc' is not a number: skipped\n", "File gaps.csv, column dia\n\n"},
         {"--report head.csv --column len", nullptr, 1, nullptr, "",
-         "zorvik: head.csv: no column is headed 'len' in the first line\n"},
+         "zorvik: head.csv: no column is headed 'len': the headings are id, dia\n"},
+        {"--report head.csv", nullptr, 1, nullptr, "",
+         "zorvik: head.csv has 2 columns (id, dia): choose one with --column\n"},
         {"--report head.csv --column 3", nullptr, 1, nullptr, "",
-         "zorvik: head.csv: no line has a column 3\n"},
+         "zorvik: head.csv: no line has a column 3: the columns are id, dia\n"},
         // Every value from the shell, with a word that the program itself keeps fewer.
         {"--report big.csv --column len", nullptr, 0, "--report big.dat", "",
          "zorvik: big.csv: 1105 values, all reported: the program itself replays only the "
-         "first 1100\n"},
+         "first 1100\n", "File big.csv, column len\n\n"},
         {"--report -", &three, 0, "--report three.dat", "", ""},
         {"--report one.csv - --column 1", &csv_in, 0, "--report three.dat", "",
-         "zorvik: one.csv: one value: no report section\n"},
+         "zorvik: one.csv: one value: no report section\n",
+         "File one.csv, column v\n\nFile standard input, column dia\n\n"},
         {"--report one.dat", nullptr, 0, nullptr, "",
          "zorvik: one.dat: one value: no report section\n"},
         {"--report three.dat --alpha 0.9", nullptr, 0, "--report three.dat --alpha 0.5", "",
@@ -167,7 +174,7 @@ TEST_F(ReportE2e, CommandLines)
             Ran like = run_zorvik(dir, c.like_args, nullptr);
             ASSERT_EQ(like.status, 0) << like.err;
             EXPECT_NE(like.out, "");
-            EXPECT_EQ(r.out, like.out);
+            EXPECT_EQ(r.out, c.want_title + like.out);
         } else {
             EXPECT_EQ(r.out, c.want_out);
         }
@@ -246,9 +253,25 @@ TEST_F(ReportE2e, CapabilityStudyFromTheShell)
           "Mean moving range MR-bar = 0.3810169", "Within sigma, MR-bar / 1.128 = 0.337781",
           "Cp = 0.9868", "CPU = 0.96", "Cpk = 0.96", "Overall sigma, divisor n - 1 = 0.2434643",
           "Pp = 1.369", "PPU = 1.332", "Ppk = 1.332", "Cpm = 1.372", "Observed outside = 0 (0 ppm)",
-          "I chart, test 4 = 45 46 47 48 49",
-          "Verdict = 5 points fail tests for special causes: the indices describe no stable "
-          "process"},
+          "Tests chosen = test 1", "Chart limits from = the data: mean, MR-bar / 1.128",
+          "Verdict = no chosen test failed (test 1); a stable process of 60 values fails it in "
+          "15 % of studies",
+          "Price of the tests = false alarm 15 % (se 0.3 %); power at a shift of 0.5 1 1.5 2 3 "
+          "sigma: 19 % 31 % 50 % 69 % 95 %; simulation, 20,000 replications"},
+         {"I chart, test 4"}},
+        // Test 4 chosen: its five points are listed, and rarer in stable samples than 5 %.
+        {"--report SHIFT1.DAT --lsl 49 --usl 51 --tests all",
+         0,
+         "",
+         {"Tests chosen = tests 1 to 8", "I chart, test 4 = 45 46 47 48 49",
+          "Verdict = 5 points fail tests 1 to 8; a stable process of 60 values shows as many in "
+          "4.4 % of studies: look for special causes before trusting the indices"},
+         {}},
+        // Known centre and sigma: the limits 50 +- 3 x 0.25 and test 1 on them.
+        {"--report SHIFT1.DAT --lsl 49 --usl 51 --tests 1,mr --mean 50 --sigma 0.25",
+         0,
+         "",
+         {"Tests chosen = tests 1 and MR", "Chart limits from = historical: mean 50, sigma 0.25"},
          {}},
         {"--report SHIFT1.DAT --usl 51",
          0,
@@ -326,16 +349,19 @@ TEST_F(ReportE2e, StudyKeysOfTheJson)
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"file", "n", "mean", "sd", "sd_n1", "min", "max",
-                                              "limits", "indices", "within", "overall", "chart",
-                                              "nonnormal", "headline", "resolution", "warnings"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"file", "column", "n", "mean", "sd", "sd_n1", "min",
+                                              "max", "limits", "indices", "within", "overall",
+                                              "chart", "nonnormal", "headline", "resolution",
+                                              "warnings"}));
     const struct {
         const char *group;
         std::vector<std::string> keys;
     } groups[] = {
         {"within", {"sigma", "mr_bar", "cp", "cpl", "cpu", "cpk", "ppm"}},
         {"overall", {"sigma", "pp", "ppl", "ppu", "ppk", "cpm", "ppm"}},
-        {"chart", {"center", "ucl", "lcl", "mr_center", "mr_ucl", "tests"}},
+        {"chart",
+         {"center", "ucl", "lcl", "mr_center", "mr_ucl", "tests", "tests_chosen", "verdict",
+          "limits_from", "price"}},
     };
     for (const auto &g : groups) {
         std::vector<std::string> got;
@@ -356,8 +382,20 @@ TEST_F(ReportE2e, StudyKeysOfTheJson)
     EXPECT_TRUE(j["overall"]["cpm"].is_null());
     EXPECT_NEAR(j["chart"]["ucl"].get<double>() - j["chart"]["center"].get<double>(),
                 3 * 0.33778098329126097, 1e-12);
-    EXPECT_EQ(j["chart"]["tests"], Json::parse(R"([{"test": 4, "chart": "I",
-                                                    "points": [45, 46, 47, 48, 49]}])"));
+    // Only the chosen tests (test 1 by default) are listed; none fired.
+    EXPECT_EQ(j["chart"]["tests"], Json::array());
+    EXPECT_EQ(j["chart"]["tests_chosen"], Json::parse(R"(["1"])"));
+    EXPECT_EQ(j["chart"]["limits_from"], "data");
+    EXPECT_EQ(j["chart"]["verdict"], "no chosen test failed (test 1); a stable process of 60 "
+                                     "values fails it in 15 % of studies");
+    const Json &price = j["chart"]["price"];
+    EXPECT_EQ(price["replications"], 20000);
+    EXPECT_EQ(price["method"], "simulation");
+    EXPECT_EQ(price["p"], 1.0);
+    EXPECT_NEAR(price["false_alarm"].get<double>(), 0.15, 0.01);
+    ASSERT_EQ(price["power"].size(), 5u);
+    EXPECT_EQ(price["power"][4]["shift"], 3.0);
+    EXPECT_GT(price["power"][4]["probability"].get<double>(), 0.9);
     std::string told;
     for (const Json &w : j["warnings"])
         told += w.get<std::string>() + "\n";

@@ -663,9 +663,10 @@ TEST_F(ShellReport, JsonReadsBackToTheTextReportsFigures)
         std::vector<std::string> keys;
         for (auto it = j.begin(); it != j.end(); ++it)
             keys.push_back(it.key());
-        EXPECT_EQ(keys, (std::vector<std::string>{"file", "n", "mean", "sd", "sd_n1", "min", "max",
-                                                  "limits", "indices", "within", "overall", "chart",
-                                                  "nonnormal", "headline", "resolution", "bound",
+        EXPECT_EQ(keys, (std::vector<std::string>{"file", "column", "n", "mean", "sd", "sd_n1",
+                                                  "min", "max", "limits", "indices", "within",
+                                                  "overall", "chart", "nonnormal", "headline",
+                                                  "resolution", "bound",
                                                   "histogram", "warnings"}));
         EXPECT_EQ(j["file"], "CASE.DAT");
         EXPECT_EQ(j["n"].get<int>(), s.n);

@@ -2,8 +2,9 @@
 // formats it, and each double also bit for bit on a line of its own that begins "bits":
 // the native and the browser build each print this, and the comparison holds one text
 // against the other line by line.
-// The simulations and the fits of a long sample run on 1, 4 and 16 threads: each build
-// holds every count against its one-thread text itself, and prints the text once.
+// The simulations, the fits of a long sample and the price of the tests run on 1, 4 and
+// 16 threads: each build holds every count against its one-thread text itself, and
+// prints the text once.
 // `zorvik_figures --bench` instead times 10000 replications at n = 999 on one thread;
 // `--bench-price` the price of all eight tests at n = 1100 on every core (at most 16).
 #include <chrono>
@@ -14,18 +15,16 @@
 #include <unistd.h>
 
 #include "base/fmt.h"
+#include "report/chart_text.h"
 #include "report/more_figures.h"
 #include "report/report.h"
 #include "stats/bound.h"
+#include "stats/chart_price.h"
 #include "stats/cpm_tail.h"
 #include "stats/deviate.h"
 #include "stats/figures.h"
 #include "stats/indices.h"
 #include "stats/nonnormal.h"
-#if __has_include("stats/chart_price.h")
-#include "stats/chart_price.h"
-#define ZORVIK_PRICE 1
-#endif
 #include "stats/sample.h"
 #include "stats/simulate.h"
 
@@ -267,9 +266,9 @@ print_samples()
     print_sample("drawn", drawn, 999);
 }
 
-#ifdef ZORVIK_PRICE
-// The price of all eight tests at a sample's n, limits from each sample, on the chosen
-// threads.
+// The price of the chosen tests, every figure to the last bit and the verdict's words,
+// on the chosen threads (the page's one-thread build has no worker threads: there all
+// on one).
 static int price_threads = 1;
 static void
 set_price_threads(int k)
@@ -280,17 +279,32 @@ set_price_threads(int k)
 static void
 print_price(FILE *out, const void *ctx)
 {
-    PricePlan plan = {*static_cast<const int *>(ctx), 0x00FF, 0, 3};
-    ChartPrice c;
-    if (chart_price(&plan, price_threads, &c) != 0) return;
-    fmt_fprintf(out, "price n %d: status %d, %d replications, %s\n", plan.n, c.status,
-                c.replications, c.method);
-    const double figures[] = {c.false_alarm, c.p, c.se, c.p_se, c.power[0], c.power[1],
-                              c.power[2], c.power[3], c.power[4]};
-    for (double v : figures)
-        fmt_fprintf(out, "price %.9g\nbits price %a\n", v, v);
+    const PricePlan &plan = *static_cast<const PricePlan *>(ctx);
+    ChartPrice price;
+    if (chart_price(&plan, price_threads, &price) != 0) return;
+    fmt_fprintf(out, "price n %d tests 0x%03x known %d seen %d: %d reps, %s\n", plan.n, plan.tests,
+                plan.known, plan.seen, price.replications, price.method);
+    fmt_fprintf(out, "false alarm %.17g se %.17g p %.17g p_se %.17g\npower", price.false_alarm,
+                price.se, price.p, price.p_se);
+    for (int j = 0; j < PRICE_SHIFTS; j++)
+        fmt_fprintf(out, " %.17g", price.power[j]);
+    char line[256];
+    chart_text_price(&price, line, sizeof line);
+    fmt_fprintf(out, "\n%s\n", line);
 }
-#endif
+
+static void
+print_prices()
+{
+    static const PricePlan plans[] = {
+        {100, CHART_SET_EIGHT, 0, 3},
+        {25, CHART_SET_ZONES, 1, 0},
+        {60, CHART_SET_DEFAULT, 0, 1},
+        {1100, CHART_SET_ALL, 0, 40},
+    };
+    for (const PricePlan &plan : plans)
+        print_on_threads("the price", set_price_threads, print_price, &plan);
+}
 
 static int
 bench()
@@ -313,13 +327,12 @@ bench()
     return 0;
 }
 
-#ifdef ZORVIK_PRICE
 static int
 bench_price()
 {
     long cores = sysconf(_SC_NPROCESSORS_ONLN);
     int threads = cores < 1 ? 1 : cores > 16 ? 16 : static_cast<int>(cores);
-    PricePlan plan = {1100, 0x00FF, 0, 3};
+    PricePlan plan = {1100, CHART_SET_EIGHT, 0, 3};
     double best = 1e300;
     for (int rep = 0; rep < 3; rep++) {
         ChartPrice c;
@@ -332,25 +345,19 @@ bench_price()
     fmt_fprintf(stdout, "%.1f %d\n", best, threads);
     return 0;
 }
-#endif
 
 int
 main(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--bench") == 0) return bench();
-#ifdef ZORVIK_PRICE
     if (argc > 1 && std::strcmp(argv[1], "--bench-price") == 0) return bench_price();
-#endif
     for (const InputSet &in : input_sets)
         print_inputs(&in);
     for (const SimSet &s : sim_sets)
         print_on_threads("the simulation", simulate_set_threads, print_simulation, &s);
     print_on_threads("the fits", set_fit_threads, print_fits, nullptr);
-#ifdef ZORVIK_PRICE
-    static constexpr int price_n = 60;
-    print_on_threads("the price", set_price_threads, print_price, &price_n);
-#endif
     print_deviates();
     print_samples();
+    print_prices();
     return 0;
 }
