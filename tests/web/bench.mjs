@@ -6,9 +6,8 @@
 // threads and in the one-thread build against the native one-thread loop, with a key's
 // answer in the DOM while a run goes (the key stops it; its answer is the page the
 // program then shows) and the longest stretch the one-thread build kept the browser's
-// thread; and, where the figures tools have the price of the tests, the price at
-// n = 1100 for all eight tests in the threaded build's wasm (in node, the page's engine)
-// against the terminal build, both on every core.
+// thread; and the price at n = 1100 for all eight tests in both builds (F3's chart, the T
+// key) and in the threaded build's wasm in node against the terminal build on every core.
 // Usage: node bench.mjs PAGE_DIR NATIVE_FIGURES [THREADED_WEB_FIGURES_JS]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -35,7 +34,7 @@ for (const [name, files] of Object.entries(BUILDS))
               `${kb(sum([...COMMON, ...files], 1)).padStart(10)} gzipped`);
 
 const native = parseFloat(execFileSync(nativeFigures, ['--bench']).toString());
-// The price: "MS THREADS" from each tool, or nothing where it has none.
+// The price: "MS THREADS" from each tool.
 function price(cmd, args) {
   try {
     const [ms, threads] = execFileSync(cmd, args, { stdio: ['ignore', 'pipe', 'ignore'] }).toString().split(' ').map(Number);
@@ -45,7 +44,7 @@ function price(cmd, args) {
   }
 }
 const nativePrice = price(nativeFigures, ['--bench-price']);
-const webPrice = nativePrice && webFigures ? price('node', ['--no-experimental-fetch', webFigures, '--bench-price']) : null;
+const webPrice = webFigures ? price('node', ['--no-experimental-fetch', webFigures, '--bench-price']) : null;
 
 const server = await serve(pageDir);
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium' });
@@ -92,7 +91,46 @@ async function simulations(page) {
   const values = Array.from({ length: 1100 }, (_, k) => (50 + ((k * 7919) % 2000) / 100).toFixed(2));
   const pasted = await page.evaluate(t => zorvik.pasteUntilDone(t), values.join('\n') + '\n');
   await screenHas(page, -1, 0, 'Observation 1100 :');
-  for (const k of ['q', 'Enter', ' ', ' ', ' ']) {
+  for (const k of ['q', 'Enter', ' ']) {
+    await page.keyboard.press(k);
+    await waiting(page);
+  }
+  // The price of all eight tests for the 1100 values: F3's chart, T to tests 1, 2, 5 and
+  // 6, and T again, timed until its price is on the screen.
+  await screenHas(page, -1, 0, 'Press a Key to Display a 20-Line Data Histogram...');
+  await page.keyboard.press('F3');
+  await screenHas(page, 19, 0, ' Chosen (T): test 1   false alarm');
+  await waiting(page);
+  await page.keyboard.press('t');
+  await screenHas(page, 19, 0, ' Chosen (T): tests 1, 2, 5 and 6   false alarm');
+  await waiting(page);
+  const t0 = Date.now();
+  await page.keyboard.press('t');
+  await screenHas(page, 19, 0, ' Chosen (T): tests 1 to 8   false alarm');
+  const priced = Date.now() - t0;
+  await waiting(page);
+  // A key typed while a price goes: T to tests 1 to 8 and MR starts one, T again while it
+  // runs goes back to test 1 (priced already): from the key's time stamp to the set's
+  // name in the DOM.
+  await page.keyboard.press('t');
+  await screenHas(page, 19, 0, ' Chosen (T): tests 1 to 8 and MR');
+  await page.evaluate(() => {
+    window.zorvikAnswer = new Promise(resolve => document.addEventListener('keydown', e => {
+      const t0 = e.timeStamp, row = document.querySelectorAll('#screen .row')[19];
+      new MutationObserver((m, o) => {
+        if (!row.textContent.startsWith(' Chosen (T): test 1 ')) return;
+        o.disconnect();
+        resolve(performance.now() - t0);
+      }).observe(row, { subtree: true, childList: true, characterData: true });
+    }, { once: true, capture: true }));
+  });
+  await page.waitForTimeout(20);
+  await page.keyboard.press('t');
+  const duringPrice = await page.evaluate(() => window.zorvikAnswer);
+  console.log(`  a key during a price: ${duringPrice.toFixed(1)} ms`);
+  await screenHas(page, 19, 0, ' Chosen (T): test 1   false alarm');
+  await waiting(page);
+  for (const k of ['Escape', ' ', ' ']) {
     await page.keyboard.press(k);
     await waiting(page);
   }
@@ -135,7 +173,7 @@ async function simulations(page) {
     during = Math.max(during, ms);
     await waiting(page);
   }
-  return { build, best, longest, during, pasted };
+  return { build, best, longest, during, pasted, priced, duringPrice };
 }
 
 const [context, page] = await open('allow');
@@ -183,13 +221,16 @@ console.log(`first screen after navigation  threaded ${first.toFixed(0)} ms onli
             `${offline.toFixed(0)} ms offline; one-thread ${first1.toFixed(0)} ms`);
 console.log(`1100 values pasted             threaded ${threaded.pasted.toFixed(0)} ms, one-thread ${single.pasted.toFixed(0)} ms`);
 console.log(`a key answered in the DOM      threaded ${answer.toFixed(1)} ms, one-thread ${answer1.toFixed(1)} ms at rest; ` +
-            `during a run (slowest of 5): threaded ${threaded.during.toFixed(1)} ms, one-thread ${single.during.toFixed(1)} ms`);
+            `during a run (slowest of 5): threaded ${threaded.during.toFixed(1)} ms, one-thread ${single.during.toFixed(1)} ms; ` +
+            `during a price: threaded ${threaded.duringPrice.toFixed(1)} ms, one-thread ${single.duringPrice.toFixed(1)} ms`);
 console.log(`10000 replications at n = 999, terminal build ${native.toFixed(0)} ms (one thread):`);
 console.log(`  the page on ${cores} threads     ${threaded.best.toFixed(0)} ms: ratio ${(threaded.best / native).toFixed(2)}`);
 console.log(`  the page's one-thread build ${single.best.toFixed(0)} ms: ratio ${(single.best / native).toFixed(2)}`);
 console.log(`longest stretch the one-thread build kept the browser's thread during the runs: ${single.longest.toFixed(1)} ms`);
-if (nativePrice && webPrice)
-  console.log(`the price at n = 1100, all eight tests: wasm on ${webPrice.threads} threads ${webPrice.ms.toFixed(0)} ms, ` +
-              `terminal build on ${nativePrice.threads} ${nativePrice.ms.toFixed(0)} ms: ratio ${(webPrice.ms / nativePrice.ms).toFixed(2)}`);
-else
-  console.log('the price: not in these builds');
+console.log(`the price at n = 1100, all eight tests, terminal build on ${nativePrice.threads} threads ` +
+            `${nativePrice.ms.toFixed(0)} ms (best of 3):`);
+console.log(`  the page on ${cores} threads (F3, T)     ${threaded.priced} ms: ratio ${(threaded.priced / nativePrice.ms).toFixed(2)}`);
+console.log(`  the page's one-thread build (F3, T) ${single.priced} ms: ratio ${(single.priced / nativePrice.ms).toFixed(2)}`);
+if (webPrice)
+  console.log(`  the threaded wasm in node on ${webPrice.threads} threads ${webPrice.ms.toFixed(0)} ms: ` +
+              `ratio ${(webPrice.ms / nativePrice.ms).toFixed(2)}`);
