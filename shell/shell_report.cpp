@@ -352,6 +352,13 @@ read_file_as_meant(FILE *f, const char *path, const CliOptions *opt, Teller *t)
     }
     if (opt->label > 0 || opt->label_name != nullptr)
         tell(t, "--label: the file has one column: the rows are numbered");
+    if (!layout.has_q_line && layout.headed && layout.columns == 1 && layout.numbers[0] == 0) {
+        tell(t, "the column %s holds no number", layout.headings[0]);
+        return 1;
+    }
+    // Said, since "1,5" could also be two cells.
+    if (layout.commas_guessed && !opt->decimal_comma)
+        tell(t, "each line is one number with one comma: read as its decimal point");
     const int every = csv_single_column(&layout);
     if (opt->decimal_comma ||
         (!layout.has_q_line && (every == CSV_EVERY || layout.decimal_comma))) {
