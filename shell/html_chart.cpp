@@ -6,12 +6,9 @@
 #include <vector>
 
 #include "base/fmt.h"
+#include "report/chart_text.h"
 #include "shell/html_plot.h"
 
-// Observation numbers listed per test: up to 40 (as the text report lists them), fewer
-// when many tests fired, so that the table keeps the file to its printed sheet; never
-// fewer than 6.
-static constexpr int POINTS_LISTED_MAX = 40, POINTS_LISTED_MIN = 6, POINTS_LISTED_ALL = 80;
 static constexpr size_t LABEL_SHOWN = 12; // bytes of a label shown under the chart
 
 // Labels of the tests, for the picture's key and the list in words.
@@ -263,9 +260,8 @@ html_chart_tests(std::string *o, const ShellJson *file)
         if (html_chart_chosen(file, &t)) fired++;
     if (fired == 0)
         *o += "<tr><td class=\"words\" colspan=\"4\">No chosen test failed.</td></tr>\n";
-    size_t listed = fired > 0 ? POINTS_LISTED_ALL / fired : 0;
-    listed = std::min(listed, static_cast<size_t>(POINTS_LISTED_MAX));
-    listed = std::max(listed, static_cast<size_t>(POINTS_LISTED_MIN));
+    // As many numbers per test as the text report and F3 list.
+    const size_t listed = CHART_TEXT_CAP;
     long long first = html_chart_first(file);
     for (const ShellJson &t : *tests) {
         int k = t.value("test", 0);
@@ -298,14 +294,31 @@ html_chart_tests(std::string *o, const ShellJson *file)
             shown++;
         }
         if (pts.size() > shown) {
-            char more[40];
-            double rest = static_cast<double>(pts.size() - shown);
-            html_doc_rounded(more, sizeof more, rest, static_cast<int>(std::log10(rest)) + 1);
+            char more[32];
+            chart_text_thousands(static_cast<long long>(pts.size() - shown), more, sizeof more);
             html_doc_put(o, " and %s more", more);
         }
         *o += "</td></tr>\n";
     }
     *o += "</tbody></table>\n";
+}
+
+// "standard error 0.0023", or where every replication came out alike (a binomial se of 0)
+// the bound one replication's weight sets, as the text report says it ("below 0.005 %"),
+// here as a probability like the table's: "below 0.00005".
+static void
+put_se(std::string *o, const ShellJson *file, const char *path, double reps)
+{
+    double se = 0.0;
+    *o += "standard error ";
+    if (!html_doc_number(file, path, &se) || se > 0.0 || !(reps > 0.0)) {
+        html_doc_figure_digits(o, file, path, "span", 2);
+        return;
+    }
+    const double bound = 1.0 / reps;
+    int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(bound))));
+    if (decimals > 0 && std::round(bound * std::pow(10.0, decimals)) >= 10.0) decimals--;
+    html_doc_put(o, "below %.*f", decimals, bound);
 }
 
 void
@@ -331,14 +344,33 @@ html_chart_price(std::string *o, const ShellJson *file)
         fmt_snprintf(path, sizeof path, "chart.price.power.%zu.probability", k);
         html_doc_figure_digits(o, file, path, "td", 3);
     }
-    *o += "</tr>\n</table>\n<p class=\"caption\">Shift 0: the false-alarm probability; "
-          "then the power with points n/2 + 1 to n shifted. P(as many flagged points when "
-          "stable) = ";
-    html_doc_figure_digits(o, file, "chart.price.p", "span", 3);
-    *o += "; standard error ";
-    html_doc_figure_digits(o, file, "chart.price.se", "span", 2);
+    double reps = 0.0;
+    html_doc_number(file, "chart.price.replications", &reps);
+    char count[32];
+    chart_text_thousands(static_cast<long long>(reps), count, sizeof count);
+    *o += "</tr>\n</table>\n<p class=\"caption\">Shift 0: the false-alarm probability (";
+    put_se(o, file, "chart.price.se", reps);
+    *o += "); then the power with points n/2 + 1 to n shifted. ";
+    double p = 0.0;
+    if (html_doc_number(file, "chart.price.p", &p) && p <= 0.0 && reps > 0.0) {
+        // As the text's verdict says it: no share where no replication showed it.
+        html_doc_put(o, "As many flagged points when stable: in none of %s studies", count);
+    } else {
+        *o += "P(as many flagged points when stable) = ";
+        html_doc_figure_digits(o, file, "chart.price.p", "span", 3);
+    }
+    if (html_doc_at(file, "chart.price.p_se") != nullptr) {
+        *o += " (";
+        put_se(o, file, "chart.price.p_se", reps);
+        *o += ")";
+    }
+    // The method as the text report's price line words it.
     std::string method = html_doc_string(file, "chart.price.method");
-    if (!method.empty()) {
+    const size_t head = sizeof PRICE_DIRECT - 1;
+    if (method.compare(0, head, PRICE_DIRECT) == 0 && reps > 0.0) {
+        html_doc_put(o, "; simulation, %s replications", count);
+        html_doc_text(o, method.substr(head));
+    } else if (!method.empty()) {
         *o += "; ";
         html_doc_text(o, method);
     }
