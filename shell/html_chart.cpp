@@ -10,6 +10,7 @@
 #include "shell/html_plot.h"
 
 static constexpr size_t LABEL_SHOWN = 12; // bytes of a label shown under the chart
+static constexpr size_t LISTED_LONG = 1200; // about the bytes of observations that print long
 
 // Labels of the tests, for the picture's key and the list in words.
 // What each test detects, short enough for one line of the table (the manual and F1 say
@@ -247,7 +248,17 @@ html_chart_tests(std::string *o, const ShellJson *file)
     const ShellJson *tests = html_doc_at(file, "chart.tests");
     if (tests == nullptr || !tests->is_array()) return;
     const ShellJson *chosen = html_doc_at(file, "chart.tests_chosen");
-    *o += "<table class=\"tests\"><caption>Tests for special causes";
+    // Long lists (up to 40 numbers for each of nine tests) print in smaller type beside a
+    // smaller chart, to keep the file to one sheet; the class tells the page's style.
+    size_t listed_bytes = 0;
+    for (const ShellJson &t : *tests) {
+        if (!html_chart_chosen(file, &t) || !t.contains("points")) continue;
+        size_t m = std::min(t["points"].size(), static_cast<size_t>(CHART_TEXT_CAP));
+        listed_bytes += m * 7; // "12345, "
+        if (html_doc_at(file, "labels") != nullptr) listed_bytes += m * LABEL_SHOWN;
+    }
+    *o += listed_bytes > LISTED_LONG ? "<table class=\"tests long\">" : "<table class=\"tests\">";
+    *o += "<caption>Tests for special causes";
     if (chosen != nullptr && chosen->is_array()) {
         *o += " (chosen: ";
         html_doc_text(o, chosen_words(chosen));
