@@ -121,7 +121,7 @@ flat.chart.tests = flat.chart.tests.filter(t => t.test === 1 && t.chart === 'I')
 flat.chart.verdict = '1 point fails test 1; a stable process of 50 values shows as many in 13 % of studies: no evidence against stability';
 flat.chart.price = { replications: 20000, false_alarm: 0.1259, p: 0.1259, p_se: 0.0023,
   power: [0.5, 1, 1.5, 2, 3].map((shift, k) => ({ shift, probability: [0.21, 0.45, 0.71, 0.88, 0.99][k] })),
-  se: 0.00234, method: 'simulation, 20000 replications', seen: 1 };
+  se: 0.00234, method: 'simulation', seen: 1 };
 
 // Rounded data: a gauge that reads to 0.01, seven distinct values.
 const roundedValues = normals(80, 50, 0.02, 21).map(x => Math.round(x * 100) / 100);
@@ -289,6 +289,7 @@ for (const doc of docs) {
       tests: q('table.tests tr[data-test]').map(tr => ({ test: +tr.dataset.test, chart: tr.dataset.chart, obs: tr.querySelector('td.obs').textContent })),
       testsCaption: s.querySelector('table.tests caption') && s.querySelector('table.tests caption').textContent,
       price: q('table.price [data-key]').map(e => e.dataset.key),
+      priceCaption: s.querySelector('table.price + .caption') && s.querySelector('table.price + .caption').textContent,
       ci: q('.ci [data-key]').map(e => e.dataset.key),
       intervalNote: q('.caption').map(c => c.textContent).filter(t => t.includes('intervals')),
     };
@@ -354,6 +355,14 @@ for (const doc of docs) {
     if (j.chart && j.chart.price)
       for (const key of ['chart.price.false_alarm', 'chart.price.p', ...j.chart.price.power.map((_, i) => `chart.price.power.${i}.probability`)])
         check(p.price.includes(key) || key === 'chart.price.p', where + key + ' in the table of the price');
+    // What no replication showed is said as the text says it, not as a p or an se of 0.
+    if (j.chart && j.chart.price && j.chart.price.replications > 0) {
+      const c = p.priceCaption || '', pr = j.chart.price, reps = pr.replications.toLocaleString('en-US');
+      check(pr.p > 0 ? c.includes('stable) = ') : c.includes(`in none of ${reps} studies`), `${where}p ${pr.p} said: ${c}`);
+      check(pr.se > 0 === !c.includes('false-alarm probability (standard error below'), `${where}se ${pr.se} said: ${c}`);
+      check(!/ = 0(?![.\d])|standard error 0(?![.\d])/.test(c), `${where}no p or se of 0 shown: ${c}`);
+      check(c.includes(`simulation, ${reps} replications`), `${where}the replications grouped: ${c}`);
+    }
     for (const side of ['within', 'overall'])
       for (const [key, ci] of Object.entries(j[side] || {}))
         if (key.endsWith('_ci') && ci) {
@@ -500,7 +509,8 @@ for (const doc of docs) {
       const ft = fired[i];
       check(t.test === ft.test && t.chart === ft.chart, `${where}test ${i} named`);
       const listed = t.obs.replace(/ and [\d,]+ more$/, '').split(', ').map(s => +s.split(' ')[0]);
-      check(listed.length <= 40 && listed.every((o, m) => o === ft.points[m]), `${where}test ${ft.test} lists its first points`);
+      check(listed.length === Math.min(40, ft.points.length) && listed.every((o, m) => o === ft.points[m]),
+            `${where}test ${ft.test} lists its first ${Math.min(40, ft.points.length)} points: ${listed.length}`);
       if (ft.points.length > listed.length)
         check(t.obs.endsWith(` and ${(ft.points.length - listed.length).toLocaleString('en-US')} more`), `${where}test ${ft.test}: and N more`);
       if (j.labels) check(t.obs.includes('(' + j.labels[ft.points[0] - first] + ')'), `${where}test ${ft.test} names its points' labels`);
@@ -544,6 +554,8 @@ for (const doc of docs) {
 const shifted = docs[0].json[names.indexOf('shift.dat')];
 check(shifted.chart && (shifted.chart.tests || []).length > 0, 'shift.dat fires tests');
 check(many.chart.tests.some(t => t.points.length > 40), 'many.dat has a test with more than 40 points');
+check(docs.some(d => d.json.some(j => j.chart && j.chart.price && j.chart.price.p === 0)), 'a run where no replication showed as many');
+check(docs.some(d => d.json.some(j => j.chart && j.chart.price && j.chart.price.se === 0)), 'a run whose false alarm has an se of 0');
 await browser.close();
 fs.rmSync(dir, { recursive: true, force: true });
 if (failures > 0) {
