@@ -203,10 +203,13 @@ html_chart_picture(std::string *o, const ShellJson *file, std::span<const double
         *o += "<p class=\"caption\">In the order read, limits from the within sigma; red: a "
               "point a chosen test flagged";
     }
-    if (n > static_cast<size_t>(PLOT_EACH_MAX))
+    if (n > static_cast<size_t>(PLOT_EACH_MAX)) {
+        char count[32];
+        chart_text_thousands(static_cast<long long>(n), count, sizeof count);
         html_doc_put(
-            o, "; %zu values as the range of each of %d columns, marked at its first flagged point",
-            n, PLOT_COLUMNS);
+            o, "; %s values as the range of each of %d columns, marked at its first flagged point",
+            count, PLOT_COLUMNS);
+    }
     *o += ".</p>\n";
 }
 
@@ -287,9 +290,11 @@ html_chart_tests(std::string *o, const ShellJson *file)
             *o += " ";
             html_doc_text(o, chart);
         }
+        char count[32];
+        chart_text_thousands(static_cast<long long>(pts.size()), count, sizeof count);
         html_doc_put(o,
-                     "</td><td class=\"words\">%s</td><td class=\"num\">%zu</td><td class=\"obs\">",
-                     on_ranges ? "a range above its UCL" : TEST_WORDS[k], pts.size());
+                     "</td><td class=\"words\">%s</td><td class=\"num\">%s</td><td class=\"obs\">",
+                     on_ranges ? "a range above its UCL" : TEST_WORDS[k], count);
         size_t shown = 0;
         for (const ShellJson &p : pts) {
             if (shown == listed) break;

@@ -220,7 +220,7 @@ html_plot_level(std::string *o, const char *cls, const char *label, const ShellJ
     double v;
     if (!html_doc_number(file, path, &v)) return;
     double py = html_plot_map(y, v);
-    double ly = std::fmax(py + 3.0, *label_y_io + 9.0);
+    double ly = std::fmax(py + 3.0, *label_y_io + 10.0); // 8 px labels (MR's bar above)
     *label_y_io = ly;
     html_doc_put(o,
                  "<line class=\"cl %s\" data-key=\"%s\" data-v=\"%.17g\" x1=\"%.2f\" y1=\"%.2f\" "

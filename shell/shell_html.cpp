@@ -371,7 +371,8 @@ put_fits(std::string *o, const ShellJson *file)
         }
         put_cells(o, file, r.label, paths, 4, INDEX_DIGITS, false, nullptr);
     }
-    *o += "<tr><th>Accepted</th><td class=\"words\">";
+    // Yes and no under the figures they judge, right as those.
+    *o += "<tr><th>Accepted</th><td>";
     double p;
     if (html_doc_number(file, "details.sample.anderson_darling.p", &p))
         *o += p >= FIGURES_NORMAL_DOUBT ? "yes" : "no";
@@ -383,7 +384,7 @@ put_fits(std::string *o, const ShellJson *file)
         std::string base = std::string("nonnormal.") + f;
         const ShellJson *a = html_doc_at(file, (base + ".accepted").c_str());
         std::string why = html_doc_string(file, (base + ".why").c_str());
-        html_doc_put(o, "<td class=\"words%s\">", shown == f ? " lead" : "");
+        html_doc_put(o, "<td%s>", shown == f ? " class=\"lead\"" : "");
         if (a != nullptr && a->is_boolean())
             html_doc_put(o, "<span data-key=\"%s.accepted\">%s</span>", base.c_str(),
                          a->get<bool>() ? "yes" : "no");
