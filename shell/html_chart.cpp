@@ -367,15 +367,19 @@ html_chart_price(std::string *o, const ShellJson *file)
     *o += "</tr>\n</table>\n<p class=\"caption\">Shift 0: the false-alarm probability (";
     put_se(o, file, "chart.price.se", reps);
     *o += "); then the power with points n/2 + 1 to n shifted. ";
-    double p = 0.0;
-    if (html_doc_number(file, "chart.price.p", &p) && p <= 0.0 && reps > 0.0) {
+    double p = 0.0, seen = -1.0;
+    html_doc_number(file, "chart.price.seen", &seen);
+    if (seen == 0.0) {
+        // P(as many as none) is 1: nothing to say beyond the false alarm.
+        *o += "No point flagged";
+    } else if (html_doc_number(file, "chart.price.p", &p) && p <= 0.0 && reps > 0.0) {
         // As the text's verdict says it: no share where no replication showed it.
         html_doc_put(o, "As many flagged points when stable: in none of %s studies", count);
     } else {
         *o += "P(as many flagged points when stable) = ";
         html_doc_figure_digits(o, file, "chart.price.p", "span", 3);
     }
-    if (html_doc_at(file, "chart.price.p_se") != nullptr) {
+    if (seen != 0.0 && html_doc_at(file, "chart.price.p_se") != nullptr) {
         *o += " (";
         put_se(o, file, "chart.price.p_se", reps);
         *o += ")";

@@ -358,7 +358,8 @@ for (const doc of docs) {
     // What no replication showed is said as the text says it, not as a p or an se of 0.
     if (j.chart && j.chart.price && j.chart.price.replications > 0) {
       const c = p.priceCaption || '', pr = j.chart.price, reps = pr.replications.toLocaleString('en-US');
-      check(pr.p > 0 ? c.includes('stable) = ') : c.includes(`in none of ${reps} studies`), `${where}p ${pr.p} said: ${c}`);
+      check(pr.seen === 0 ? c.includes('No point flagged') && !c.includes('as many')
+            : pr.p > 0 ? c.includes('stable) = ') : c.includes(`in none of ${reps} studies`), `${where}p ${pr.p} said: ${c}`);
       check(pr.se > 0 === !c.includes('false-alarm probability (standard error below'), `${where}se ${pr.se} said: ${c}`);
       check(!/ = 0(?![.\d])|standard error 0(?![.\d])/.test(c), `${where}no p or se of 0 shown: ${c}`);
       check(c.includes(`simulation, ${reps} replications`), `${where}the replications grouped: ${c}`);
