@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
            libbenchmark-dev libvterm-dev libboost-math-dev ncurses-base \
            groff-base man-db dpkg-dev locales ncurses-bin file lintian nlohmann-json3-dev \
-           python3 python3-numpy
+           python3 python3-numpy python3-scipy python3-mpmath
 
 .PHONY: all run test bench sanitize tsan fuzz deps configure clean install uninstall package screens
 
@@ -64,20 +64,22 @@ web-deps: web node_modules/.package-lock.json
 # planted in the page, which the browser tests must catch).
 web-test: deps web-deps configure
 	cmake -S . -B $(BUILD) $(WEB_TEST_DIRS) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target zorvik zorvik_figures zorvik_keys
+	cmake --build $(BUILD) -j $(JOBS) --target zorvik zorvik_figures zorvik_keys zorvik_session
 	cd $(BUILD) && ctest --output-on-failure -R '^web_'
 
-# 10000 replications at n = 999: the page in headless chromium against the terminal
-# build's one-thread loop, side by side, and the page's sizes and first-screen time.
+# 10000 replications at n = 999: the page's threaded and one-thread builds in headless
+# chromium against the terminal build's one-thread loop, side by side, a key's answer
+# while they run, and the page's sizes and first-screen time.
 web-bench: web configure node_modules/.package-lock.json
 	@$(MAKE) --no-print-directory deps PACKAGES=chromium
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik_figures
-	node tests/web/bench.mjs build-web $(BUILD)/zorvik_figures
+	node tests/web/bench.mjs build-web $(BUILD)/zorvik_figures $(WEB_TREE)/threads/tools/zorvik_figures.js
 
 bench: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik_bench zorvik
 	./$(BUILD)/zorvik_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	/usr/bin/python3 bench/report_vs_numpy.py $(BUILD)/zorvik
+	/usr/bin/python3 bench/subgroup_vs_numpy.py $(BUILD)/zorvik
 
 # Every test again with the program and the tests built under AddressSanitizer and
 # UndefinedBehaviorSanitizer.
