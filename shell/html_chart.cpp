@@ -36,6 +36,14 @@ html_chart_first(const ShellJson *file)
     return html_doc_at(file, "column") != nullptr ? 1 : 0;
 }
 
+// The chart of the values themselves (individuals or subgroup means), where tests 1 to 8
+// look; the other ("MR", "R", "S") has test 1 only, as "mr" in the chosen set.
+static bool
+on_points_chart(const std::string &chart)
+{
+    return chart == "I" || chart == "X-bar" || chart == "Xbar";
+}
+
 bool
 html_chart_chosen(const ShellJson *file, const ShellJson *test)
 {
@@ -44,7 +52,7 @@ html_chart_chosen(const ShellJson *file, const ShellJson *test)
     std::string chart = test->value("chart", std::string("I"));
     int k = test->value("test", 0);
     // Test 1 on the moving ranges (or the ranges or deviations of subgroups) is "mr".
-    std::string name = chart == "I" || chart == "Xbar" ? std::to_string(k) : std::string("mr");
+    std::string name = on_points_chart(chart) ? std::to_string(k) : std::string("mr");
     for (const ShellJson &c : *chosen)
         if (c.is_string() && c.get<std::string>() == name) return true;
     return false;
@@ -69,7 +77,7 @@ collect_flags(const ShellJson *file, size_t n, Flags *f)
         if (!t.contains("test") || !t["test"].is_number() || !t.contains("points")) continue;
         int k = t["test"].get<int>();
         if (k < 1 || k > 8 || !html_chart_chosen(file, &t)) continue;
-        bool mr = t.contains("chart") && t["chart"].is_string() && t["chart"] == "MR";
+        bool mr = !on_points_chart(t.value("chart", std::string("I")));
         for (const ShellJson &p : t["points"]) {
             if (!p.is_number()) continue;
             long long i = p.get<long long>() - first;
@@ -281,7 +289,7 @@ html_chart_tests(std::string *o, const ShellJson *file)
         int k = t.value("test", 0);
         if (k < 1 || k > 8 || !html_chart_chosen(file, &t)) continue;
         std::string chart = t.value("chart", std::string("I"));
-        bool on_ranges = chart != "I" && chart != "Xbar";
+        bool on_ranges = !on_points_chart(chart);
         const ShellJson &pts = t["points"];
         html_doc_put(o, "<tr data-test=\"%d\" data-chart=\"", k);
         html_doc_text(o, chart);
@@ -294,7 +302,10 @@ html_chart_tests(std::string *o, const ShellJson *file)
         chart_text_thousands(static_cast<long long>(pts.size()), count, sizeof count);
         html_doc_put(o,
                      "</td><td class=\"words\">%s</td><td class=\"num\">%s</td><td class=\"obs\">",
-                     on_ranges ? "a range above its UCL" : TEST_WORDS[k], count);
+                     !on_ranges     ? TEST_WORDS[k]
+                     : chart == "S" ? "a deviation above its UCL"
+                                    : "a range above its UCL",
+                     count);
         size_t shown = 0;
         for (const ShellJson &p : pts) {
             if (shown == listed) break;

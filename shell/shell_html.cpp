@@ -704,10 +704,13 @@ table.tests, table.price { margin-top: 1.5mm; }
   header h1 { font-size: 13pt; }
   .meta { margin-bottom: 1.5mm; }
   svg.chart { width: 86%; margin-left: auto; margin-right: auto; }
+  svg.chart.xbar { width: 72%; } /* the taller X-bar picture */
   table.tests.long td, table.tests.long th { font-size: 6.5pt; line-height: 1.1; }
   table.tests.long td.words { white-space: normal; width: 34mm; }
   section.page:has(table.tests.long) svg.chart { width: 72%; }
   section.page:has(table.tests.long) .pair svg { width: 78%; margin-left: auto; margin-right: auto; }
+  section.page:has(table.tests.long) svg.chart.xbar { width: 60%; }
+  section.page:has(table.tests.long):has(svg.xbar) { zoom: 0.94; }
 }
 @media screen and (max-width: 640px) {
   body { background: #fff; }
