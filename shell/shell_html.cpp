@@ -709,7 +709,7 @@ table.tests, table.price { margin-top: 1.5mm; }
   table.tests.long td.words { white-space: normal; width: 34mm; }
   section.page:has(table.tests.long) svg.chart { width: 72%; }
   section.page:has(table.tests.long) .pair svg { width: 78%; margin-left: auto; margin-right: auto; }
-  section.page:has(table.tests.long) svg.chart.xbar { width: 60%; }
+  section.page:has(table.tests.long) svg.chart.xbar { width: 66%; }
   section.page:has(table.tests.long):has(svg.xbar) { zoom: 0.94; }
 }
 @media screen and (max-width: 640px) {
