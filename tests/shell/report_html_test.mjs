@@ -86,6 +86,10 @@ for (const [label, limits] of [['two-sided', ['--lsl', '49', '--usl', '51']], ['
   const limits = ['--usl', '51', '--tests', 'all,mr'], few = ['big.dat', 'shift.dat'];
   const json = JSON.parse(run('json', limits, ['--details', '--histogram'], few));
   docs.push({ label: 'every-test', json, html: run('html', limits, [], few), values: json.map(j => values(j.file)) });
+  // The same in subgroups of five: the taller X-bar picture beside the long lists.
+  const sub = [...limits, '--subgroup', '5'];
+  const subJson = JSON.parse(run('json', sub, ['--details', '--histogram'], few));
+  docs.push({ label: 'subgroups', json: subJson, html: run('html', sub, [], few), values: subJson.map(j => values(j.file)) });
 }
 
 // Fixtures: real objects with the keys of the headline, the rounding, the chosen tests,
@@ -460,47 +464,51 @@ for (const doc of docs) {
 
     // The control chart: its lines at the JSON's figures, one mark per flagged point.
     if (!j.chart || j.chart.ucl === null) continue; // n < 2: no chart
-    const ic = p.ichart;
-    check(ic !== null, where + 'a control chart');
-    if (!ic) continue;
-    for (const key of ['center', 'ucl', 'lcl']) {
-      const l = p.cls.find(c => c.key === 'chart.' + key);
-      check(l && l.v === j.chart[key] && near(l.y, map(ic, j.chart[key], 'y'), 0.02), `${where}${key} line`);
-    }
-    for (const key of ['mr_center', 'mr_ucl']) {
-      const l = p.cls.find(c => c.key === 'chart.' + key);
-      check(l && l.v === j.chart[key] && near(l.y, map(p.mrchart, j.chart[key], 'y'), 0.02), `${where}${key} line`);
-    }
     const first = j.first_point !== undefined ? j.first_point : 'column' in j ? 1 : 0;
-    if (v.length <= 1100) {
-      const pts = (p.series[0] || '').trim().split(/\s+/).map(s => s.split(',').map(Number));
-      check(pts.length === v.length, `${where}${pts.length} points for ${v.length} values`);
-      pts.forEach(([x, y], i) => check(near(x, map(ic, i + first, 'x'), 0.02) && near(y, map(ic, v[i], 'y'), 0.02), `${where}point ${i}`));
-    }
-    const chosen = t => !j.chart.tests_chosen || j.chart.tests_chosen.includes(t.chart === 'I' ? String(t.test) : 'mr');
-    const want = new Map();
-    for (const t of (j.chart.tests || []).filter(chosen))
-      for (const o of t.points) {
-        const key = (t.chart === 'MR' ? 'mr ' : 'i ') + o;
-        want.set(key, (want.get(key) || []).concat(t.test));
+    const chosen = t => !j.chart.tests_chosen ||
+      j.chart.tests_chosen.includes(t.chart === 'I' || t.chart === 'X-bar' ? String(t.test) : 'mr');
+    // The individuals chart (the X-bar picture with subgroups is drawn by its own code).
+    picture: if (!j.subgroups) {
+      const ic = p.ichart;
+      check(ic !== null, where + 'a control chart');
+      if (!ic) break picture;
+      for (const key of ['center', 'ucl', 'lcl']) {
+        const l = p.cls.find(c => c.key === 'chart.' + key);
+        check(l && l.v === j.chart[key] && near(l.y, map(ic, j.chart[key], 'y'), 0.02), `${where}${key} line`);
       }
-    const got = new Map(p.flags.map(f => [(f.cls.includes(' mr') ? 'mr ' : 'i ') + f.obs, f]));
-    check(got.size === p.flags.length, where + 'one mark per flagged point');
-    check(p.flagDigits === 0, where + 'no test digits over the marks');
-    const label = tests => [...new Set(tests)].sort().join(',');
-    if (v.length <= 1100) {
-      check(got.size === want.size, `${where}${got.size} flagged marks for ${want.size} flagged points`);
-      for (const [key, tests] of want) {
-        const f = got.get(key);
-        check(f && f.tests === label(tests), `${where}flag ${key} with tests ${tests}`);
-        if (f && key.startsWith('i ')) check(near(f.cy, map(ic, v[f.obs - first], 'y'), 0.02) && near(f.cx, map(ic, f.obs, 'x'), 0.02), `${where}flag ${key} at its value`);
+      for (const key of ['mr_center', 'mr_ucl']) {
+        const l = p.cls.find(c => c.key === 'chart.' + key);
+        check(l && l.v === j.chart[key] && near(l.y, map(p.mrchart, j.chart[key], 'y'), 0.02), `${where}${key} line`);
       }
-    } else {
-      // Columns of observations: each mark is a flagged point of its column, at its value.
-      check(got.size > 0 && got.size <= 2 * 640, `${where}${got.size} marks for the columns`);
-      for (const [key, f] of got) {
-        check(want.has(key) && f.tests === label(want.get(key)), `${where}mark ${key} is a flagged point`);
-        if (key.startsWith('i ')) check(near(f.cy, map(ic, v[f.obs - first], 'y'), 0.02), `${where}mark ${key} at its value`);
+      if (v.length <= 1100) {
+        const pts = (p.series[0] || '').trim().split(/\s+/).map(s => s.split(',').map(Number));
+        check(pts.length === v.length, `${where}${pts.length} points for ${v.length} values`);
+        pts.forEach(([x, y], i) => check(near(x, map(ic, i + first, 'x'), 0.02) && near(y, map(ic, v[i], 'y'), 0.02), `${where}point ${i}`));
+      }
+      const want = new Map();
+      for (const t of (j.chart.tests || []).filter(chosen))
+        for (const o of t.points) {
+          const key = (t.chart === 'MR' ? 'mr ' : 'i ') + o;
+          want.set(key, (want.get(key) || []).concat(t.test));
+        }
+      const got = new Map(p.flags.map(f => [(f.cls.includes(' mr') ? 'mr ' : 'i ') + f.obs, f]));
+      check(got.size === p.flags.length, where + 'one mark per flagged point');
+      check(p.flagDigits === 0, where + 'no test digits over the marks');
+      const label = tests => [...new Set(tests)].sort().join(',');
+      if (v.length <= 1100) {
+        check(got.size === want.size, `${where}${got.size} flagged marks for ${want.size} flagged points`);
+        for (const [key, tests] of want) {
+          const f = got.get(key);
+          check(f && f.tests === label(tests), `${where}flag ${key} with tests ${tests}`);
+          if (f && key.startsWith('i ')) check(near(f.cy, map(ic, v[f.obs - first], 'y'), 0.02) && near(f.cx, map(ic, f.obs, 'x'), 0.02), `${where}flag ${key} at its value`);
+        }
+      } else {
+        // Columns of observations: each mark is a flagged point of its column, at its value.
+        check(got.size > 0 && got.size <= 2 * 640, `${where}${got.size} marks for the columns`);
+        for (const [key, f] of got) {
+          check(want.has(key) && f.tests === label(want.get(key)), `${where}mark ${key} is a flagged point`);
+          if (key.startsWith('i ')) check(near(f.cy, map(ic, v[f.obs - first], 'y'), 0.02), `${where}mark ${key} at its value`);
+        }
       }
     }
     // The chosen tests that fired, in a table: their observations, at most 40 each.
