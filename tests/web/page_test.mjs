@@ -98,7 +98,7 @@ const phone = [
     check(m.tops > 1 && m.widest <= m.inner, `the key row is ${m.tops} rows, reaching ${m.widest} px`);
     check(m.smallest >= 44, `a key of ${m.smallest} px`);
     for (const k of ['Escape', 'Enter', 'Backspace', 'ArrowLeft', 'ArrowUp', 'ArrowDown', 'ArrowRight',
-                     'PageUp', 'PageDown', 'F1', 'F2', 'F3', 'T', 'Ctrl-C'])
+                     'PageUp', 'PageDown', 'F1', 'F2', 'F3', 'T', 'S', 'Ctrl-C'])
       check(m.keys.includes(k), 'no key ' + k + ' in the row');
   }],
   ['a tap focuses the hidden field, which raises the keyboard as plain text', async page => {
