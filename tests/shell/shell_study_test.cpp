@@ -293,7 +293,10 @@ TEST(ShellStudyVerdict, RefusedAllocations)
                 without_price++;
                 EXPECT_STREQ(verdict, "1 point fails test 1");
             } else {
-                EXPECT_EQ(std::string(verdict).rfind("1 point fails test 1; a stable process", 0),
+                // The point at 9 lies further out than any stable sample's.
+                EXPECT_EQ(std::string(verdict).rfind("1 point fails test 1, 19.2 sigma from the "
+                                                     "centre line; a stable process",
+                                                     0),
                           0u)
                     << verdict;
             }
