@@ -15,6 +15,8 @@ shell_study_limits(const CliOptions *opt, ShellStudy *out)
     out->one_sided = opt->with_lsl != opt->with_usl;
     shell_sub_options(opt, &out->sub);
     out->asked = out->asked || out->sub.on; // subgroups ask for the study as limits do
+    // So do the chart's and the bound's options: they would say nothing without it.
+    out->asked = out->asked || opt->with_tests || opt->with_known || opt->with_lower_bound;
     out->tests = opt->tests != 0 ? opt->tests : CHART_SET_DEFAULT; // a record not parsed
     out->known = opt->with_known;
     out->known_mean = opt->known_mean;

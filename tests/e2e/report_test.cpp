@@ -306,6 +306,26 @@ TEST_F(ReportE2e, CapabilityStudyFromTheShell)
          {}},
         // A target alone keeps the start-up limits.
         {"--report SHIFT1.DAT --target 50.5", 0, "", {"LSL = 0", "USL = 100", "Target = 50.5"}, {}},
+        // So do the chart's options and the bound: each asks for the study it speaks of.
+        {"--report SHIFT1.DAT --tests all",
+         0,
+         "",
+         {"Capability...", "LSL = 0", "USL = 100", "Tests chosen = tests 1 to 8"},
+         {}},
+        {"--report SHIFT1.DAT --mean 50 --sigma 0.25",
+         0,
+         "",
+         {"Capability...", "Chart limits from = historical: mean 50, sigma 0.25"},
+         {}},
+        {"--report SHIFT1.DAT --lower-bound 0", 0, "", {"Capability...", "LSL = 0"}, {}},
+        // The last --tests counts.
+        {"--report SHIFT1.DAT --usl 51 --tests all --tests 1", 0, "", {"Tests chosen = test 1"}, {}},
+        {"--report SHIFT1.DAT --usl 51 --lower-bound 52",
+         2,
+         "zorvik: --lower-bound 52 lies above --usl 51: no value could meet both\n"
+         "Try 'zorvik --help' for more information.\n",
+         {},
+         {"Capability..."}},
         {"--report one.dat --usl 7",
          0,
          "zorvik: one.dat: one value: no report section\n",
