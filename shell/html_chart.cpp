@@ -337,6 +337,14 @@ html_chart_price(std::string *o, const ShellJson *file)
     html_doc_figure_digits(o, file, "chart.price.p", "span", 3);
     *o += "; standard error ";
     html_doc_figure_digits(o, file, "chart.price.se", "span", 2);
+    // The furthest point: how many sigma out, and how often stable samples reach as far.
+    double p_far;
+    if (html_doc_number(file, "chart.price.p_far", &p_far)) {
+        *o += "; the furthest point ";
+        html_doc_figure_digits(o, file, "chart.price.far", "span", 3);
+        *o += "&#963; from the centre line, P(a point as far when stable) = ";
+        html_doc_figure_digits(o, file, "chart.price.p_far", "span", 3);
+    }
     std::string method = html_doc_string(file, "chart.price.method");
     if (!method.empty()) {
         *o += "; ";
