@@ -363,13 +363,17 @@ draw_list(const View *v)
 
 // The charts of the page: heading, limits, centre lines and points, the chosen tests'
 // digits on the points they flag.
-// The charts of c: its points values, one a column; a subgroups' chart (its kind) has the
-// subgroup means there, their ranges or deviations below, whose lower limit is spread_lcl.
+// The charts of c: its points values, one a column; a subgroups' chart (its kind, sub its
+// subgroups) has the subgroup means there, their ranges or deviations below, the lines those
+// of the most common size and a subgroup of another size its own limits in its column.
 static void
 draw_charts(const Chart *c, std::span<const double> values, int page, uint16_t tests,
-            double spread_lcl)
+            const SubgroupView *sub)
 {
-    const bool grouped = c->kind != CHART_KIND_IMR;
+    const bool grouped = c->kind != CHART_KIND_IMR && sub != nullptr;
+    const SubgroupLimits *modal = grouped ? &sub->chart.limits[sub->groups.modal] : nullptr;
+    const double spread_lcl =
+        modal != nullptr && std::isfinite(modal->spread_lcl) ? modal->spread_lcl : 0.0;
     const int n = static_cast<int>(values.size());
     const int pages = chart_screen_pages(n);
     const int first = page * CHART_PAGE;
@@ -382,6 +386,12 @@ draw_charts(const Chart *c, std::span<const double> values, int page, uint16_t t
         if (values[i] > is.hi) is.hi = values[i];
         if (values[i] < is.lo) is.lo = values[i];
         if ((i > 0 || grouped) && c->mr[i] > mr_top) mr_top = c->mr[i];
+    }
+    for (int e = 0; grouped && e < sub->groups.distinct; e++) { // every size's limits fit
+        const SubgroupLimits *l = &sub->chart.limits[e];
+        if (std::isfinite(l->xbar_ucl)) is.hi = std::fmax(is.hi, l->xbar_ucl);
+        if (std::isfinite(l->xbar_lcl)) is.lo = std::fmin(is.lo, l->xbar_lcl);
+        if (std::isfinite(l->spread_ucl)) mr_top = std::fmax(mr_top, l->spread_ucl);
     }
     Scale ms = {MR_TOP, MR_ROWS, 0, mr_top, 0.0, c->mr_ucl, 0.0};
 
@@ -424,6 +434,24 @@ draw_charts(const Chart *c, std::span<const double> values, int page, uint16_t t
     draw_line(&ms, spread_lcl, "LCL", LIMIT_LINE, LIMIT_FG);
     draw_line(&ms, c->mr_ucl, "UCL", LIMIT_LINE, LIMIT_FG);
     draw_line(&ms, c->mr_bar, "CL", CENTRE_LINE, CENTRE_FG);
+    // A subgroup of another size: the lines' cells of its column give way to its own limits.
+    for (int i = first; grouped && i <= last; i++) {
+        const SubgroupSize *z = subgroup_size_entry(&sub->groups, subgroup_size(&sub->groups, i));
+        const SubgroupLimits *own = &sub->chart.limits[z - sub->groups.sizes];
+        if (own == modal || !std::isfinite(own->xbar_ucl)) continue;
+        const int col = PLOT_LEFT + i - first;
+        const double gone[4] = {c->ucl, c->lcl, c->mr_ucl, spread_lcl};
+        for (int k = 0; k < 4; k++) {
+            cursor_set(scale_nearest(k < 2 ? &is : &ms, gone[k]), col);
+            scr_write_char(' ', FG, BG);
+        }
+        const double mine[4] = {own->xbar_ucl, own->xbar_lcl, own->spread_ucl, own->spread_lcl};
+        for (int k = 0; k < 4; k++) {
+            if (!std::isfinite(mine[k])) continue;
+            cursor_set(scale_nearest(k < 2 ? &is : &ms, mine[k]), col);
+            scr_write_char(LIMIT_LINE, LIMIT_FG, BG);
+        }
+    }
     for (int i = first; i <= last; i++) {
         const int col = PLOT_LEFT + i - first;
         const int test = chart_first_test(c->flags[i] & tests);
@@ -446,12 +474,7 @@ draw_charts(const Chart *c, std::span<const double> values, int page, uint16_t t
 static void
 draw_view(View *v)
 {
-    const double spread_lcl =
-        v->sub != nullptr && v->sub->chart.limits != nullptr &&
-                std::isfinite(v->sub->chart.limits[v->sub->groups.modal].spread_lcl)
-            ? v->sub->chart.limits[v->sub->groups.modal].spread_lcl
-            : 0.0;
-    draw_charts(v->c, v->values, v->page, v->tests, spread_lcl);
+    draw_charts(v->c, v->values, v->page, v->tests, v->sub);
     draw_set_line(v->tests, v->priced ? &v->price : nullptr,
                   v->no_memory ? -1.0
                   : v->running ? chart_price_progress(&v->price_run)

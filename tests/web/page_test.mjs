@@ -12,7 +12,7 @@ import zlib from 'node:zlib';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
 import { Failure, check, domDiff, rows, waitText, waitCursor, keys, dialogue, keyboardSetUp,
-         sampleEnd, batchReplay, storedFiles, download, waitFiles, WAIT } from './screen.mjs';
+         sampleEnd, batchReplay, storedFiles, download, waitFiles, keysTaken, WAIT } from './screen.mjs';
 
 const [pageDir, nativeZorvik] = process.argv.slice(2);
 const onlyAt = process.argv.indexOf('--only');
@@ -395,7 +395,7 @@ const offline = [
     await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
     await keys(page, ' ', 'c');
     await waitCursor(page, 4, 14);
-    await keys(page, 'ArrowDown', 'ArrowDown', 'ArrowDown');
+    await keysTaken(page, 'ArrowDown', 'ArrowDown', 'ArrowDown');
     await waitCursor(page, 19, 7);
     await keys(page, 'Enter');
     await waitText(page, '10000', 21, 31);

@@ -40,13 +40,20 @@ export async function rows(page) {
 
 // Waits (wait ms at most) until the screen shows text (at row, col when given) and the
 // program waits for a key, then holds every cell against the program's.
+// The first visit loads the page again once its service worker serves it (isolated):
+// a wait goes on across that load.
 export async function waitText(page, text, row, col, wait = WAIT) {
   const deadline = Date.now() + wait;
   for (;;) {
-    const rs = await rows(page);
-    const found = row === undefined ? rs.some(r => r.includes(text))
-                                    : rs[row].substr(col, text.length) === text;
-    if (found && await page.evaluate(() => zorvik.waiting())) break;
+    let rs = [], found = false;
+    try {
+      rs = await rows(page);
+      found = rs.length === 25 && (row === undefined ? rs.some(r => r.includes(text))
+                                                     : rs[row].substr(col, text.length) === text);
+      if (found && await page.evaluate(() => zorvik.waiting())) break;
+    } catch (e) {
+      if (!/context was destroyed|navigat/i.test(e.message)) throw e;
+    }
     if (Date.now() > deadline)
       throw new Failure(`waited for ${JSON.stringify(text)}${row === undefined ? '' : ` at ${row},${col}`}; ` +
                         `the screen holds:\n${rs.join('\n')}`);
@@ -78,6 +85,13 @@ export async function waitCursor(page, row, col, wait = WAIT) {
 
 export async function keys(page, ...names) {
   for (const k of names) await page.keyboard.press(k);
+}
+
+// Keys each sent once the program waits after the one before, as someone who watches the
+// screen types them: the worksheet throws away keys typed while it computes, and the
+// threaded build's program sees keys at once, while it computes too.
+export async function keysTaken(page, ...names) {
+  for (const k of names) await page.evaluate(name => zorvik.keyUntilWait(name), k);
 }
 
 // A dialogue as a table: for each row, wait for its text, then press its keys (a string
@@ -143,4 +157,30 @@ export async function waitFiles(page, ...names) {
       throw new Failure(`waited for ${names.join(', ')} in the Files list; it holds ${listed.join(', ')}`);
     await page.waitForTimeout(20);
   }
+}
+
+// On the worksheet with the cursor on the bound under test: a simulation started and
+// stopped by key once its counters move, or, where a run is over before that could be
+// seen (the threaded build on many threads), by key typed in the same turn as the Enter
+// that starts it. Returns the replications done, checked to be a multiple of 10 that
+// stops short of 10000.
+export async function stopRun(page, key, sameTurn) {
+  await waitCursor(page, 19, 7);
+  if (sameTurn) {
+    await page.evaluate(k => {
+      for (const name of ['Enter', k]) document.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true }));
+    }, key);
+  } else {
+    await keys(page, 'Enter');
+    const deadline = Date.now() + WAIT;
+    while (!/[1-9]/.test((await rows(page))[21].substr(30, 6))) {
+      check(Date.now() < deadline, 'the counters do not run');
+      await page.waitForTimeout(2);
+    }
+    await keys(page, key);
+  }
+  await waitCursor(page, 19, 7);
+  const reps = parseInt((await rows(page))[21].substr(30, 6), 10);
+  check(reps > 0 && reps < 10000 && reps % 10 === 0, `${key} stopped the run at ${reps}`);
+  return reps;
 }
