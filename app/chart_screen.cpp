@@ -267,22 +267,38 @@ draw_progress(double progress, int row, int col, int fg, int bg)
     put_text(text, fg, bg, row, col + 1 + PROGRESS_CELLS);
 }
 
-// The chosen set, then its price: the false-alarm probability, its standard error and p,
-// or the progress mark while it is computed (progress < 0: no memory for it).
+// The chosen set, then its price: the false-alarm probability, its standard error, p and
+// far p (where there is one), or the progress mark while it is computed (progress < 0: no
+// memory for it). A long set name leaves narrower gaps, then no se (F1 gives it).
 static void
 draw_set_line(uint16_t tests, const ChartPrice *price, double progress)
 {
     fill_row(ROW_SET, FG, BG);
-    char name[48], text[PLAT_COLS + 1], fa[16], se[16], p[24];
+    char name[48], text[2 * PLAT_COLS], fa[16], se[48], p[24], far[40];
     chart_text_set_name(tests, name, sizeof name);
     put_text(SET_LEAD, FG, BG, ROW_SET, 0);
     put_text(name, SET_FG, BG, ROW_SET, static_cast<int>(std::strlen(SET_LEAD)));
     const int col = set_name_end(tests) + 3;
     if (price != nullptr && price->status == FIGURE_OK) {
         chart_text_percent(price->false_alarm, fa, sizeof fa);
-        chart_text_percent(price->se, se, sizeof se);
+        chart_text_se(price, se, sizeof se);
         p_text(price->p, p, sizeof p);
-        fmt_snprintf(text, sizeof text, "false alarm %s %% (se %s %%)   p %s", fa, se, p);
+        far[0] = '\0';
+        if (!std::isnan(price->p_far)) {
+            char pf[24];
+            p_text(price->p_far, pf, sizeof pf);
+            fmt_snprintf(far, sizeof far, "far p %s", pf);
+        }
+        for (int form = 0; form < 3; form++) {
+            const char *sep = form == 0 ? "   " : "  ";
+            if (form < 2)
+                fmt_snprintf(text, sizeof text, "false alarm %s %% (%s)%sp %s%s%s", fa, se, sep, p,
+                             far[0] != '\0' ? sep : "", far);
+            else
+                fmt_snprintf(text, sizeof text, "false alarm %s %%%sp %s%s%s", fa, sep, p,
+                             far[0] != '\0' ? sep : "", far);
+            if (col + static_cast<int>(std::strlen(text)) <= PLAT_COLS) break;
+        }
         put_text(text, FG, BG, ROW_SET, col);
     } else if (price != nullptr) {
         fmt_snprintf(text, sizeof text, "no price: %s", figures_why(price->status));
@@ -534,8 +550,9 @@ static bool
 same_plan(const KeptPrice *k, const PricePlan *b)
 {
     const PricePlan *a = &k->plan;
+    const bool far = a->far == b->far || (std::isnan(a->far) && std::isnan(b->far));
     return a->n == b->n && a->tests == b->tests && a->known == b->known && a->seen == b->seen &&
-           k->group == subgroup_view_size();
+           far && k->group == subgroup_view_size();
 }
 
 int
@@ -572,7 +589,7 @@ keep_price(const PricePlan *plan, const ChartPrice *price)
 void
 chart_screen_plan(const Chart *c, uint16_t tests, PricePlan *out)
 {
-    *out = PricePlan{c->n, tests, c->historical, chart_count_chosen(c, tests)};
+    *out = PricePlan{c->n, tests, c->historical, chart_count_chosen(c, tests), c->far};
 }
 
 // ==== Computing a price between keys ====
@@ -719,7 +736,7 @@ chart_screen_help_price(char *buf, size_t size)
     buf[0] = '\0';
     if (shown == nullptr) return;
     const View *v = shown;
-    char name[48], pc[16], se[16], pp[24];
+    char name[48], pc[16], se[48], pp[24];
     chart_text_set_name(v->tests, name, sizeof name);
     size_t len = fmt_snprintf(buf, size, "The price of %s at n = %d (limits from each sample):\n",
                               name, v->c->n);
@@ -737,22 +754,33 @@ chart_screen_help_price(char *buf, size_t size)
         return;
     }
     chart_text_percent(p->false_alarm, pc, sizeof pc);
-    chart_text_percent(p->se, se, sizeof se);
+    chart_text_se(p, se, sizeof se);
     p_text(p->p, pp, sizeof pp);
     char reps[24];
     chart_text_thousands(p->replications, reps, sizeof reps);
-    len +=
-        fmt_snprintf(buf + len, size - len, "false alarm %s %% (se %s %%); %s, %s replications\n",
-                     pc, se, p->method, reps);
+    len += fmt_snprintf(buf + len, size - len, "false alarm %s %% (%s); %s, %s replications\n",
+                        pc, se, p->method, reps);
     if (len >= size) return;
     const int seen = chart_count_chosen(v->c, v->tests);
-    if (seen == 0)
+    if (seen == 0) {
         len += fmt_snprintf(buf + len, size - len,
                             "p = 1: no point is flagged here, as many as any sample shows\n");
-    else
+    } else if (std::isnan(p->p_far)) {
         len += fmt_snprintf(buf + len, size - len,
                             "p %s: the share of stable samples with %d or more points flagged\n",
                             pp, seen);
+    } else {
+        // Both shares on one line, so that the box keeps its height.
+        char pf[24], count[32], line[2 * HELP_BOX_MAX_WIDTH];
+        p_text(p->p_far, pf, sizeof pf);
+        chart_text_thousands(seen, count, sizeof count);
+        for (const char *more : {" or more", ""}) {
+            fmt_snprintf(line, sizeof line, "p %s: %s%s flagged; far p %s: a point %.1f sigma out",
+                         pp, count, more, pf, p->far);
+            if (std::strlen(line) <= HELP_BOX_MAX_WIDTH) break;
+        }
+        len += fmt_snprintf(buf + len, size - len, "%s\n", line);
+    }
     if (len >= size) return;
     // The power table: the mean shifted by so many sigma from the second half on.
     len += fmt_snprintf(buf + len, size - len, "%-34s", "Mean shifted, second half, sigma");

@@ -395,6 +395,18 @@ html_chart_price(std::string *o, const ShellJson *file)
         put_se(o, file, "chart.price.p_se", reps);
         *o += ")";
     }
+    // The furthest point: how many sigma out, and how often stable samples reach as far.
+    double p_far;
+    if (html_doc_number(file, "chart.price.p_far", &p_far)) {
+        *o += "; furthest point ";
+        html_doc_figure_digits(o, file, "chart.price.far", "span", 3);
+        if (p_far <= 0.0 && reps > 0.0) {
+            html_doc_put(o, "&#963;, as far in none of %s", count);
+        } else {
+            *o += "&#963;, P(as far) = ";
+            html_doc_figure_digits(o, file, "chart.price.p_far", "span", 3);
+        }
+    }
     // The method as the text report's price line words it.
     std::string method = html_doc_string(file, "chart.price.method");
     const size_t head = sizeof PRICE_DIRECT - 1;
