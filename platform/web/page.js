@@ -170,6 +170,13 @@ var zorvik = (function () {
   }
   function give(name) {
     run.input.push(encoder.encode(name.length === 1 ? name : KEYS[name]));
+    wake();
+  }
+  // The keys for the program are on their way: in the threaded build into the memory it
+  // shares with the page, where it sees them even while it computes; a program waiting
+  // for one goes on.
+  function wake() {
+    if (run.shared) deliver();
     if (run.waiter) { var w = run.waiter; run.waiter = null; busySince = performance.now(); w(); }
   }
 
@@ -296,7 +303,7 @@ var zorvik = (function () {
     var col = Math.floor((e.clientX - first.left) / cw), row = Math.floor((e.clientY - first.top) / chh);
     if (row < 0 || row >= ROWS || col < 0 || col >= COLS) return;
     run.input.push(encoder.encode('\x1b[<0;' + (col + 1) + ';' + (row + 1) + 'M'));
-    if (run.waiter) { var w = run.waiter; run.waiter = null; busySince = performance.now(); w(); }
+    wake();
   }
   screen.addEventListener('click', sendPointer);
 
@@ -636,11 +643,52 @@ var zorvik = (function () {
     }
   }
 
+  // The program waits for a key: its page is shown, and a paste hands on its next key.
+  // Returns true when no key is there for it.
+  function programWaits() {
+    paint();
+    busySince = null;
+    lastWait = performance.now();
+    waitWatchers.splice(0).forEach(function (f) { f(); });
+    if (!run.input.length && run.pasted.length) {
+      var k = run.pasted.shift();
+      run.input.push(encoder.encode(k.length === 1 ? k : KEYS[k]));
+    }
+    if (run.input.length) return false;
+    idleWatchers.splice(0).forEach(function (f) { f(); });
+    announce(run.cursor[0], run.cursor[1], run.cursor[2]);
+    return true;
+  }
+
+  // The threaded build's keys into its ring, as many as there is room for; the program
+  // is woken. The shared words: keys_in, keys_out, draw_asked, the cursor's three, then
+  // the ring's 4096 bytes.
+  var RING = 4096;
+  function deliver() {
+    var sh = run.shared, words = sh.words;
+    var bytes = new Uint8Array(run.module.wasmMemory.buffer), ring = sh.at * 4 + 24;
+    var wrote = Atomics.load(words, sh.at), read = Atomics.load(words, sh.at + 1);
+    var moved = false;
+    while (run.input.length) {
+      var b = run.input[0], n = Math.min(b.length, 255);
+      if (RING - (wrote - read) < n + 1) break;
+      bytes[ring + (wrote & (RING - 1))] = n;
+      for (var i = 0; i < n; i++) bytes[ring + ((wrote + 1 + i) & (RING - 1))] = b[i];
+      wrote = (wrote + 1 + n) | 0;
+      run.input.shift();
+      moved = true;
+    }
+    if (!moved) return;
+    Atomics.store(words, sh.at, wrote);
+    Atomics.notify(words, sh.at);
+  }
+
   function hooks() {
     return {
-      open: function (heap32, cellsAt, glyphsAt) {
+      open: function (heap32, cellsAt, glyphsAt, sharedAt) {
         for (var i = 0; i < 256; i++) glyphs[i] = String.fromCodePoint(heap32[(glyphsAt >> 2) + i]);
         run.cells = cellsAt >> 1;
+        if (sharedAt) run.shared = {words: new Int32Array(heap32.buffer), at: sharedAt >> 2};
         drawn.fill(-1);
       },
       // While the program computes, its page reaches the DOM in an animation frame at
@@ -655,6 +703,21 @@ var zorvik = (function () {
           requestAnimationFrame(function () { frameAsked = false; paint(); });
         }
       },
+      // The threaded build: its cells and the keys' ring are in shared memory
+      // (platform/web/plat_web.cpp); a draw and a wait come as messages.
+      drawShared: function () {
+        var sh = run.shared;
+        Atomics.store(sh.words, sh.at + 2, 0);
+        var heap16 = new Uint16Array(run.module.wasmMemory.buffer);
+        this.draw(heap16, sh.words[sh.at + 3], sh.words[sh.at + 4], sh.words[sh.at + 5]);
+      },
+      // The program waits, having read every key up to byte seen: unless more came since,
+      // it waits for one.
+      waitShared: function (seen) {
+        if (seen !== Atomics.load(run.shared.words, run.shared.at)) return;
+        if (programWaits()) run.waiter = function () {};
+        else deliver();
+      },
       takeInput: function (heap8, at, len) {
         if (!run.input.length) return 0;
         var b = run.input.shift();
@@ -663,17 +726,7 @@ var zorvik = (function () {
         return n;
       },
       waitInput: function () {
-        paint();
-        busySince = null;
-        lastWait = performance.now();
-        waitWatchers.splice(0).forEach(function (f) { f(); });
-        if (!run.input.length && run.pasted.length) {
-          var k = run.pasted.shift();
-          run.input.push(encoder.encode(k.length === 1 ? k : KEYS[k]));
-        }
-        if (run.input.length) return Promise.resolve();
-        idleWatchers.splice(0).forEach(function (f) { f(); });
-        announce(run.cursor[0], run.cursor[1], run.cursor[2]);
+        if (!programWaits()) return Promise.resolve();
         return new Promise(function (resolve) { run.waiter = resolve; });
       },
       yieldTurn: function () {
@@ -729,9 +782,10 @@ var zorvik = (function () {
     say('');
     var web = hooks();
     run = {heap: null, cells: 0, input: [], pasted: [], waiter: null, storage: null, ended: false,
-           web: web, module: null, cursor: [0, 0, 0]};
+           web: web, module: null, cursor: [0, 0, 0], shared: null};
     var mine = run;
     web.storageReady = function (storage) { mine.storage = storage; mine.module = web.module; listFiles(); };
+    web.threads = build.threads;
     createZorvik({
       web: web,
       onExit: function (status) {
@@ -745,14 +799,61 @@ var zorvik = (function () {
   }
   restart.addEventListener('click', function () { start(); });
 
-  // ==== Offline and lasting storage ====
+  // ==== Offline, isolation and lasting storage ====
   // The service worker keeps the page's files for visits without a network (it needs
-  // https or localhost). The browser is asked to keep the stored files; the Files panel
+  // https or localhost), and serves them with the headers that isolate the page
+  // (cross-origin), which its shared memory needs: the threaded build runs then, else the
+  // one-thread build. The browser is asked to keep the stored files; the Files panel
   // says when it will not promise to.
   // Every visit asks for the worker again, so that a new build (a new sw.js) is installed
   // now and serves the next visit.
-  if ('serviceWorker' in navigator && window.isSecureContext)
-    navigator.serviceWorker.register('sw.js').then(function (r) { return r.update(); }).catch(function () {});
+  var build = chooseBuild();
+  var workers = 'serviceWorker' in navigator && window.isSecureContext;
+  var registered = workers
+    ? navigator.serviceWorker.register('sw.js').then(function (r) { r.update().catch(function () {}); })
+    : Promise.reject(new Error('no service worker'));
+  registered.catch(function () {});
+
+  // The threaded build where the page is isolated: on as many workers as the cores (at
+  // most 16), or as many as ?threads=N asks for. Else the one-thread build.
+  function chooseBuild() {
+    var isolated = window.crossOriginIsolated === true && typeof SharedArrayBuffer === 'function' &&
+                   typeof Atomics === 'object';
+    if (!isolated) return {script: 'zorvik.js', threads: 1};
+    var cores = Math.min(navigator.hardwareConcurrency || 1, 16);
+    var pool = Math.max(cores, 2); // the workers the program loads (platform/web/web.cmake)
+    var asked = parseInt(new URLSearchParams(location.search).get('threads'), 10);
+    return {script: 'zorvik-mt.js', threads: asked >= 1 && asked <= pool ? asked : cores};
+  }
+  function load() {
+    var note = document.getElementById('build');
+    note.textContent = build.script !== 'zorvik.js'
+      ? 'The program runs in a worker, its simulations on ' + build.threads +
+        (build.threads === 1 ? ' thread.' : ' threads.')
+      : 'The program runs on one thread: this browser did not isolate the page ' +
+        '(cross-origin), which sharing the work among threads needs.';
+    note.classList.toggle('warn', build.script === 'zorvik.js');
+    var s = document.createElement('script');
+    s.src = build.script;
+    s.onload = start;
+    document.body.appendChild(s);
+  }
+  // On the first visit the service worker does not yet serve the page: once it has
+  // taken over, the page is loaded again through it, once per tab's session.
+  var AGAIN = 'zorvik-isolating';
+  var reloaded = false;
+  try { reloaded = sessionStorage.getItem(AGAIN) === '1'; } catch (e) { reloaded = true; }
+  if (build.script === 'zorvik.js' && workers && !navigator.serviceWorker.controller && !reloaded) {
+    var gaveUp = setTimeout(load, 4000);
+    navigator.serviceWorker.addEventListener('controllerchange', function () {
+      clearTimeout(gaveUp);
+      try { sessionStorage.setItem(AGAIN, '1'); } catch (e) { load(); return; }
+      location.reload();
+    });
+    registered.catch(function () { clearTimeout(gaveUp); load(); });
+  } else {
+    load();
+  }
   if (navigator.storage && navigator.storage.persist) {
     navigator.storage.persisted().then(function (p) { return p || navigator.storage.persist(); })
       .then(function (granted) {
@@ -802,4 +903,4 @@ var zorvik = (function () {
   };
 })();
 
-function zorvikStart() { zorvik.start(); }
+

@@ -1,7 +1,12 @@
 // The browser platform: the text page goes to the page's script, which draws it into
 // #screen; keys come from the page's keyboard handler as the bytes a terminal would send
-// and are decoded as the terminal build decodes them; waits suspend through ASYNCIFY.
-// The current directory is the page's browser storage, mounted by the script.
+// and are decoded as the terminal build decodes them. The current directory is the page's
+// browser storage, mounted by the script.
+//
+// Built with threads, the program runs in a worker of its own: its cells and the keys
+// typed are in memory shared with the page, a wait for a key blocks the worker on that
+// memory, and the page hears of draws and waits by messages. Built without, the program
+// runs on the page's thread and waits suspend through ASYNCIFY.
 #include <csignal>
 #include <cstdlib>
 #include <emscripten.h>
@@ -12,13 +17,19 @@
 #include "platform/keyqueue.h"
 #include "platform/platform.h"
 
+#ifdef __EMSCRIPTEN_PTHREADS__
+#include <atomic>
+#include <cmath>
+#include <emscripten/threading.h>
+#endif
+
 uint16_t plat_screen[PLAT_ROWS * PLAT_COLS];
 volatile std::sig_atomic_t plat_break_pending;
 volatile std::sig_atomic_t plat_quit_signal;
 
-// A running computation hands the browser a turn after this long (ms); the simulation
-// looks every 10 replications, well under a millisecond at n = 999, so a turn comes at
-// least every 16 ms, a frame, and a key stops it within one.
+// A running computation shows its page (and, on the page's thread, hands the browser a
+// turn) after this long (ms); the simulation looks every 10 replications, well under a
+// millisecond at n = 999, so a key stops it within a frame.
 static constexpr double YIELD_GAP = 12.0;
 
 static bool is_open;                         // between plat_open and plat_close
@@ -28,6 +39,82 @@ static double last_turn;                     // emscripten_get_now() of the last
 
 // ==== The page's side ====
 // Module.web is the page script's object (platform/web/page.js).
+#ifdef __EMSCRIPTEN_PTHREADS__
+// The keys typed, in a ring the page writes and this thread reads: each key its length
+// in one byte, then its bytes. The counters count bytes ever written and read; the page
+// wakes a waiting program through keys_in. The page clears draw_asked when it has taken
+// the draw that set it, so that a running computation has one draw on its way at most.
+static constexpr int KEY_RING = 4096; // a power of two
+namespace {
+struct WebShared {
+    std::atomic<int32_t> keys_in;
+    std::atomic<int32_t> keys_out;
+    std::atomic<int32_t> draw_asked;
+    int32_t cursor[3]; // row, column, shown: of the draw asked last
+    unsigned char ring[KEY_RING];
+};
+} // namespace
+static WebShared shared;
+
+static void
+web_open(const uint16_t *cells, const uint32_t *glyphs)
+{
+    MAIN_THREAD_EM_ASM({ Module.web.open(new Uint32Array(wasmMemory.buffer), $0, $1, $2); }, cells,
+                       glyphs, &shared);
+}
+
+static void
+web_draw(int row, int col, int shown)
+{
+    shared.cursor[0] = row;
+    shared.cursor[1] = col;
+    shared.cursor[2] = shown;
+    if (shared.draw_asked.exchange(1) != 0) return;
+    MAIN_THREAD_ASYNC_EM_ASM({ Module.web.drawShared(); });
+}
+
+// Copies the next key's bytes into buf; returns their count, or 0 when none is typed.
+static int
+web_take_input(unsigned char *buf, int len)
+{
+    int32_t out = shared.keys_out.load(std::memory_order_relaxed);
+    if (shared.keys_in.load(std::memory_order_acquire) == out) return 0;
+    int n = shared.ring[out & (KEY_RING - 1)];
+    for (int i = 0; i < n && i < len; i++)
+        buf[i] = shared.ring[(out + 1 + i) & (KEY_RING - 1)];
+    shared.keys_out.store(out + 1 + n, std::memory_order_release);
+    return n < len ? n : len;
+}
+
+// Blocks until a key has been typed (at once when one is waiting). The page hears of the
+// wait with the bytes read so far, so that it knows the program waits on what it has seen.
+static void
+web_wait_input()
+{
+    int32_t seen = shared.keys_in.load(std::memory_order_acquire);
+    if (seen != shared.keys_out.load(std::memory_order_relaxed)) return;
+    MAIN_THREAD_ASYNC_EM_ASM({ Module.web.waitShared($0); }, seen);
+    while (shared.keys_in.load(std::memory_order_acquire) == seen)
+        emscripten_futex_wait(&shared.keys_in, static_cast<uint32_t>(seen), INFINITY);
+}
+
+// The page's thread is never held: nothing to hand back.
+static void
+web_yield()
+{}
+
+static void
+web_beep()
+{
+    MAIN_THREAD_ASYNC_EM_ASM({ Module.web.beep(); });
+}
+
+static void
+web_close()
+{
+    MAIN_THREAD_EM_ASM({ Module.web.close(); });
+}
+#else
 EM_JS(void, web_open, (const uint16_t *cells, const uint32_t *glyphs),
       { Module.web.open(HEAPU32, cells, glyphs); });
 EM_JS(void, web_draw, (int row, int col, int shown),
@@ -41,6 +128,7 @@ EM_ASYNC_JS(void, web_wait_input, (), { await Module.web.waitInput(); });
 EM_ASYNC_JS(void, web_yield, (), { await Module.web.yieldTurn(); });
 EM_JS(void, web_beep, (), { Module.web.beep(); });
 EM_JS(void, web_close, (), { Module.web.close(); });
+#endif
 
 // ==== Input ====
 // A click or tap on #screen, which the page sends as the terminal's mouse report of

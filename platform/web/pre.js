@@ -18,7 +18,8 @@ Module['preRun'].push(function () {
   var channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel(DB) : null;
   FS.mkdir(dir);
   FS.chdir(dir);
-  ENV['ZORVIK_THREADS'] = '1'; // the one-draw loop on the calling thread
+  // 1: the one-draw loop on the calling thread; the threaded build's count is the page's.
+  ENV['ZORVIK_THREADS'] = String(web.threads || 1);
   ENV['TERM'] = 'xterm';
 
   function refuse(why) {
@@ -163,15 +164,17 @@ Module['preRun'].push(function () {
   });
   // The program ends (exit) inside a resumed wait: the end is normal, not an error to
   // throw into the page.
-  var rewind = Asyncify.doRewind;
-  Asyncify.doRewind = function (ptr) {
-    try {
-      return rewind(ptr);
-    } catch (e) {
-      if (e instanceof ExitStatus) return 0;
-      throw e;
-    }
-  };
+  if (typeof Asyncify !== 'undefined') {
+    var rewind = Asyncify.doRewind;
+    Asyncify.doRewind = function (ptr) {
+      try {
+        return rewind(ptr);
+      } catch (e) {
+        if (e instanceof ExitStatus) return 0;
+        throw e;
+      }
+    };
+  }
 
   // The files of an earlier version of the page, kept as one mirror of the directory,
   // become records once, when there are no records yet; the mirror is dropped then.

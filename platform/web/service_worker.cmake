@@ -1,7 +1,8 @@
 # Writes SITE/sw.js from SOURCE with its build named by a hash of the page's other files.
 # Usage: cmake -DSITE=DIR -DSOURCE=sw.js -P service_worker.cmake
 set(hashes "")
-foreach(f index.html page.js style.css zorvik.js zorvik.wasm DejaVuSansMono.ttf)
+foreach(f index.html page.js style.css zorvik.js zorvik.wasm zorvik-mt.js zorvik-mt.wasm
+        zorvik-mt.worker.js DejaVuSansMono.ttf)
     file(SHA256 ${SITE}/${f} h)
     string(APPEND hashes "${h}\n")
 endforeach()

@@ -1,9 +1,12 @@
 // The page's service worker: keeps the files the page loads, so that the page opens and
-// works without a network once it has been opened. The cache is named after the build:
+// works without a network once it has been opened, and serves every one of them with
+// the two headers that isolate the page across origins, so that the threaded build may
+// share memory with its workers on any static host. The cache is named after the build:
 // a new build installs a new cache on the next visit and the old one is dropped.
 'use strict';
 var CACHE = 'zorvik-@ZORVIK_BUILD@';
-var FILES = ['./', 'index.html', 'page.js', 'style.css', 'zorvik.js', 'zorvik.wasm', 'DejaVuSansMono.ttf'];
+var FILES = ['./', 'index.html', 'page.js', 'style.css', 'zorvik.js', 'zorvik.wasm', 'zorvik-mt.js',
+             'zorvik-mt.wasm', 'zorvik-mt.worker.js', 'DejaVuSansMono.ttf'];
 
 self.addEventListener('install', function (e) {
   e.waitUntil(caches.open(CACHE).then(function (cache) {
@@ -19,6 +22,16 @@ self.addEventListener('activate', function (e) {
   }).then(function () { return self.clients.claim(); }));
 });
 
+// A response with the isolation headers added; an opaque one (another origin's, which
+// the page does not load) stays as it is.
+function isolated(r) {
+  if (!r || r.status === 0 || r.type === 'opaque' || r.type === 'opaqueredirect') return r;
+  var headers = new Headers(r.headers);
+  headers.set('Cross-Origin-Opener-Policy', 'same-origin');
+  headers.set('Cross-Origin-Embedder-Policy', 'require-corp');
+  return new Response(r.body, {status: r.status, statusText: r.statusText, headers: headers});
+}
+
 // The page's own files from the cache; anything else, or a file missing there, from the
 // network.
 self.addEventListener('fetch', function (e) {
@@ -27,5 +40,5 @@ self.addEventListener('fetch', function (e) {
     return cache.match(e.request, {ignoreSearch: true}).then(function (hit) {
       return hit || fetch(e.request);
     });
-  }));
+  }).then(isolated));
 });

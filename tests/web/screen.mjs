@@ -40,13 +40,20 @@ export async function rows(page) {
 
 // Waits (wait ms at most) until the screen shows text (at row, col when given) and the
 // program waits for a key, then holds every cell against the program's.
+// The first visit loads the page again once its service worker serves it (isolated):
+// a wait goes on across that load.
 export async function waitText(page, text, row, col, wait = WAIT) {
   const deadline = Date.now() + wait;
   for (;;) {
-    const rs = await rows(page);
-    const found = row === undefined ? rs.some(r => r.includes(text))
-                                    : rs[row].substr(col, text.length) === text;
-    if (found && await page.evaluate(() => zorvik.waiting())) break;
+    let rs = [], found = false;
+    try {
+      rs = await rows(page);
+      found = rs.length === 25 && (row === undefined ? rs.some(r => r.includes(text))
+                                                     : rs[row].substr(col, text.length) === text);
+      if (found && await page.evaluate(() => zorvik.waiting())) break;
+    } catch (e) {
+      if (!/context was destroyed|navigat/i.test(e.message)) throw e;
+    }
     if (Date.now() > deadline)
       throw new Failure(`waited for ${JSON.stringify(text)}${row === undefined ? '' : ` at ${row},${col}`}; ` +
                         `the screen holds:\n${rs.join('\n')}`);
