@@ -97,6 +97,8 @@ var zorvik = (function () {
   var kept = document.getElementById('kept');
   var upload = document.getElementById('upload');
   var restart = document.getElementById('restart');
+  var hint = document.getElementById('hint'); // "tap the screen to type", until the first tap
+  var HINT_KEY = 'zorvik-tapped';             // localStorage: the screen has been tapped
   var cells = [];                           // the 2000 cell spans
   var drawn = new Int32Array(CELLS).fill(-1); // the cell value each span shows
   var glyphs = [];                          // CP437 byte to its character
@@ -135,15 +137,36 @@ var zorvik = (function () {
   // Whole device pixels per cell, the largest that fits the window, so that box lines
   // join and no cell edge falls inside a device pixel at any zoom: the screen is laid out
   // in device pixels and drawn scaled by 1 / devicePixelRatio (style.css). Upright
-  // windows (phones) fit the width.
+  // windows (phones) fit the width. The fit is to the window as it is without the
+  // browser's zoom: zoomed, the screen grows as the rest of the page does, and the page
+  // scrolls. The Files panel sits beside the screen where the window has room for it.
+  var ZOOM_KEY = 'zorvik-zoom';
+  var zoom = 1;        // the browser's zoom since this tab first showed the page
+  try { zoom = +sessionStorage.getItem(ZOOM_KEY) || 1; } catch (e) { zoom = 1; }
+  var lastDpr = window.devicePixelRatio || 1, lastWidth = window.innerWidth;
+  // A change of devicePixelRatio that keeps the window's size in device pixels is the
+  // browser's zoom; one that keeps its size in CSS pixels is another display.
+  function followZoom(dpr) {
+    if (dpr === lastDpr) return;
+    var before = lastWidth * lastDpr, now = window.innerWidth * dpr;
+    if (Math.abs(now - before) <= 0.03 * before) zoom *= dpr / lastDpr;
+    if (Math.abs(zoom - 1) < 0.02) zoom = 1;
+    lastDpr = dpr;
+    try { sessionStorage.setItem(ZOOM_KEY, String(zoom)); } catch (e) { /* kept for this page only */ }
+  }
   function fit() {
     var dpr = window.devicePixelRatio || 1;
+    followZoom(dpr);
+    lastWidth = window.innerWidth;
     // A phone's browser widens its window to what overflows it: its screen's width holds.
     var width = Math.min(window.innerWidth, window.screen && window.screen.width || Infinity);
-    var side = width >= 1000 ? 330 : 0; // the file list beside the screen
-    var w = Math.floor((width - side - 40) * dpr / COLS);
+    var side = width >= 990 ? 300 : 0; // the file list beside the screen, as laid out now
+    // The window without the zoom, in CSS pixels; the cells that fit it there, in device
+    // pixels, grow with the zoom as everything else does (devicePixelRatio holds it).
+    var fitWidth = width * zoom - side, fitHeight = window.innerHeight * zoom;
+    var w = Math.floor((fitWidth - 40) * dpr / COLS);
     if (window.innerWidth > window.innerHeight)
-      w = Math.min(w, Math.floor((window.innerHeight - 90) * dpr / (ROWS * HEIGHT / ADVANCE)));
+      w = Math.min(w, Math.floor((fitHeight - 90) * dpr / (ROWS * HEIGHT / ADVANCE)));
     if (w < 3) w = 3;
     // A font a little larger than the cell, so that line glyphs overlap rather than gap.
     var fs = (w + 0.4 * dpr) / ADVANCE;
@@ -154,12 +177,14 @@ var zorvik = (function () {
     st.setProperty('--fs', fs.toFixed(2) + 'px');
     st.setProperty('--scale', String(1 / dpr));
     screen.classList.toggle('scaled', dpr !== 1);
+    document.documentElement.classList.toggle('beside', side > 0);
     drawnGlyphs(w, h);
   }
   window.addEventListener('resize', fit);
   fit();
 
-  function say(text) { status.textContent = text; }
+  var replaced = []; // the stored files the program has written over, told in the status
+  function say(text) { replaced = []; status.textContent = text; }
 
   // ==== Keys ====
   // A key for the program: after the keys of a paste still being entered, if any.
@@ -227,8 +252,28 @@ var zorvik = (function () {
            el === document || !el;
   }
 
+  // Whether a focused control of the page (a link, a button, a field) has a use for the
+  // key: Enter and Space work a link or a button, a field or a list takes every key, and
+  // Escape answers Delete's question. Any other key goes back to the screen.
+  function usesKey(el, e) {
+    var tag = el.tagName;
+    if (tag === 'SELECT' || tag === 'TEXTAREA' || el.isContentEditable) return true;
+    if (tag === 'INPUT' && !/^(checkbox|radio|file|button|submit|reset)$/.test(el.type)) return true;
+    if (chooser.contains(el) && !chooser.hidden) return true;
+    if (e.key === 'Enter' || e.key === ' ' || e.key === 'Tab') return true;
+    if (e.key === 'Escape' && el.getAttribute('data-answer')) {
+      answerDelete(el.getAttribute('data-name'), false);
+      return true;
+    }
+    return false;
+  }
+
   document.addEventListener('keydown', function (e) {
-    if (!forProgram(e.target) || e.isComposing) return;
+    if (e.isComposing) return;
+    if (!forProgram(e.target)) {
+      if (usesKey(e.target, e) || keyName(e) === null) return;
+      screen.focus();
+    }
     // Ctrl-V lands in the hidden field, whose paste event the program takes.
     if ((e.ctrlKey || e.metaKey) && (e.key === 'v' || e.key === 'V')) { typed.focus(); return; }
     var name = keyName(e);
@@ -262,10 +307,26 @@ var zorvik = (function () {
   // keyboard) and a long press offers Paste. A mouse's right button puts it under the
   // pointer for the context menu's Paste, unless text is selected to copy.
   var touch = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
-  function touchMode() { touch = true; screen.classList.add('touch'); }
+  function touchMode() { touch = true; screen.classList.add('touch'); showHint(); }
   if (touch) touchMode();
   screen.addEventListener('pointerdown', function (e) { if (e.pointerType === 'touch' && !touch) touchMode(); });
-  screen.addEventListener('click', function () { if (touch) typed.focus(); });
+  screen.addEventListener('click', function () {
+    if (!touch) return;
+    typed.focus();
+    tapped();
+  });
+
+  // On a touch screen, until the first tap: a hint that a tap on the screen types.
+  function showHint() {
+    var seen = false;
+    try { seen = localStorage.getItem(HINT_KEY) === '1'; } catch (e) { seen = false; }
+    hint.hidden = seen;
+  }
+  function tapped() {
+    if (hint.hidden) return;
+    hint.hidden = true;
+    try { localStorage.setItem(HINT_KEY, '1'); } catch (e) { /* shown again next visit */ }
+  }
   screen.addEventListener('mousedown', function (e) {
     if (e.button !== 2 || touch || hasSelection()) return;
     var box = screen.getBoundingClientRect();
@@ -315,6 +376,7 @@ var zorvik = (function () {
   var chooserOk = document.getElementById('chooser-ok');
   var chooserCsv = document.getElementById('chooser-csv');
   var notes = {persist: '', storage: ''};
+  var reportWhy = document.getElementById('report-why');
   var UPLOADED = '/tmp/upload'; // the upload's bytes, outside the stored directory
   var visitFiles = new Map();   // without storage: the files, kept from one start to the next
 
@@ -325,11 +387,16 @@ var zorvik = (function () {
     kept.classList.toggle('warn', !!(notes.storage || notes.persist));
   }
 
+  var asking = null;   // the file whose Delete waits for its answer, or null
+  var keepAsked = false; // lasting storage asked for (once there is a file to keep)
+
   function listFiles() {
     if (!run || !run.storage) return;
     var names = run.storage.list();
-    var focused = document.activeElement && files.contains(document.activeElement)
-      ? [document.activeElement.getAttribute('data-name'), document.activeElement.tagName] : null;
+    if (asking !== null && names.indexOf(asking) < 0) asking = null;
+    var at = document.activeElement;
+    var focused = at && files.contains(at)
+      ? [at.getAttribute('data-name'), at.tagName, at.getAttribute('data-answer')] : null;
     files.textContent = '';
     names.forEach(function (name) {
       var li = document.createElement('li');
@@ -345,24 +412,69 @@ var zorvik = (function () {
         if (url) URL.revokeObjectURL(url);
         a.href = url = URL.createObjectURL(blob);
       });
-      var del = document.createElement('button');
-      del.type = 'button';
-      del.textContent = 'Delete';
-      del.setAttribute('aria-label', 'Delete ' + name);
-      del.setAttribute('data-name', name);
-      del.addEventListener('click', function () {
-        run.storage.remove(name);
-        listFiles();
-      });
       li.appendChild(a);
       if (/\.dat$/i.test(name)) li.appendChild(reportLink(name));
-      li.appendChild(del);
+      if (asking === name) deleteQuestion(li, name); else li.appendChild(deleteButton(name));
       files.appendChild(li);
     });
     // A list that follows another tab keeps the keyboard's place in it.
     if (focused) {
-      var again = files.querySelector(focused[1] + '[data-name="' + CSS.escape(focused[0] || '') + '"]');
+      var sel = focused[1] + '[data-name="' + CSS.escape(focused[0] || '') + '"]' +
+                (focused[2] ? '[data-answer="' + focused[2] + '"]' : ':not([data-answer])');
+      var again = files.querySelector(sel);
       if (again) again.focus();
+    }
+    // The notes about keeping files say nothing until there is a file to keep; lasting
+    // storage is asked for then, not before.
+    kept.hidden = names.length === 0;
+    reportWhy.hidden = !(run.ended && names.some(function (n) { return /\.dat$/i.test(n); }));
+    if (names.length && !keepAsked) { keepAsked = true; askToKeep(); }
+  }
+
+  // Delete asks first: the row shows the question, with Delete and Keep.
+  function deleteButton(name) {
+    var del = document.createElement('button');
+    del.type = 'button';
+    del.textContent = 'Delete';
+    del.setAttribute('aria-label', 'Delete ' + name);
+    del.setAttribute('data-name', name);
+    del.addEventListener('click', function () {
+      asking = name;
+      listFiles();
+      var keep = files.querySelector('button[data-answer="keep"][data-name="' + CSS.escape(name) + '"]');
+      if (keep) keep.focus();
+    });
+    return del;
+  }
+  function deleteQuestion(li, name) {
+    li.classList.add('asking');
+    var q = document.createElement('span');
+    q.className = 'question';
+    q.id = 'ask-' + name.replace(/[^A-Za-z0-9_-]/g, '_');
+    q.textContent = 'Delete ' + name + '?';
+    li.appendChild(q);
+    [['yes', 'Delete', 'Yes, delete ' + name], ['keep', 'Keep', 'Keep ' + name]].forEach(function (b) {
+      var btn = document.createElement('button');
+      btn.type = 'button';
+      btn.textContent = b[1];
+      btn.setAttribute('aria-label', b[2]);
+      btn.setAttribute('aria-describedby', q.id);
+      btn.setAttribute('data-name', name);
+      btn.setAttribute('data-answer', b[0]);
+      btn.addEventListener('click', function () { answerDelete(name, b[0] === 'yes'); });
+      li.appendChild(btn);
+    });
+  }
+  function answerDelete(name, yes) {
+    asking = null;
+    if (yes && run.storage.list().indexOf(name) >= 0) {
+      run.storage.remove(name);
+      say(name + ' deleted.');
+    }
+    listFiles();
+    if (!yes) {
+      var del = files.querySelector('button[data-name="' + CSS.escape(name) + '"]:not([data-answer])');
+      if (del) del.focus();
     }
   }
 
@@ -373,10 +485,20 @@ var zorvik = (function () {
     var r = document.createElement('a');
     r.textContent = 'HTML report';
     r.className = 'report';
-    r.href = '#';
-    r.download = name.replace(/\.dat$/i, '') + '.html';
     r.setAttribute('data-report', name);
     r.setAttribute('aria-label', 'HTML report of ' + name);
+    // The report is the program's own code: once it has ended, the link says why it
+    // does nothing until "Start again".
+    if (run.ended) {
+      r.classList.add('off');
+      r.setAttribute('role', 'link');
+      r.setAttribute('aria-disabled', 'true');
+      r.setAttribute('aria-describedby', 'report-why');
+      r.tabIndex = 0;
+      return r;
+    }
+    r.href = '#';
+    r.download = name.replace(/\.dat$/i, '') + '.html';
     var url = null;
     r.addEventListener('click', function (e) {
       var html = '';
@@ -404,8 +526,9 @@ var zorvik = (function () {
       held.push(at);
       return at;
     });
+    run.web.pageWrites = true; // what the reader stores, the page tells itself
     try { return m.UTF8ToString(m['_' + name].apply(null, cArgs)); }
-    finally { held.forEach(function (at) { m._free(at); }); }
+    finally { run.web.pageWrites = false; held.forEach(function (at) { m._free(at); }); }
   }
   function closeChooser() { chooser.hidden = true; chooser.onsubmit = null; chooserCsv.onclick = null; }
   document.getElementById('chooser-cancel').addEventListener('click', function () {
@@ -760,6 +883,12 @@ var zorvik = (function () {
             'from now on cannot be kept, and the program says so when it writes.');
       },
       filesChanged: listFiles,
+      // The program opens a stored file to write it anew: the page says so.
+      overwriting: function (name) {
+        if (replaced.indexOf(name) < 0) replaced.push(name);
+        status.textContent = 'Written anew, replacing the one kept before: ' + replaced.join(', ') +
+          '. Choose another name to keep an old one.';
+      },
       visitFiles: visitFiles,
     };
   }
@@ -768,6 +897,7 @@ var zorvik = (function () {
     if (!run || run.ended) return;
     run.ended = true;
     cursor.hidden = true;
+    listFiles(); // the HTML report links say they wait for "Start again"
     say(text + ' Its files are in the Files list: download the ones to keep.');
     var storage = run.storage;
     (storage ? storage.saving() : Promise.resolve()).then(function () {
@@ -854,7 +984,9 @@ var zorvik = (function () {
   } else {
     load();
   }
-  if (navigator.storage && navigator.storage.persist) {
+  // The browser is asked to keep the stored files once there is one (listFiles).
+  function askToKeep() {
+    if (!navigator.storage || !navigator.storage.persist) return;
     navigator.storage.persisted().then(function (p) { return p || navigator.storage.persist(); })
       .then(function (granted) {
         if (granted) return;

@@ -134,6 +134,15 @@ Module['preRun'].push(function () {
   // Every write and close in the directory is saved; once storage has refused, a write
   // fails as on a full disk, so that the program shows its own failed-write box instead
   // of losing the values silently.
+  // A stored file opened by the program to be written anew (truncated): the page says so.
+  var open = FS.open;
+  FS.open = function (path, flags) {
+    var f = typeof flags === 'string' ? FS.modeStringToFlags(flags) : flags;
+    var name = typeof path === 'string' && ours(path) ? path.slice(dir.length + 1) : null;
+    if (name && (f & 512) && !state.adopting && !web.pageWrites && known.has(name) &&
+        web.overwriting) web.overwriting(name);
+    return open.apply(FS, arguments);
+  };
   var write = FS.write, close = FS.close;
   FS.write = function (stream) {
     if (state.refused && ours(stream.path)) throw new FS.ErrnoError(ENOSPC);
@@ -156,7 +165,8 @@ Module['preRun'].push(function () {
     read: function (name) { return FS.readFile(dir + '/' + name); },
     write: function (name, bytes) {
       if (state.refused) return false;
-      FS.writeFile(dir + '/' + name, bytes);
+      web.pageWrites = true;
+      try { FS.writeFile(dir + '/' + name, bytes); } finally { web.pageWrites = false; }
       save();
       return true;
     },

@@ -12,7 +12,7 @@ import zlib from 'node:zlib';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
 import { Failure, check, domDiff, rows, waitText, waitCursor, keys, dialogue, keyboardSetUp,
-         sampleEnd, batchReplay, storedFiles, download, waitFiles, WAIT } from './screen.mjs';
+         sampleEnd, batchReplay, storedFiles, download, deleteFile, waitFiles, WAIT } from './screen.mjs';
 
 const [pageDir, nativeZorvik] = process.argv.slice(2);
 const onlyAt = process.argv.indexOf('--only');
@@ -461,7 +461,7 @@ const oldStorage = [
     await waitFiles(page, 'old1.dat');
     check((await download(page, 'old1.dat')).toString() === '      1.5\nQ\n', 'old1.dat differs');
     // Deleted, it stays deleted: the earlier storage is not taken in again.
-    await page.click('#files li:has(a[download="old1.dat"]) button');
+    await deleteFile(page, 'old1.dat');
     await page.evaluate(() => zorvik.saved());
     await page.reload();
     await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
@@ -474,9 +474,12 @@ const oldStorage = [
 const noStorage = [
   ['no IndexedDB: the program starts, says the files last for the visit, and records', async page => {
     await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
-    check(/for this visit only/.test(await page.textContent('#kept')), 'the Files panel says: ' + await page.textContent('#kept'));
+    // The note keeps quiet until there is a file to keep.
+    check(!(await page.isVisible('#kept')), 'the Files panel speaks of keeping files before there is one');
     await keys(page, ' ');
     await dialogue(page, recording('vis1', [1, 2]));
+    check(await page.isVisible('#kept') && /for this visit only/.test(await page.textContent('#kept')),
+          'the Files panel says: ' + await page.textContent('#kept'));
     check((await download(page, 'vis1.dat')).toString() === recorded([1, 2]), 'vis1.dat differs');
     await keys(page, 'x');
     await page.waitForSelector('#restart:not([hidden])', { timeout: WAIT });

@@ -151,3 +151,9 @@ export async function waitFiles(page, ...names) {
     await page.waitForTimeout(20);
   }
 }
+
+// Deletes a listed file as a user does: Delete, then Delete again in the question it asks.
+export async function deleteFile(page, name) {
+  await page.click(`#files li:has(a[download="${name}"]) button:not([data-answer])`);
+  await page.click(`#files button[data-answer="yes"][data-name="${name}"]`);
+}
