@@ -194,6 +194,7 @@ var zorvik = (function () {
     give(name);
   }
   function give(name) {
+    heard.key = name;
     run.input.push(encoder.encode(name.length === 1 ? name : KEYS[name]));
     wake();
   }
@@ -647,7 +648,10 @@ var zorvik = (function () {
   // a box that opened, else the menu choice or the prompt or field under the cursor.
   var readerSwitch = document.getElementById('reader');
   var spoken = document.getElementById('spoken');
-  var heard = {rows: null, said: ''};
+  // What announce last heard and said: the cells, the saying, the field, whether a box;
+  // a refused key since; the stretches frames changed since (touchFrame).
+  var heard = {rows: null, said: '', field: '', box: false, refused: false, touched: {}, had: null,
+               under: null, draws: 0, result: null, resultField: '', key: ''};
   var TOP_LEFT = [0xDA, 0xC9, 0xD5, 0xD6], TOP_RIGHT = [0xBF, 0xBB, 0xB8, 0xB7];
   var BOTTOM_LEFT = [0xC0, 0xC8, 0xD4, 0xD3];
   function isBox(b) { return b >= BOX_FIRST && b < BOX_FIRST + BOX_ARMS.length; }
@@ -655,12 +659,14 @@ var zorvik = (function () {
     return bytes.map(function (b) { return isBox(b) ? ' ' : glyphs[b]; }).join('').replace(/\s+/g, ' ').trim();
   }
 
-  // The text of a box whose top left corner appeared since the last wait, or ''.
-  function newBox(now, before) {
+  // The text of a box whose top left corner appeared since the last wait (and was not
+  // there under the box that has just gone), or ''.
+  function newBox(now, before, under) {
     for (var r = 0; r < ROWS - 1; r++) {
       for (var c = 0; c < COLS - 1; c++) {
         var b = now[r * COLS + c] & 0xFF;
-        if (TOP_LEFT.indexOf(b) < 0 || (before && (before[r * COLS + c] & 0xFF) === b)) continue;
+        if (TOP_LEFT.indexOf(b) < 0 || (before && (before[r * COLS + c] & 0xFF) === b) ||
+            (under && (under[r * COLS + c] & 0xFF) === b)) continue;
         var right = c + 1;
         while (right < COLS && TOP_RIGHT.indexOf(now[r * COLS + right] & 0xFF) < 0) right++;
         if (right === COLS) continue;
@@ -699,39 +705,179 @@ var zorvik = (function () {
     return '';
   }
 
-  // The stretch of the cursor's row around the cursor, between box lines and wide gaps:
-  // a prompt with what is typed, or a field's label and value.
-  function underCursor(now, row, col) {
-    var line = [];
-    for (var c = 0; c < COLS; c++) line.push(now[row * COLS + c] & 0xFF);
-    var text = line.map(function (b) { return isBox(b) ? '\u0001' : glyphs[b]; }).join('');
+  // A row's text with every box-drawing character as \u0001, where its stretches part.
+  function rowText(now, r) {
+    var out = '';
+    for (var c = 0; c < COLS; c++) {
+      var b = now[r * COLS + c] & 0xFF;
+      out += isBox(b) ? '\u0001' : glyphs[b];
+    }
+    return out;
+  }
+  function clean(text) { return text.replace(/\s+/g, ' ').trim(); }
+  function worded(text) { return /[A-Za-z0-9]/.test(text); }
+
+  // The stretches (between box lines) of the screen with text that was not on the screen
+  // before, top to bottom: a stretch that only moved (the window scrolled) is not new. A
+  // stretch changed in a frame between (touched, by row and stretch: a simulation's
+  // counters) is new even when it ends as it was.
+  function newText(now, before, touched) {
+    var seen = {};
+    if (before) {
+      for (var r = 0; r < ROWS; r++)
+        rowText(before, r).split('\u0001').forEach(function (t) { t = clean(t); seen[t] = (seen[t] || 0) + 1; });
+    }
+    var out = [];
+    out.at = []; // where each is: row, stretch
+    for (r = 0; r < ROWS; r++) {
+      rowText(now, r).split('\u0001').forEach(function (t, k) {
+        t = clean(t);
+        if (!worded(t)) return;
+        var old = seen[t] > 0;
+        if (old) seen[t]--;
+        if (!old || (touched && touched[r + ',' + k])) { out.push(t); out.at.push([r, k]); }
+      });
+    }
+    return out;
+  }
+  // Marks the stretches a frame shows changed since the last wait (paint calls it while
+  // the switch is on).
+  // A stretch only moved there (a scroll) held text the screen had before: not touched.
+  function touchFrame(now) {
+    if (!heard.rows) return;
+    if (!heard.had) {
+      heard.had = {};
+      for (var q = 0; q < ROWS; q++)
+        rowText(heard.rows, q).split('\u0001').forEach(function (t) { heard.had[clean(t)] = true; });
+    }
+    for (var r = 0; r < ROWS; r++) {
+      var a = rowText(now, r), b = rowText(heard.rows, r);
+      if (a === b) continue;
+      var bs = b.split('\u0001');
+      a.split('\u0001').forEach(function (t, k) {
+        if (t !== bs[k] && !heard.had[clean(t)]) heard.touched[r + ',' + k] = true;
+      });
+    }
+  }
+
+  // The worksheet's terse labels, said in full.
+  var LABELS = {
+    'Lower': 'Lower specification limit', 'Upper': 'Upper specification limit', 'Target': 'Target value',
+    'as a Lower Bound on Cpm': 'Bound under test in the simulation, as a lower bound on Cpm',
+  };
+  // The field under the cursor as its own label and value ("Upper specification limit,
+  // 100.000"): the value is the number at or just before the cursor; its label the words
+  // before it back to the previous value, else the words after it.
+  function fieldAt(now, row, col) {
+    var text = rowText(now, row);
     var at = Math.max(0, Math.min(col, COLS - 1));
     var from = text.lastIndexOf('\u0001', at) + 1, to = text.indexOf('\u0001', at);
     if (to < 0) to = COLS;
-    var part = text.slice(from, to);
-    // The nearest stretch without a gap of four blanks that ends at or after the cursor.
-    // A value alone takes the label before it.
-    var pieces = part.split(/ {4,}/), offset = from, best = '', label = '';
-    for (var i = 0; i < pieces.length; i++) {
-      var start = text.indexOf(pieces[i], offset);
-      if (/[A-Za-z]/.test(best)) label = best;
-      best = pieces[i];
-      if (start + pieces[i].length >= at - 1) break;
-      offset = start + pieces[i].length;
+    var part = text.slice(from, to), here = at - from;
+    var re = /[-+]?\d*\.?\d+|\.|<<none>>/g, m, value = null;
+    var tokens = [];
+    while ((m = re.exec(part)) !== null) tokens.push([m.index, m.index + m[0].length, m[0]]);
+    for (var i = 0; i < tokens.length; i++) {
+      if (tokens[i][0] <= here + 1 && (value === null || tokens[i][0] >= tokens[value][0])) value = i;
     }
-    if (!/[A-Za-z]/.test(best)) best = label + ' ' + best;
-    return best.replace(/\s+/g, ' ').trim();
+    if (value === null) return clean(part);
+    var t = tokens[value];
+    var label = clean(part.slice(value > 0 ? tokens[value - 1][1] : 0, t[0])).replace(/[:=]+$/, '').trim();
+    if (!/[A-Za-z]/.test(label))
+      label = clean(part.slice(t[1], value + 1 < tokens.length ? tokens[value + 1][0] : part.length));
+    label = label.replace(/[:=]+$/, '').trim();
+    return (LABELS[label] || label) + ', ' + (t[2] === '.' ? 'blank' : t[2]);
   }
 
+  // The prompt the screen shows: the lowest line that asks (ends in :, ?, --> or ...).
+  function promptShown(now) {
+    for (var r = ROWS - 1; r >= 0; r--) {
+      var parts = rowText(now, r).split('\u0001').map(clean).filter(worded);
+      for (var k = parts.length - 1; k >= 0; k--)
+        if (/(:|\?|-->|\.\.\.|\])$/.test(parts[k])) return parts[k];
+    }
+    return '';
+  }
+
+  // Said when the program waits: a box that opened, else the field under a shown cursor
+  // (when it is another one, or its value changed) with whatever else is new on the
+  // screen (figures recomputed, a simulation's result), else what is new (the prompts of
+  // a dialogue, a value typed and taken, the listing's figures), else a moved choice bar.
+  // After a refused key: the prompt the screen shows.
   function announce(row, col, shown) {
     if (!readerSwitch.checked || !run || !run.heap) return;
     var now = Array.from(run.heap.subarray(run.cells, run.cells + CELLS));
-    var text = newBox(now, heard.rows) || (shown ? underCursor(now, row, col) : choiceBar(now));
+    var before = heard.rows, boxWas = heard.box;
+    // Back from a box, the boxes it had covered are not new.
+    var text = newBox(now, before, boxWas ? heard.under : null);
+    var fresh = newText(now, before, heard.touched), computed = heard.draws >= 3;
+    heard.box = !!text;
+    if (text) heard.under = before;
+    heard.touched = {};
+    heard.had = null;
+    heard.draws = 0;
+    if (!text && shown) {
+      // Back from a box, the field alone: what the box uncovered is no news.
+      var field = fieldAt(now, row, col), line = clean(rowText(now, row).replace(/\u0001/g, ' '));
+      var others = [], at = [];
+      if (!boxWas) fresh.forEach(function (t, i) { if (line.indexOf(t) < 0) { others.push(t); at.push(fresh.at[i]); } });
+      var parts = field !== heard.field || boxWas ? [field] : [];
+      // A computation that ends as the last one did says its result again: one that
+      // showed its progress, or Enter again on the field whose result was said.
+      var again = computed || (heard.key === 'Enter' && field === heard.resultField);
+      if (again && !boxWas && heard.result && field === heard.resultField) {
+        // The whole result as the screen shows it now, what changed in it or not.
+        var was = heard.result;
+        others = was.map(function (p) { return clean(rowText(now, p[0]).split('\u0001')[p[1]] || ''); })
+          .concat(others.filter(function (t, i) {
+            return !was.some(function (p) { return p[0] === at[i][0] && p[1] === at[i][1]; });
+          }));
+      } else if (others.length) {
+        heard.result = at;
+        heard.resultField = field;
+      }
+      text = sentences(parts.concat(others));
+      heard.field = field;
+    } else if (!text) {
+      heard.field = '';
+      text = echo(fresh, before, now) || sentences(fresh) || choiceBar(now);
+    } else {
+      heard.field = '';
+    }
+    if (heard.refused) {
+      heard.refused = false;
+      if (!text) text = 'Not taken. ' + (shown ? fieldAt(now, row, col) : promptShown(now));
+    }
     heard.rows = now;
-    if (text && text !== heard.said) { heard.said = text; spoken.textContent = text; }
+    if (!text) return;
+    if (text === spoken.textContent) text += '\u00a0'; // said again, though the same
+    heard.said = text;
+    spoken.textContent = text;
+  }
+
+  // A key typed at a prompt: only the characters it added (or took away) are said.
+  function echo(fresh, before, now) {
+    if (fresh.length !== 1 || !before) return '';
+    var gone = newText(before, now);
+    if (gone.length !== 1) return '';
+    var a = gone[0], b = fresh[0], head = 0, tail = 0;
+    while (head < a.length && head < b.length && a[head] === b[head]) head++;
+    while (tail < a.length - head && tail < b.length - head && a[a.length - 1 - tail] === b[b.length - 1 - tail]) tail++;
+    var was = a.slice(head, a.length - tail), is = b.slice(head, b.length - tail);
+    if (head === 0) return ''; // another line in the same place
+    if (!was && is) return is.trim() || 'space';
+    if (was && !is) return 'Deleted ' + (was.trim() || 'space');
+    return '';
+  }
+  // The parts said one after another, each a sentence.
+  function sentences(parts) {
+    return parts.reduce(function (out, p) {
+      return !out ? p : out + (/[.?:!>\]]$/.test(out) ? ' ' : '. ') + p;
+    }, '');
   }
   readerSwitch.addEventListener('change', function () {
-    heard = {rows: null, said: ''};
+    heard = {rows: null, said: '', field: '', box: false, refused: false, touched: {}, had: null,
+               under: null, draws: 0, result: null, resultField: '', key: ''};
     spoken.textContent = readerSwitch.checked ? 'Screen reader on.' : '';
   });
 
@@ -747,6 +893,7 @@ var zorvik = (function () {
     pending = null;
     lastPaint = performance.now();
     if (window.zorvikFirstScreen === undefined) window.zorvikFirstScreen = performance.now();
+    if (readerSwitch.checked) touchFrame(Array.from(heap16.subarray(run.cells, run.cells + CELLS)));
     for (var k = 0; k < CELLS; k++) {
       var v = heap16[run.cells + k];
       if (v === drawn[k]) continue;
@@ -818,6 +965,7 @@ var zorvik = (function () {
       // most every LIVE_GAP ms: each frame drawn costs the computation milliseconds. The
       // program waiting for a key has its page there at once.
       draw: function (heap16, row, col, shown) {
+        heard.draws++;
         run.heap = heap16;
         run.cursor = [row, col, shown];
         pending = [heap16, row, col, shown];
@@ -861,6 +1009,7 @@ var zorvik = (function () {
         });
       },
       beep: function () {
+        heard.refused = true; // the next wait says the prompt again
         try {
           var ac = run.audio || (run.audio = new AudioContext());
           var o = ac.createOscillator(), g = ac.createGain();
