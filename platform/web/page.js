@@ -651,7 +651,7 @@ var zorvik = (function () {
   // What announce last heard and said: the cells, the saying, the field, whether a box;
   // a refused key since; the stretches frames changed since (touchFrame).
   var heard = {rows: null, said: '', field: '', box: false, refused: false, touched: {}, had: null,
-               under: null, draws: 0, result: null, resultField: '', key: ''};
+               under: null, rect: null, draws: 0, result: null, resultField: '', key: ''};
   var TOP_LEFT = [0xDA, 0xC9, 0xD5, 0xD6], TOP_RIGHT = [0xBF, 0xBB, 0xB8, 0xB7];
   var BOTTOM_LEFT = [0xC0, 0xC8, 0xD4, 0xD3];
   function isBox(b) { return b >= BOX_FIRST && b < BOX_FIRST + BOX_ARMS.length; }
@@ -677,6 +677,7 @@ var zorvik = (function () {
           lines.push(plain(line));
           if (y > r && BOTTOM_LEFT.indexOf(line[0]) >= 0) break;
         }
+        heard.rect = [r, c, Math.min(y, ROWS - 1), right];
         return lines.filter(Boolean).join(' ');
       }
     }
@@ -807,7 +808,7 @@ var zorvik = (function () {
   function announce(row, col, shown) {
     if (!readerSwitch.checked || !run || !run.heap) return;
     var now = Array.from(run.heap.subarray(run.cells, run.cells + CELLS));
-    var before = heard.rows, boxWas = heard.box;
+    var before = heard.rows, boxWas = heard.box && closed(now);
     // Back from a box, the boxes it had covered are not new.
     var text = newBox(now, before, boxWas ? heard.under : null);
     var fresh = newText(now, before, heard.touched), computed = heard.draws >= 3;
@@ -855,6 +856,16 @@ var zorvik = (function () {
     spoken.textContent = text;
   }
 
+  // Whether the box said last has gone, the cells it covered back as they were.
+  function closed(now) {
+    var q = heard.rect, under = heard.under;
+    if (!q || !under) return false;
+    for (var r = q[0]; r <= q[2]; r++)
+      for (var c = q[1]; c <= q[3]; c++)
+        if (now[r * COLS + c] !== under[r * COLS + c]) return false;
+    return true;
+  }
+
   // A key typed at a prompt: only the characters it added (or took away) are said.
   function echo(fresh, before, now) {
     if (fresh.length !== 1 || !before) return '';
@@ -877,7 +888,7 @@ var zorvik = (function () {
   }
   readerSwitch.addEventListener('change', function () {
     heard = {rows: null, said: '', field: '', box: false, refused: false, touched: {}, had: null,
-               under: null, draws: 0, result: null, resultField: '', key: ''};
+               under: null, rect: null, draws: 0, result: null, resultField: '', key: ''};
     spoken.textContent = readerSwitch.checked ? 'Screen reader on.' : '';
   });
 
@@ -1155,6 +1166,14 @@ var zorvik = (function () {
     file: function (name) { return run.storage.read(name); },
     // Resolves when storage holds every change made so far.
     saved: function () { return run.storage ? run.storage.saving() : Promise.resolve(); },
+    // For the storage test: a file written as the program writes one (opened, written in
+    // pieces, each write saved, closed), and the names the Files list shows.
+    writeAsProgram: function (name, pieces) {
+      var fs = run.module.FS, f = fs.open(run.storage.dir + '/' + name, 'w+');
+      pieces.forEach(function (p) { var b = encoder.encode(p); fs.write(f, b, 0, b.length); });
+      fs.close(f);
+    },
+    ready: function () { return !!run && !!run.storage; },
     running: function () { return !!run && !run.ended; },
     // For the benchmark: the longest stretch without a turn since the last call, and when
     // the program last began to wait for a key.

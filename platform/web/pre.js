@@ -52,12 +52,14 @@ Module['preRun'].push(function () {
       tx.onerror = tx.onabort = function () { reject(tx.error || new Error('storage aborted')); };
     });
   }
-  // Another tab's copy of name into the directory, unless this tab has changed the file
-  // since it last saved (its own save, which follows, is the newer one).
+  // What storage holds for name (its bytes, or undefined for none) into the directory,
+  // unless this tab has changed the file since it last saved: written, created or
+  // deleted it (its own save, which follows, is the newer one).
   function adopt(name, bytes) {
     var path = dir + '/' + name;
     var here = names().indexOf(name) >= 0 ? FS.readFile(path) : null;
-    if (here && known.has(name) && !same(here, known.get(name))) return;
+    var pending = here ? !(known.has(name) && same(here, known.get(name))) : known.has(name);
+    if (pending) return;
     state.adopting = true;
     try {
       if (bytes === undefined) { if (here) FS.unlink(path); known.delete(name); }
@@ -115,31 +117,38 @@ Module['preRun'].push(function () {
     return state.busy;
   }
 
-  // What another tab saved reaches this directory and the page's list.
-  if (channel) channel.onmessage = function (e) {
-    if (!state.db) return;
-    var msg = e.data, tx = state.db.transaction(STORE, 'readonly'), files = tx.objectStore(STORE);
+  // What another tab saved reaches this directory and the page's list: for each name it
+  // changed or deleted, what storage holds now (a later save may have changed it again).
+  // One message at a time, so that an older reading never lands after a newer one.
+  var inbox = Promise.resolve();
+  function takeIn(msg) {
+    if (!state.db) return Promise.resolve();
+    var tx = state.db.transaction(STORE, 'readonly'), files = tx.objectStore(STORE);
     var got = [];
-    msg.changed.forEach(function (n) {
+    msg.changed.concat(msg.gone).forEach(function (n) {
       done(files.get(n)).then(function (rec) { got.push([n, rec ? rec.bytes : undefined]); });
     });
-    finished(tx).then(function () {
+    return finished(tx).then(function () {
       got.forEach(function (g) { adopt(g[0], g[1]); });
-      msg.gone.forEach(function (n) { adopt(n, undefined); });
       web.filesChanged();
-    }).catch(function () {});
+    });
+  }
+  if (channel) channel.onmessage = function (e) {
+    inbox = inbox.then(function () { return takeIn(e.data); }).catch(function () {});
   };
 
   function ours(path) { return path && path.indexOf(dir + '/') === 0; }
   // Every write and close in the directory is saved; once storage has refused, a write
   // fails as on a full disk, so that the program shows its own failed-write box instead
   // of losing the values silently.
-  // A stored file opened by the program to be written anew (truncated): the page says so.
+  // A stored file opened by the program to be written (it writes a file anew, from its
+  // start): the page says so.
   var open = FS.open;
   FS.open = function (path, flags) {
     var f = typeof flags === 'string' ? FS.modeStringToFlags(flags) : flags;
-    var name = typeof path === 'string' && ours(path) ? path.slice(dir.length + 1) : null;
-    if (name && (f & 512) && !state.adopting && !web.pageWrites && known.has(name) &&
+    var full = typeof path === 'string' && path[0] !== '/' ? FS.cwd() + '/' + path : path;
+    var name = typeof full === 'string' && ours(full) ? full.slice(dir.length + 1) : null;
+    if (name && (f & 3) !== 0 && !state.adopting && !web.pageWrites && known.has(name) &&
         web.overwriting) web.overwriting(name);
     return open.apply(FS, arguments);
   };
