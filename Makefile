@@ -88,7 +88,7 @@ sanitize: deps
 
 # The simulation's threads under ThreadSanitizer: the pool, the block engine and the
 # simulation through the worksheet's entry point. Any report fails the run.
-TSAN_TESTS = Pool.*:Jump.*:Batch.*:Simulate*
+TSAN_TESTS = Pool.*:Jump.*:Batch.*:Simulate*:ChartPriceThreads.*
 tsan: deps
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVIK_TSAN=ON -DZORVIK_BENCH=OFF >/dev/null
 	cmake --build build-tsan -j $(JOBS) --target unit_tests

@@ -1,5 +1,7 @@
 #include "app/chart_screen.h"
 
+#include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -12,53 +14,82 @@
 #include "platform/platform.h"
 #include "report/chart_text.h"
 #include "state/run_state.h"
+#include "stats/simulate.h"
 #include "tui/help_box.h"
 #include "tui/kbd.h"
 #include "tui/scr.h"
 
 // ==== Layout ====
-// Title, the I chart (heading, plot, observation numbers), the MR chart the same, two
-// rows of the tests that fired, the keys. Each chart has a margin naming its lines.
+// Title, the I chart (heading, plot, observation numbers), the MR chart (heading, plot;
+// its columns are the I chart's), the chosen tests with their price, rows of the verdict
+// and the tests that fired, the keys. Each chart has a margin naming its lines, and a row
+// outside each limit that only points beyond it take.
 static constexpr int ROW_TITLE = 0;
-static constexpr int ROW_I_HEAD = 1, I_TOP = 2, I_ROWS = 11, ROW_I_AXIS = 13;
-static constexpr int ROW_MR_HEAD = 14, MR_TOP = 15, MR_ROWS = 6, ROW_MR_AXIS = 21;
-static constexpr int ROW_TESTS = 22, TEST_ROWS = 2, ROW_KEYS = 24;
+static constexpr int ROW_I_HEAD = 1, I_TOP = 2, I_ROWS = 10, ROW_I_AXIS = 12;
+static constexpr int ROW_MR_HEAD = 13, MR_TOP = 14, MR_ROWS = 5;
+static constexpr int ROW_SET = 19;                 // the line under the charts
+static constexpr int ROW_LIST = 20, LIST_ROWS = 4; // the verdict, then the tests that fired
+static constexpr int ROW_KEYS = 24;
 static constexpr int PLOT_LEFT = 16;   // column of the page's first observation
 static constexpr int LABEL_VALUE = 11; // characters a line's value gets in the margin
 static constexpr int NUMBER_STEP = 10; // observations between two numbers on the axis
-static constexpr int TEXT_LEFT = 1, TEXT_WIDTH = PLAT_COLS - 2; // the tests' rows
+static constexpr int TEXT_LEFT = 1, TEXT_WIDTH = PLAT_COLS - 2; // the text rows
 
 static constexpr int FG = CLR_LIGHT_GREY, BG = CLR_BLUE;
 static constexpr int BAR_FG = CLR_BLACK, BAR_BG = CLR_CYAN; // title and keys
 static constexpr int POINT_FG = CLR_WHITE;
 static constexpr int FLAG_FG = CLR_YELLOW; // the digit of a flagged point: shows in mono too
 static constexpr int LIMIT_FG = CLR_LIGHT_RED, CENTRE_FG = CLR_LIGHT_GREEN;
+static constexpr int SET_FG = CLR_WHITE; // the chosen tests' name, which a tap steps as T does
 static constexpr int POINT = 0x07;       // CP437 bullet
 static constexpr int CENTRE_LINE = 0xC4; // single rule
 static constexpr int LIMIT_LINE = 0xCD;  // double rule, told from the centre without colour
+static constexpr int DONE_MARK = 0xDB, TODO_MARK = 0xB0; // full block, light shade
+static constexpr int PROGRESS_CELLS = 20;                // the progress mark's width
 
-static constexpr char KEYS_TEXT[] = " PgDn PgUp Home End: page    F1: help    Esc or Enter: back";
+static constexpr char SET_LEAD[] = " Chosen (T): "; // before the set's name on ROW_SET
 
 namespace {
-// One chart's rows: the value at the top row and at the bottom row.
+// One chart's rows: the value at the first and at the last row inside the reserved ones,
+// and the limits, beyond which a point goes to a row of its own.
 struct Scale {
     int top, rows;
-    double hi, lo;
+    int below;     // 1: a row kept under the lower limit; 0: nothing lies below it
+    double hi, lo; // values of rows top + 1 and top + rows - 1 - below
+    double ucl, lcl;
 };
 } // namespace
 
-// Row of y on the scale: the nearest of the rows spread evenly from hi down to lo,
-// the middle one when hi = lo. Halves first, so that limits near the ends of the
-// doubles do not overflow the span.
+// Row of y on the scale, the limit's own row where y is a limit: the nearest of the
+// inner rows spread evenly from hi down to lo, the middle one when hi = lo. Halves first,
+// so that limits near the ends of the doubles do not overflow the span.
+static int
+scale_nearest(const Scale *s, double y)
+{
+    const int first = s->top + 1, count = s->rows - 1 - s->below;
+    const double span = s->hi * 0.5 - s->lo * 0.5;
+    if (!(span > 0.0)) return first + count / 2;
+    double r = std::round((s->hi * 0.5 - y * 0.5) / span * (count - 1));
+    if (r < 0.0) r = 0.0;
+    if (r > count - 1) r = count - 1;
+    return first + static_cast<int>(r);
+}
+
+// Row of a point y: as scale_nearest, but a point beyond a limit never on the limit's
+// row; the row kept outside the limit takes it when it would be.
 static int
 scale_row(const Scale *s, double y)
 {
-    const double span = s->hi * 0.5 - s->lo * 0.5;
-    if (!(span > 0.0)) return s->top + s->rows / 2;
-    double r = std::round((s->hi * 0.5 - y * 0.5) / span * (s->rows - 1));
-    if (r < 0.0) r = 0.0;
-    if (r > s->rows - 1) r = s->rows - 1;
-    return s->top + static_cast<int>(r);
+    int r = scale_nearest(s, y);
+    if (y > s->ucl) {
+        const int limit = scale_nearest(s, s->ucl);
+        if (r >= limit) r = limit - 1;
+    }
+    if (y < s->lcl && s->below) {
+        const int limit = scale_nearest(s, s->lcl);
+        if (r <= limit) r = limit + 1;
+    }
+    return r;
 }
 
 // ==== Drawing ====
@@ -90,7 +121,7 @@ fit_value(char *buf, size_t size, double v, int width)
 static void
 draw_line(const Scale *s, double y, const char *name, int ch, int fg)
 {
-    const int row = scale_row(s, y);
+    const int row = scale_nearest(s, y);
     cursor_set(row, PLOT_LEFT);
     scr_put_cells(CHART_PAGE, ch, fg, BG);
     char value[24], label[PLOT_LEFT + 1];
@@ -111,48 +142,226 @@ draw_axis(int row, int first, int last)
     }
 }
 
-// The text at (row, TEXT_LEFT) on, broken at blanks over at most rows rows.
-static void
-draw_wrapped(const char *text, int row, int rows)
-{
-    for (int k = 0; k < rows && *text != '\0'; k++) {
-        const char *next;
-        int take = box_text_line(text, TEXT_WIDTH, &next);
-        char line[TEXT_WIDTH + 1];
-        fmt_snprintf(line, sizeof line, "%.*s", take, text);
-        put_text(line, FG, BG, row + k, TEXT_LEFT);
-        text = next;
-    }
-}
-
 int
 chart_screen_pages(int n)
 {
     return n <= 0 ? 1 : (n + CHART_PAGE - 1) / CHART_PAGE;
 }
 
-void
-chart_screen_draw(const Chart *c, std::span<const double> values, int page)
+uint16_t
+chart_screen_tests()
 {
-    if (c->mr == nullptr || c->flags == nullptr) return; // no limits: nothing to draw
+    return run.chart_tests != 0 ? run.chart_tests : CHART_SET_DEFAULT;
+}
+
+// ==== The rows of text under the charts ====
+// The verdict and the list of the chosen tests that fired, broken at blanks into rows of
+// the text's width, LIST_ROWS of them to a list page.
+
+static constexpr int LIST_LINES = 96;  // rows the longest text takes: 9 tests of 40 numbers
+static constexpr int LIST_TEXT = 4096; // bytes of that text
+
+namespace {
+struct ListLines {
+    char text[LIST_TEXT];                   // the verdict, '\n', the tests that fired
+    int count;                              // lines in use
+    int start[LIST_LINES], len[LIST_LINES]; // each line's first byte and length in text
+};
+} // namespace
+
+// text broken into lines, each of its own '\n'-separated parts starting a line.
+static void
+list_break(ListLines *l)
+{
+    l->count = 0;
+    const char *t = l->text;
+    while (*t != '\0' && l->count < LIST_LINES) {
+        const char *end = std::strchr(t, '\n');
+        const size_t part = end != nullptr ? static_cast<size_t>(end - t) : std::strlen(t);
+        char piece[LIST_TEXT];
+        fmt_snprintf(piece, sizeof piece, "%.*s", static_cast<int>(part), t);
+        const char *p = piece;
+        while (*p != '\0' && l->count < LIST_LINES) {
+            // A percentage stays with its sign: a line never starts with "%".
+            const char *next;
+            int room = TEXT_WIDTH, take;
+            for (;;) {
+                take = box_text_line(p, room, &next);
+                if (*next != '%' || take < 2) break;
+                room = take - 1;
+            }
+            l->start[l->count] = static_cast<int>(t - l->text + (p - piece));
+            l->len[l->count] = take;
+            l->count++;
+            p = next;
+        }
+        t += part;
+        if (*t == '\n') t++;
+    }
+}
+
+// The verdict (with a price) and the list of the chosen tests that fired, as lines.
+static void
+list_make(const Chart *c, uint16_t tests, const ChartPrice *price, ListLines *l)
+{
+    l->text[0] = '\0';
+    size_t len = 0;
+    if (price != nullptr) {
+        chart_text_verdict(c, tests, price, l->text, sizeof l->text - 2);
+        len = std::strlen(l->text);
+        if (len > 0) {
+            l->text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(l->text[0])));
+            l->text[len++] = '.';
+            l->text[len++] = '\n';
+            l->text[len] = '\0';
+        }
+    }
+    if (chart_count_chosen(c, tests) > 0)
+        chart_text_fired(c, tests, CHART_TEXT_CAP, l->text + len, sizeof l->text - len);
+    list_break(l);
+}
+
+static int
+list_pages(const ListLines *l)
+{
+    return l->count <= LIST_ROWS ? 1 : (l->count + LIST_ROWS - 1) / LIST_ROWS;
+}
+
+// ==== The line under the charts: the chosen tests and their price ====
+
+// p as a reader takes it, two significant digits ("0.31", "0.044", "1"), and below
+// 0.0001 (fewer than 2 in 20,000 stable samples show as many) as such.
+static void
+p_text(double p, char *buf, size_t size)
+{
+    if (p >= 0.0001)
+        fmt_snprintf(buf, size, "= %.2g", p);
+    else
+        fmt_snprintf(buf, size, "< 0.0001");
+}
+
+// Columns of the set's name on ROW_SET, for a tap to step it.
+static int
+set_name_end(uint16_t tests)
+{
+    char name[48];
+    chart_text_set_name(tests, name, sizeof name);
+    return static_cast<int>(std::strlen(SET_LEAD) + std::strlen(name));
+}
+
+// The progress mark at (row, col): PROGRESS_CELLS cells, full blocks for the share done,
+// shades for the rest, then the percentage.
+static void
+draw_progress(double progress, int row, int col, int fg, int bg)
+{
+    const int done = static_cast<int>(progress * PROGRESS_CELLS);
+    // scr_put_cells leaves the cursor where it was: each run placed on its own.
+    cursor_set(row, col);
+    scr_put_cells(done, DONE_MARK, fg, bg);
+    cursor_set(row, col + done);
+    scr_put_cells(PROGRESS_CELLS - done, TODO_MARK, fg, bg);
+    char text[16];
+    fmt_snprintf(text, sizeof text, "%3d %%", static_cast<int>(progress * 100.0));
+    put_text(text, fg, bg, row, col + 1 + PROGRESS_CELLS);
+}
+
+// The chosen set, then its price: the false-alarm probability, its standard error and p,
+// or the progress mark while it is computed (progress < 0: no memory for it).
+static void
+draw_set_line(uint16_t tests, const ChartPrice *price, double progress)
+{
+    fill_row(ROW_SET, FG, BG);
+    char name[48], text[PLAT_COLS + 1], fa[16], se[16], p[24];
+    chart_text_set_name(tests, name, sizeof name);
+    put_text(SET_LEAD, FG, BG, ROW_SET, 0);
+    put_text(name, SET_FG, BG, ROW_SET, static_cast<int>(std::strlen(SET_LEAD)));
+    const int col = set_name_end(tests) + 3;
+    if (price != nullptr && price->status == FIGURE_OK) {
+        chart_text_percent(price->false_alarm, fa, sizeof fa);
+        chart_text_percent(price->se, se, sizeof se);
+        p_text(price->p, p, sizeof p);
+        fmt_snprintf(text, sizeof text, "false alarm %s %% (se %s %%)   p %s", fa, se, p);
+        put_text(text, FG, BG, ROW_SET, col);
+    } else if (price != nullptr) {
+        fmt_snprintf(text, sizeof text, "no price: %s", figures_why(price->status));
+        put_text(text, FG, BG, ROW_SET, col);
+    } else if (progress < 0.0) {
+        put_text("no price: no memory for it", FG, BG, ROW_SET, col);
+    } else {
+        put_text("price", FG, BG, ROW_SET, col);
+        draw_progress(progress, ROW_SET, col + 6, FG, BG);
+    }
+}
+
+// ==== The whole screen ====
+
+namespace {
+// What one chart screen shows: the chart, its pages, the chosen set and its price.
+struct View {
+    const Chart *c;
+    std::span<const double> values;
+    int page, pages;    // the chart's page shown, and how many there are
+    uint16_t tests;     // the chosen set
+    ListLines list;     // the verdict and the tests that fired, in lines
+    int list_page;      // the list's page shown
+    PriceRun price_run; // the price under way, while running
+    int running;        // 1 while price_run computes the set's price
+    int priced;         // 1 when price holds the set's price
+    int no_memory;      // 1 when the set's price could not be begun
+    ChartPrice price;   // the set's price, once priced
+    int budget;         // replications the next step asks for
+};
+} // namespace
+
+static View *shown; // the chart screen waiting for keys, or nullptr (for its pointer hook)
+
+static void
+draw_keys(const View *v)
+{
+    fill_row(ROW_KEYS, BAR_FG, BAR_BG);
+    char text[PLAT_COLS + 1], list[24] = "";
+    const int pages = list_pages(&v->list);
+    if (pages > 1) fmt_snprintf(list, sizeof list, "   L: list %d/%d", v->list_page + 1, pages);
+    fmt_snprintf(text, sizeof text, " PgDn PgUp Home End: page   T: tests%s   F1: help   Esc: back",
+                 list);
+    put_text(text, BAR_FG, BAR_BG, ROW_KEYS, 0);
+}
+
+static void
+draw_list(const View *v)
+{
+    for (int k = 0; k < LIST_ROWS; k++) {
+        fill_row(ROW_LIST + k, FG, BG);
+        const int line = v->list_page * LIST_ROWS + k;
+        if (line >= v->list.count) continue;
+        char text[PLAT_COLS + 1];
+        fmt_snprintf(text, sizeof text, "%.*s", v->list.len[line],
+                     v->list.text + v->list.start[line]);
+        put_text(text, FG, BG, ROW_LIST + k, TEXT_LEFT);
+    }
+}
+
+// The charts of the page: heading, limits, centre lines and points, the chosen tests'
+// digits on the points they flag.
+static void
+draw_charts(const Chart *c, std::span<const double> values, int page, uint16_t tests)
+{
     const int n = static_cast<int>(values.size());
     const int pages = chart_screen_pages(n);
-    if (page < 0) page = 0;
-    if (page >= pages) page = pages - 1;
     const int first = page * CHART_PAGE;
     const int last = first + CHART_PAGE - 1 < n - 1 ? first + CHART_PAGE - 1 : n - 1;
 
     // One scale for every page, so that the pages can be compared.
-    Scale is = {I_TOP, I_ROWS, c->ucl, c->lcl};
+    Scale is = {I_TOP, I_ROWS, 1, c->ucl, c->lcl, c->ucl, c->lcl};
     double mr_top = c->mr_ucl;
     for (int i = 0; i < n; i++) {
         if (values[i] > is.hi) is.hi = values[i];
         if (values[i] < is.lo) is.lo = values[i];
         if (i > 0 && c->mr[i] > mr_top) mr_top = c->mr[i];
     }
-    Scale ms = {MR_TOP, MR_ROWS, mr_top, 0.0};
+    Scale ms = {MR_TOP, MR_ROWS, 0, mr_top, 0.0, c->mr_ucl, 0.0};
 
-    for (int row = 0; row < PLAT_ROWS; row++)
+    for (int row = 0; row < ROW_SET; row++)
         fill_row(row, FG, BG);
     char text[2 * PLAT_COLS + 1], a[24], b[24], d[24], e[24];
     fill_row(ROW_TITLE, BAR_FG, BAR_BG);
@@ -182,7 +391,7 @@ chart_screen_draw(const Chart *c, std::span<const double> values, int page)
     draw_line(&ms, c->mr_bar, "CL", CENTRE_LINE, CENTRE_FG);
     for (int i = first; i <= last; i++) {
         const int col = PLOT_LEFT + i - first;
-        const int test = chart_first_test(c->flags[i]);
+        const int test = chart_first_test(c->flags[i] & tests);
         cursor_set(scale_row(&is, values[i]), col);
         if (test > 0)
             scr_write_char('0' + test, FLAG_FG, BG);
@@ -190,46 +399,443 @@ chart_screen_draw(const Chart *c, std::span<const double> values, int page)
             scr_write_char(POINT, POINT_FG, BG);
         if (i == 0) continue; // the first observation has no moving range
         cursor_set(scale_row(&ms, c->mr[i]), col);
-        if (c->flags[i] & CHART_MR_BIT)
+        if (c->flags[i] & tests & CHART_MR_BIT)
             scr_write_char('1', FLAG_FG, BG);
         else
             scr_write_char(POINT, POINT_FG, BG);
     }
     draw_axis(ROW_I_AXIS, first, last);
-    draw_axis(ROW_MR_AXIS, first, last);
+}
 
-    // Room on the two rows for the words broken at blanks: a number's width lost per row.
-    chart_text_fired(c, text, sizeof text - 2 * 8);
-    draw_wrapped(text, ROW_TESTS, TEST_ROWS);
-    fill_row(ROW_KEYS, BAR_FG, BAR_BG);
-    put_text(KEYS_TEXT, BAR_FG, BAR_BG, ROW_KEYS, 0);
+static void
+draw_view(View *v)
+{
+    draw_charts(v->c, v->values, v->page, v->tests);
+    draw_set_line(v->tests, v->priced ? &v->price : nullptr,
+                  v->no_memory ? -1.0
+                  : v->running ? chart_price_progress(&v->price_run)
+                               : 0.0);
+    draw_list(v);
+    draw_keys(v);
+}
+
+void
+chart_screen_draw(const Chart *c, std::span<const double> values, int page, uint16_t tests,
+                  const ChartPrice *price)
+{
+    if (c->mr == nullptr || c->flags == nullptr) return; // no limits: nothing to draw
+    const int pages = chart_screen_pages(static_cast<int>(values.size()));
+    if (page < 0) page = 0;
+    if (page >= pages) page = pages - 1;
+    static View v; // the list's lines are too large for the stack
+    v.c = c;
+    v.values = values;
+    v.page = page;
+    v.pages = pages;
+    v.tests = tests;
+    v.list_page = 0;
+    v.running = 0;
+    v.no_memory = 0;
+    v.priced = price != nullptr;
+    if (price != nullptr) v.price = *price;
+    list_make(c, tests, price, &v.list);
+    draw_view(&v);
+}
+
+// ==== Prices kept ====
+// Every price computed in this run of the program, by its plan (the newest over the
+// oldest when full): a price depends on nothing else, so going back to a set is instant.
+
+static constexpr int KEPT = 16;
+namespace {
+struct KeptPrice {
+    PricePlan plan;
+    ChartPrice price;
+    char method[64]; // what price.method points at
+};
+} // namespace
+static KeptPrice kept[KEPT]; // kept[0 .. kept_count - 1] in use
+static int kept_count;       // entries in use
+static int kept_next;        // the entry the next price goes to
+
+static ChartStepHook step_hook; // the tests' look at each step, or nullptr
+
+void
+chart_screen_set_step_hook(ChartStepHook hook)
+{
+    step_hook = hook;
+}
+
+static bool
+same_plan(const PricePlan *a, const PricePlan *b)
+{
+    return a->n == b->n && a->tests == b->tests && a->known == b->known && a->seen == b->seen;
+}
+
+int
+chart_screen_price_known(const PricePlan *plan, ChartPrice *out)
+{
+    for (int k = 0; k < kept_count; k++)
+        if (same_plan(&kept[k].plan, plan)) {
+            *out = kept[k].price;
+            out->method = kept[k].method;
+            return 0;
+        }
+    return -1;
+}
+
+void
+chart_screen_forget_prices()
+{
+    kept_count = kept_next = 0;
+}
+
+static void
+keep_price(const PricePlan *plan, const ChartPrice *price)
+{
+    KeptPrice *k = &kept[kept_next];
+    kept_next = (kept_next + 1) % KEPT;
+    if (kept_count < KEPT) kept_count++;
+    k->plan = *plan;
+    k->price = *price;
+    fmt_snprintf(k->method, sizeof k->method, "%s", price->method != nullptr ? price->method : "");
+    k->price.method = k->method;
+}
+
+void
+chart_screen_plan(const Chart *c, uint16_t tests, PricePlan *out)
+{
+    *out = PricePlan{c->n, tests, c->historical, chart_count_chosen(c, tests)};
+}
+
+// ==== Computing a price between keys ====
+// Each step of the price takes about STEP_MS, so that a key waits no longer than that.
+
+static constexpr double STEP_MS = 25.0;
+static constexpr int BUDGET_MAX = 1 << 20;
+
+static double
+now_ms()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// One step of run; *budget adjusted towards STEP_MS a step. Returns 1 when it is done.
+static int
+price_step(PriceRun *r, int *budget)
+{
+    const double t0 = now_ms();
+    const int done = chart_price_step(r, simulate_threads(), *budget);
+    const double took = now_ms() - t0;
+    if (took < STEP_MS / 2 && *budget < BUDGET_MAX) *budget *= 2;
+    if (took > STEP_MS * 2 && *budget > PRICE_BLOCK_REPS) *budget /= 2;
+    return done;
+}
+
+static int
+first_budget()
+{
+    return PRICE_BLOCK_REPS * simulate_threads();
+}
+
+int
+chart_screen_price_now(const PricePlan *plan, ChartPrice *out)
+{
+    if (chart_screen_price_known(plan, out) == 0) return 0;
+    PriceRun r;
+    if (chart_price_begin(plan, &r) != 0) return -1;
+    // A price that takes more than a step shows its progress on the bottom row, which
+    // gets its cells back when it is done.
+    Cell under[PLAT_COLS];
+    int marked = 0, row, col;
+    int budget = first_budget();
+    int stopped = 0;
+    for (;;) {
+        if (kbd_key_ready()) {
+            stopped = 1;
+            break;
+        }
+        if (price_step(&r, &budget) == 1) break;
+        if (!marked) {
+            cursor_get(&row, &col);
+            scr_save_rect(PLAT_ROWS - 1, 0, PLAT_ROWS - 1, PLAT_COLS - 1, under);
+            marked = 1;
+        }
+        char name[48], text[PLAT_COLS + 1];
+        chart_text_set_name(plan->tests, name, sizeof name);
+        fmt_snprintf(text, sizeof text, " The price of %s (a key stops it) ", name);
+        fill_row(PLAT_ROWS - 1, BAR_FG, BAR_BG);
+        put_text(text, BAR_FG, BAR_BG, PLAT_ROWS - 1, 0);
+        draw_progress(chart_price_progress(&r), PLAT_ROWS - 1, static_cast<int>(std::strlen(text)),
+                      BAR_FG, BAR_BG);
+        if (step_hook != nullptr) step_hook(chart_price_progress(&r));
+    }
+    if (marked) {
+        scr_restore_rect(PLAT_ROWS - 1, 0, PLAT_ROWS - 1, PLAT_COLS - 1, under);
+        cursor_set(row, col);
+    }
+    if (stopped) {
+        chart_price_end(&r);
+        return 1;
+    }
+    ChartPrice p;
+    chart_price_result(&r, &p);
+    keep_price(plan, &p);
+    chart_price_end(&r);
+    return chart_screen_price_known(plan, out);
+}
+
+// The view's set priced from the prices kept, or its computation begun.
+static void
+price_start(View *v)
+{
+    if (v->running) chart_price_end(&v->price_run);
+    v->running = v->priced = v->no_memory = 0;
+    if (v->c->status != FIGURE_OK) { // no test ran: nothing to price
+        v->price = ChartPrice{};
+        v->price.status = v->c->status;
+        v->priced = 1;
+        return;
+    }
+    PricePlan plan;
+    chart_screen_plan(v->c, v->tests, &plan);
+    if (chart_screen_price_known(&plan, &v->price) == 0) {
+        v->priced = 1;
+    } else if (chart_price_begin(&plan, &v->price_run) == 0) {
+        v->running = 1;
+        v->budget = first_budget();
+    } else {
+        v->no_memory = 1;
+    }
+}
+
+// One step of the view's price; when it is done the price is kept and the verdict made.
+// Returns 1 when the whole screen needs drawing again, else 0 (the line under the charts
+// shows the progress).
+static int
+price_go_on(View *v)
+{
+    if (price_step(&v->price_run, &v->budget) == 0) {
+        draw_set_line(v->tests, nullptr, chart_price_progress(&v->price_run));
+        if (step_hook != nullptr) step_hook(chart_price_progress(&v->price_run));
+        return 0;
+    }
+    ChartPrice p;
+    chart_price_result(&v->price_run, &p);
+    PricePlan plan;
+    chart_screen_plan(v->c, v->tests, &plan);
+    keep_price(&plan, &p);
+    chart_price_end(&v->price_run);
+    v->running = 0;
+    v->priced = chart_screen_price_known(&plan, &v->price) == 0;
+    if (step_hook != nullptr) step_hook(1.0);
+    return 1;
+}
+
+void
+chart_screen_help_price(char *buf, size_t size)
+{
+    buf[0] = '\0';
+    if (shown == nullptr) return;
+    const View *v = shown;
+    char name[48], pc[16], se[16], pp[24];
+    chart_text_set_name(v->tests, name, sizeof name);
+    size_t len = fmt_snprintf(buf, size, "The price of %s at n = %d (limits from each sample):\n",
+                              name, v->c->n);
+    if (len >= size) return;
+    if (!v->priced) {
+        fmt_snprintf(buf + len, size - len, "%s\n",
+                     v->no_memory ? "not known: no memory for its computation."
+                                  : "being computed: F1 again once the line under the charts "
+                                    "gives it.");
+        return;
+    }
+    const ChartPrice *p = &v->price;
+    if (p->status != FIGURE_OK) {
+        fmt_snprintf(buf + len, size - len, "none: %s.\n", figures_why(p->status));
+        return;
+    }
+    chart_text_percent(p->false_alarm, pc, sizeof pc);
+    chart_text_percent(p->se, se, sizeof se);
+    p_text(p->p, pp, sizeof pp);
+    char reps[24];
+    chart_text_thousands(p->replications, reps, sizeof reps);
+    len +=
+        fmt_snprintf(buf + len, size - len, "false alarm %s %% (se %s %%); %s, %s replications\n",
+                     pc, se, p->method, reps);
+    if (len >= size) return;
+    const int seen = chart_count_chosen(v->c, v->tests);
+    if (seen == 0)
+        len += fmt_snprintf(buf + len, size - len,
+                            "p = 1: no point is flagged here, as many as any sample shows\n");
+    else
+        len += fmt_snprintf(buf + len, size - len,
+                            "p %s: the share of stable samples with %d or more points flagged\n",
+                            pp, seen);
+    if (len >= size) return;
+    // The power table: the mean shifted by so many sigma from the second half on.
+    len += fmt_snprintf(buf + len, size - len, "%-34s", "Mean shifted, second half, sigma");
+    for (int k = 0; k < PRICE_SHIFTS && len < size; k++)
+        len += fmt_snprintf(buf + len, size - len, "%7g", p->shift[k]);
+    if (len < size)
+        len += fmt_snprintf(buf + len, size - len, "\n%-34s", "  studies that catch it, %");
+    for (int k = 0; k < PRICE_SHIFTS && len < size; k++) {
+        chart_text_percent(p->power[k], pc, sizeof pc);
+        len += fmt_snprintf(buf + len, size - len, "%7s", pc);
+    }
+}
+
+// ==== Keys ====
+// What each key does on the chart, as a table: a key's character (any case) or scan code,
+// and its action. An action returns what the screen does next.
+
+static constexpr int KEY_REDRAW = 0, KEY_BEEP = 1, KEY_CLOSE = 2;
+
+static int
+to_page(View *v, int wanted)
+{
+    if (wanted < 0 || wanted >= v->pages || wanted == v->page) return KEY_BEEP;
+    v->page = wanted;
+    return KEY_REDRAW;
+}
+
+static int
+key_next_page(View *v)
+{
+    return to_page(v, v->page + 1);
+}
+
+static int
+key_previous_page(View *v)
+{
+    return to_page(v, v->page - 1);
+}
+
+static int
+key_first_page(View *v)
+{
+    return to_page(v, 0);
+}
+
+static int
+key_last_page(View *v)
+{
+    return to_page(v, v->pages - 1);
+}
+
+// The next chosen set, for the whole program; its price kept or computed anew.
+static int
+key_tests(View *v)
+{
+    v->tests = chart_set_next(v->tests);
+    run.chart_tests = v->tests;
+    price_start(v);
+    v->list_page = 0;
+    return KEY_REDRAW;
+}
+
+// The list's next page, after the last its first.
+static int
+key_list(View *v)
+{
+    const int pages = list_pages(&v->list);
+    if (pages <= 1) return KEY_BEEP;
+    v->list_page = (v->list_page + 1) % pages;
+    return KEY_REDRAW;
+}
+
+static int
+key_close(View *)
+{
+    return KEY_CLOSE;
+}
+
+namespace {
+struct ChartKey {
+    int ch;   // the key's character, matched in either case, or 0
+    int scan; // or its scan code, or 0
+    int (*act)(View *v);
+};
+} // namespace
+static constexpr ChartKey chart_keys[] = {
+    {0, SC_PGDN, key_next_page},  {0, SC_PGUP, key_previous_page},
+    {0, SC_HOME, key_first_page}, {0, SC_END, key_last_page},
+    {'t', 0, key_tests},          {'l', 0, key_list},
+    {27, SC_ESC, key_close},      {13, SC_ENTER, key_close},
+};
+
+// The action of the key with character ch or scan code scan: what the screen does next.
+static int
+key_act(View *v, int ch, int scan)
+{
+    const int lower = std::tolower(ch);
+    for (const ChartKey &k : chart_keys)
+        if ((k.ch != 0 && lower == k.ch) || (k.scan != 0 && scan == k.scan)) return k.act(v);
+    return KEY_BEEP;
+}
+
+// A tap on the set's name stands for T, on the rows of the list for L.
+static uint16_t
+chart_pointer(int row, int col)
+{
+    if (shown == nullptr) return 0;
+    if (row == ROW_SET && col >= static_cast<int>(std::strlen(SET_LEAD)) &&
+        col < set_name_end(shown->tests))
+        return key_code_for_char('t');
+    if (row >= ROW_LIST && row < ROW_LIST + LIST_ROWS && list_pages(&shown->list) > 1)
+        return key_code_for_char('l');
+    return 0;
 }
 
 // ==== Showing it ====
 
-// Pages with PgDn, PgUp, Home and End until Esc or Enter; any other key beeps. F1 has
-// the chart's help through its hook.
-static void
-read_keys(const Chart *c, std::span<const double> values)
+// The next key as character or scan code: waited for when the price is known, else the
+// price stepped on until one comes. Returns 0 with a key, 1 when the price got done first
+// (the screen then wants drawing), -1 when a function key's hook took the key.
+static int
+next_key(View *v, int *ch_out, int *scan_out)
 {
-    const int pages = chart_screen_pages(static_cast<int>(values.size()));
-    int page = 0;
+    *ch_out = *scan_out = 0;
+    if (!v->running) {
+        const uint16_t key = kbd_wait_key();
+        *ch_out = key & 0xFF;
+        *scan_out = key >> 8;
+        return 0;
+    }
+    while (!kbd_key_ready())
+        if (price_go_on(v) == 1) return 1;
+    int16_t code;
+    const int kind = kbd_poll(&code);
+    if (kind < 0) return -1;
+    if (kind == 0)
+        *ch_out = code;
+    else
+        *scan_out = code;
+    return 0;
+}
+
+// Pages, steps the chosen tests and the list's pages until Esc or Enter, the price going
+// on between keys; any other key beeps. F1 has the chart's help through its hook.
+static void
+read_keys(View *v)
+{
     for (;;) {
-        chart_screen_draw(c, values, page);
+        list_make(v->c, v->tests, v->priced ? &v->price : nullptr, &v->list);
+        if (v->list_page >= list_pages(&v->list)) v->list_page = 0;
+        draw_view(v);
         cursor_park(ROW_KEYS, PLAT_COLS - 1);
-        int wanted = page;
+        plat_flush(); // shown at once, before the price's first step
         for (;;) {
-            const int scan = key_scan(kbd_wait_key());
-            if (scan == SC_ESC || scan == SC_ENTER) return;
-            if (scan == SC_PGDN) wanted = page + 1;
-            if (scan == SC_PGUP) wanted = page - 1;
-            if (scan == SC_HOME) wanted = 0;
-            if (scan == SC_END) wanted = pages - 1;
-            if (wanted >= 0 && wanted < pages && wanted != page) break;
-            wanted = page;
+            int ch, scan;
+            const int got = next_key(v, &ch, &scan);
+            if (got == 1) break;
+            if (got < 0 || (ch == 0 && scan == 0)) continue;
+            const int then = key_act(v, ch, scan);
+            if (then == KEY_CLOSE) return;
+            if (then == KEY_REDRAW) break;
             beep();
         }
-        page = wanted;
     }
 }
 
@@ -260,8 +866,25 @@ chart_screen_show(std::span<const double> values)
     help_at(HELP_CHART);
     cursor_shape(1, 0, 0);
 
-    read_keys(&c, values);
+    static View v; // one chart screen at a time; the list's lines are too large for the stack
+    v.c = &c;
+    v.values = values;
+    v.page = 0;
+    v.pages = chart_screen_pages(static_cast<int>(values.size()));
+    v.tests = chart_screen_tests();
+    v.list_page = 0;
+    v.running = 0;
+    price_start(&v);
+    View *outer = shown;
+    shown = &v;
+    const PointerHook outer_hook = kbd_set_pointer_hook(chart_pointer);
 
+    read_keys(&v);
+
+    kbd_set_pointer_hook(outer_hook);
+    shown = outer;
+    if (v.running) chart_price_end(&v.price_run);
+    v.running = 0;
     help_at(screen);
     scr_restore_rect(0, 0, PLAT_ROWS - 1, PLAT_COLS - 1, saved);
     cursor_shape(hidden, start, end);

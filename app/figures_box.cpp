@@ -5,10 +5,12 @@
 #include <span>
 
 #include "app/box_text.h"
+#include "app/chart_screen.h"
 #include "app/help.h"
 #include "app/nonnormal_page.h"
 #include "base/fmt.h"
 #include "base/keys.h"
+#include "report/chart_text.h"
 #include "report/more_figures.h"
 #include "report/study_text.h"
 #include "state/run_state.h"
@@ -44,27 +46,27 @@ gather(const char *name, const char *value, void *ctx)
 }
 
 // Figures from..to - 1 as "name:" lines, values in one column. A value too long for
-// the box starts on the next line instead, indented further and wrapped at blanks.
+// the column follows its name, wrapped at blanks onto lines indented further.
 static void
 append_figures(char *buf, size_t size, const Gathered *g, int from, int to, int column)
 {
     for (int k = from; k < to; k++) {
         size_t len = std::strlen(buf);
         const char *v = g->value[k];
+        char name[NAME_ROOM + 1];
+        fmt_snprintf(name, sizeof name, "%s:", g->name[k]);
         if (column + static_cast<int>(std::strlen(v)) <= HELP_BOX_MAX_WIDTH) {
-            char name[NAME_ROOM + 1];
-            fmt_snprintf(name, sizeof name, "%s:", g->name[k]);
             fmt_snprintf(buf + len, size - len, "%*s%-*s%s\n", INDENT, "", column - INDENT, name,
                          v);
             continue;
         }
-        fmt_snprintf(buf + len, size - len, "%*s%s:\n", INDENT, "", g->name[k]);
-        const int room = HELP_BOX_MAX_WIDTH - 2 * INDENT;
-        while (*v != '\0') {
+        const int lead = INDENT + static_cast<int>(std::strlen(name)) + 1;
+        fmt_snprintf(buf + len, size - len, "%*s%s ", INDENT, "", name);
+        for (bool first = true; *v != '\0'; first = false) {
             const char *next;
-            int take = box_text_line(v, room, &next);
+            int take = box_text_line(v, HELP_BOX_MAX_WIDTH - (first ? lead : 2 * INDENT), &next);
             len = std::strlen(buf);
-            fmt_snprintf(buf + len, size - len, "%*s%.*s\n", 2 * INDENT, "", take, v);
+            fmt_snprintf(buf + len, size - len, "%*s%.*s\n", first ? 0 : 2 * INDENT, "", take, v);
             v = next;
         }
     }
@@ -183,7 +185,7 @@ append_row(char *buf, size_t size, const char *label, const Gathered *g, bool wi
 static void
 append_wrapped(char *buf, size_t size, const char *prefix, const char *text)
 {
-    char whole[2 * HELP_BOX_MAX_WIDTH + 64];
+    char whole[4 * HELP_BOX_MAX_WIDTH + 64];
     fmt_snprintf(whole, sizeof whole, "%s%s", prefix, text);
     const char *v = whole;
     for (bool first = true; *v != '\0'; first = false) {
@@ -196,7 +198,7 @@ append_wrapped(char *buf, size_t size, const char *prefix, const char *text)
 }
 
 // The within and overall table against the worksheet's limits and target, Cpm and the
-// observed parts outside, and the verdict of the chart's tests. Six lines at most, seven
+// observed parts outside, and the verdict of the chosen tests. Six lines at most, eight
 // with a long verdict. Returns -1 when there is no memory for the chart.
 static int
 capability_text(char *buf, size_t size, std::span<const double> values)
@@ -244,8 +246,22 @@ capability_text(char *buf, size_t size, std::span<const double> values)
     fmt_snprintf(line, sizeof line, "  Cpm: %s; observed outside: %s\n", value_of(&overall, "Cpm"),
                  value_of(&observed, "Observed outside"));
     box_text_append(buf, size, line);
-    char verdict[128];
-    study_text_verdict(&chart, verdict, sizeof verdict);
+    // The verdict on the chosen tests weighs them by their price: the one F3 computed, or
+    // computed now (a key stops it, and the verdict then says so rather than wait).
+    const uint16_t tests = chart_screen_tests();
+    ChartPrice price;
+    int priced = -1;
+    if (chart.status == FIGURE_OK) {
+        PricePlan plan;
+        chart_screen_plan(&chart, tests, &plan);
+        priced = chart_screen_price_now(&plan, &price);
+    }
+    char verdict[3 * HELP_BOX_MAX_WIDTH];
+    chart_text_verdict(&chart, tests, priced == 0 ? &price : nullptr, verdict, sizeof verdict);
+    if (chart.status == FIGURE_OK && priced != 0)
+        box_text_append(verdict, sizeof verdict,
+                        priced == 1 ? "; its price was stopped by a key: F3 computes it"
+                                    : "; no memory for its price");
     chart_free(&chart);
     append_wrapped(buf, size, "Control chart (F3): ", verdict);
     return 0;
@@ -277,7 +293,15 @@ sample_text(char *buf, size_t size)
     box_text_append(buf, size,
                     "Normality, Anderson-Darling with mean and n - 1 deviation estimated:\n");
     append_figures(buf, size, &g, SAMPLE_MOMENTS, outside, column);
-    return capability_text(buf, size, values);
+    if (capability_text(buf, size, values) != 0) return -1;
+    // The worksheet takes the deviation rounded to three decimals: where that moves it
+    // by more than 1 %, its indices are not this sample's.
+    double kept = f.sd_n;
+    round3(&kept);
+    if (std::fabs(kept - f.sd_n) > 0.01 * f.sd_n)
+        box_text_append(buf, size,
+                        "The worksheet keeps three decimals: give these data in a smaller unit\n");
+    return 0;
 }
 
 const char *

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/box_text.h"
+#include "app/chart_screen.h"
 #include "base/fmt.h"
 #include "state/run_state.h"
 #include "stats/cpm_tail.h"
@@ -88,26 +89,25 @@ static const char CHART_KEY[] =
     "overall sigma with divisor n - 1. F3 shows the control chart of the\n"
     "values in the order entered.";
 
+// The chart, what each test detects, the chosen tests and the keys; the price of the set
+// for the sample's n follows (chart_screen_help_price).
 static const char CHART_HELP[] =
-    "Above, the individuals (I) chart: each value in the order entered. Below,\n"
-    "the moving-range (MR) chart: |x_i - x_(i-1)|, under the later number.\n"
-    "I chart: centre line CL the mean, limits CL +- 3 sigma_w, where sigma_w,\n"
-    "the within sigma, is MR-bar / 1.128. MR chart: CL = MR-bar, upper limit\n"
-    "3.267 MR-bar, lower 0. A point a test flags shows its first test's digit:\n"
-    "1  one point more than 3 sigma_w from CL (on the MR chart: above UCL);\n"
-    "2  nine points in a row on one side of CL (a point on CL ends the run);\n"
-    "3  six points in a row, each higher than the one before, or each lower;\n"
-    "4  fourteen points in a row going up and down in turn;\n"
-    "5  two of three points in a row beyond 2 sigma_w, on one side;\n"
-    "6  four of five points in a row beyond 1 sigma_w, on one side;\n"
-    "7  fifteen points in a row within 1 sigma_w of CL, either side;\n"
-    "8  eight points in a row beyond 1 sigma_w, either side.\n"
-    "Every point that completes a pattern is flagged; for 1, 5, 6 and 8 only\n"
-    "the points beyond the zone themselves. Equal neighbours neither rise nor\n"
-    "fall. Only a process that fails no test is stable, and only then do its\n"
-    "indices describe what it will make. The line below the charts lists the\n"
-    "tests that fired with the numbers of their points.\n"
-    "PgDn, PgUp, Home, End page through a long sample; Esc or Enter goes back.";
+    "I chart: the values in entry order, CL their mean, limits CL +- 3 sigma_w,\n"
+    "sigma_w = MR-bar / 1.128. MR chart: |x_i - x_(i-1)|, UCL = 3.267 MR-bar.\n"
+    "T steps the tests chosen: 1; 1, 2, 5, 6; 1 to 8; 1 to 8 and MR. Only those\n"
+    "are drawn (a point shows its first test's digit), listed, counted, judged:\n"
+    "1  one point beyond 3 sigma_w from CL: a large shift or a single upset\n"
+    "2  nine points in a row on one side of CL: a lasting shift of the mean\n"
+    "3  six points in a row, each higher than the last, or each lower: a drift\n"
+    "4  fourteen points in a row going up and down in turn: two sources in turn\n"
+    "5  two of three points beyond 2 sigma_w on one side: a medium shift\n"
+    "6  four of five points beyond 1 sigma_w on one side: a small shift\n"
+    "7  fifteen points in a row within 1 sigma_w of CL: mixed streams\n"
+    "8  eight points in a row beyond 1 sigma_w, either side: two levels mixed\n"
+    "MR a moving range above its UCL: a jump; it costs far more than it finds\n"
+    "3 and 4 do not react to a step in the mean, and hold for any distribution.\n"
+    "Each test adds false alarms: a signal is a reason to look, p its weight.\n"
+    "PgDn, PgUp, Home, End page; L the list; T the tests; Esc or Enter: back.\n";
 
 static constexpr HelpText help_texts[] = {
     {HELP_KEY_WINDOW, -1, "Welcome",
@@ -238,10 +238,15 @@ static constexpr HelpText help_texts[] = {
      "  PPU = (USL - X_0.5) / (X_0.99865 - X_0.5), Ppk the smaller of the two;\n"
      "ppm from the fitted distribution (none below an LSL at or below 0).\n"
      "Box-Cox: the normal figures of y, Pp and Ppk with its standard deviation\n"
-     "(divisor n - 1), Cp and Cpk with the mean moving range of y / 1.128.\n"
+     "(divisor n - 1), Cp and Cpk with the mean moving range of y / 1.128; an\n"
+     "LSL of 0 is -1/lambda for lambda > 0, nothing lies below it otherwise.\n"
      "A^2: Anderson-Darling against each fitted distribution, unadjusted; p:\n"
-     "the first page's normality test of ln x or of y. The suggestion is the\n"
-     "normal model when its p >= 0.05, else the fit with the least A^2.",
+     "the first page's normality test of ln x or of y. A fit is accepted when\n"
+     "its own test does not reject it at 5 %: p >= 0.05 (Box-Cox with lambda\n"
+     "inside its range); Weibull A^2 (1 + 0.2/sqrt n) below 0.757 (D'Agostino\n"
+     "and Stephens 1986, Table 4.17: shape and scale estimated). Suggested:\n"
+     "the normal model when its p >= 0.05, else the accepted fit with the least\n"
+     "A^2, or none; first a stable process where test 1 of the chart fires.",
      nullptr, 0},
     {HELP_NO_DATA, -1, "No data",
      "No observation was taken: Q came before the first value, or the batch\n"
@@ -372,6 +377,10 @@ help_text_now(const char **title_out)
     if (h->screen == HELP_WORKSHEET) {
         box_text_append(buf, sizeof buf, "\n");
         box_text_append(buf, sizeof buf, MORE_FIGURES);
+    }
+    if (h->screen == HELP_CHART) {
+        const size_t len = std::strlen(buf);
+        chart_screen_help_price(buf + len, sizeof buf - len);
     }
     if (h->screen == HELP_STATISTICS || h->screen == HELP_HISTOGRAM) {
         box_text_append(buf, sizeof buf, "\n");

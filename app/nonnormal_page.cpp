@@ -6,13 +6,15 @@
 #include "app/box_text.h"
 #include "base/fmt.h"
 #include "report/nonnormal_text.h"
+#include "shell/shell_conclude.h"
 #include "state/run_state.h"
+#include "stats/chart.h"
 #include "stats/nonnormal.h"
 #include "tui/help_box.h"
 
 static constexpr int LABEL_WIDTH = 20; // the rows' names
 static constexpr int CELL_WIDTH = 18;  // each fit's column: 20 + 3 x 18 = 74
-static constexpr int ROWS = 7;
+static constexpr int ROWS = NN_TEXT_ROWS;
 
 namespace {
 // The table as the text module hands it over, cell by cell.
@@ -87,6 +89,10 @@ nonnormal_page_text_now(const char **title_out)
     NonnormalFigures f;
     std::span<const double> values(run.obs_values, run.sample_size);
     if (nonnormal_fit(values, &limits, &f) != 0) return nullptr;
+    Chart chart;
+    if (chart_compute(values, &chart) != 0) return nullptr;
+    f.unstable = shell_conclude_unstable(&chart);
+    chart_free(&chart);
 
     static Table t;
     t.cells = 0;
@@ -117,7 +123,7 @@ nonnormal_page_text_now(const char **title_out)
     box_text_append(buf, sizeof buf,
                     "Lognormal and Weibull by the percentile method; Box-Cox by the normal\n"
                     "figures of y with its overall sigma. F1 explains them.\n");
-    char suggestion[256];
+    char suggestion[512];
     nonnormal_text_suggestion(&f, suggestion, sizeof suggestion);
     append_wrapped(buf, sizeof buf, "Suggestion: ", suggestion);
     size_t len = std::strlen(buf);

@@ -1,7 +1,7 @@
 // The page's HTML report of a stored batch file (browser build only): the shell's own
 // --format html of that file, by the same code, with the limits and target the worksheet
-// holds now. The page calls it between two waits of the program, beside the file's
-// download in its Files panel.
+// holds now and the chart's tests F3's T chose. The page calls it between two waits of the program,
+// beside the file's download in its Files panel.
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -14,8 +14,8 @@
 static std::string answer; // the latest report, valid until the next call
 
 // The report of the batch file `name` of the current directory, as
-// `zorvik --report NAME --lsl L --usl U --target T --format html` writes it with the
-// worksheet's limits and target (before the program has set them, as
+// `zorvik --report NAME --lsl L --usl U --target T --tests SET --format html` writes it
+// with the worksheet's limits and target and the chosen tests (before the program has set them, as
 // `zorvik --report NAME --format html`), dated `seconds` (the page's clock: the browser
 // has no SOURCE_DATE_EPOCH). Returns the page, or "" when it could not be made.
 extern "C" const char *
@@ -24,6 +24,7 @@ web_report_html(const char *name, double seconds)
     answer.clear();
     CliOptions opt{};
     opt.format = CLI_HTML;
+    opt.tests = run.chart_tests; // 0 until the first T: the shell's default, test 1
     // Before the title's key the run record is still zeroed (no report name, not even
     // "<<none>>"): no limits are in force, and the shell's own defaults stand.
     if (run.report_name[0] != '\0') {

@@ -47,71 +47,39 @@ tell_bad_cell(long line, const char *cell, void *ctx)
     remark(static_cast<Remarks *>(ctx), text);
 }
 
-// The cells of the first record split at the delimiter, quotes taken off: the headings.
-static void
-first_record(FILE *f, char delimiter, std::string *cells_out, int most)
-{
-    std::rewind(f);
-    unsigned char head[3];
-    if (std::fread(head, 1, 3, f) != 3 || head[0] != 0xEF || head[1] != 0xBB || head[2] != 0xBF)
-        std::rewind(f);
-    bool quoted = false;
-    int k = 0;
-    for (int c; k < most && (c = std::getc(f)) != EOF;) {
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (!quoted && c == delimiter) {
-            k++;
-        } else if (!quoted && (c == '\n' || c == '\r')) {
-            break;
-        } else if (cells_out[k].size() < 40 && c >= 32) {
-            cells_out[k] += static_cast<char>(c);
-        }
-    }
-}
+static CsvLayout layout; // the latest file's; large, kept off the stack
 
-constexpr int MOST_COLUMNS = 64; // columns offered in the page's chooser
-
-// The columns of the delimited file at path: a first line "columns N", then one line a
-// column, "K<tab>NUMBERS<tab>HEADING" (NUMBERS the count of its cells that are numbers).
+// The columns of the delimited file at path: a first line "columns N choose K" (K the
+// column to offer first: the measurement, not a part number; 0 for none), then one line
+// a column, "K<tab>NUMBERS<tab>HEADING" (NUMBERS the count of its cells that are numbers).
+// A file that is no table is one column: its numbers, several on a line or one.
 extern "C" const char *
 web_upload_columns(const char *path)
 {
-    answer.clear();
     FILE *f = plat_open_file(path, 0);
     if (f == nullptr) return "error cannot read it";
-    static std::string headings[MOST_COLUMNS];
-    for (std::string &h : headings)
-        h.clear();
-    std::string lines;
-    int columns = 0;
-    char delimiter = ',';
-    CsvHooks quiet = {nullptr, nullptr, nullptr};
-    for (int k = 1; k <= MOST_COLUMNS; k++) {
-        CsvColumn column = {k, nullptr};
-        int16_t n = 0;
-        std::rewind(f);
-        int end = csv_read(f, &column, values, &n, OBS_MAX, &quiet, &delimiter);
-        if (end == CSV_NO_COLUMN || end == CSV_ERROR) break;
-        columns = k;
-        char line[32];
-        fmt_snprintf(line, sizeof line, "%d\t%d\t", k, static_cast<int>(n));
-        lines += line;
-        lines += '\n';
-    }
-    first_record(f, delimiter, headings, columns < 1 ? 1 : columns);
+    int end = csv_layout(f, 0, &layout);
     std::fclose(f);
-    char head[32];
-    fmt_snprintf(head, sizeof head, "columns %d\n", columns);
-    answer = head;
-    // Each column's line gets its heading before its line break.
-    size_t at = 0;
+    if (end != CSV_END) return "error cannot read it to its end";
+    char line[64 + CSV_HEADING_ROOM];
+    if (!layout.table) {
+        long numbers = 0;
+        for (int k = 0; k < CSV_MOST_COLUMNS && k < layout.columns; k++)
+            numbers += layout.numbers[k];
+        const bool one_heading = layout.columns == 1 && layout.headed;
+        fmt_snprintf(line, sizeof line, "columns %d choose %d\n1\t%ld\t%s\n",
+                     layout.columns > 0 ? 1 : 0, numbers > 0 ? 1 : 0, numbers,
+                     one_heading ? layout.headings[0] : "");
+        answer = layout.columns > 0 ? line : "columns 0 choose 0\n";
+        return answer.c_str();
+    }
+    const int columns = layout.columns < CSV_MOST_COLUMNS ? layout.columns : CSV_MOST_COLUMNS;
+    fmt_snprintf(line, sizeof line, "columns %d choose %d\n", columns, csv_measurement(&layout));
+    answer = line;
     for (int k = 0; k < columns; k++) {
-        size_t end = lines.find('\n', at);
-        answer += lines.substr(at, end - at);
-        answer += headings[k];
-        answer += '\n';
-        at = end + 1;
+        fmt_snprintf(line, sizeof line, "%d\t%ld\t%s\n", k + 1, layout.numbers[k],
+                     layout.headings[k]);
+        answer += line;
     }
     return answer.c_str();
 }
@@ -139,11 +107,12 @@ web_upload_read(const char *path, int column_number, const char *dat_name)
     FILE *f = plat_open_file(path, 0);
     if (f == nullptr) return "error cannot read it";
     Remarks remarks{"", 0};
-    CsvHooks hooks = {tell_bad_cell, tell_too_large, &remarks};
-    CsvColumn column = {column_number, nullptr};
+    CsvHooks hooks = {tell_bad_cell, tell_too_large, &remarks, nullptr};
+    int end = csv_layout(f, 0, &layout);
+    // A file that is no table has one column, its numbers.
+    CsvColumn column = {layout.table ? column_number : csv_single_column(&layout), nullptr};
     int16_t n = 0;
-    char delimiter;
-    int end = csv_read(f, &column, values, &n, OBS_MAX, &hooks, &delimiter);
+    if (end == CSV_END) end = csv_read(f, &layout, &column, values, &n, OBS_MAX, &hooks);
     std::fclose(f);
     char line[96];
     if (end == CSV_FULL) {
@@ -174,7 +143,8 @@ web_upload_read(const char *path, int column_number, const char *dat_name)
 
 // The lines of the batch file at path, before its Q line, that are neither blank nor one
 // plain number (a comma decimal, several values): "bad N" and the first five as
-// "line L: 'TEXT'", one a line. "bad 0" when every line replays as it reads.
+// "line L: 'TEXT'", one a line. "bad 0" when every line replays as it reads; "none" when
+// no line before the Q line holds a number (an empty file), which is not stored.
 extern "C" const char *
 web_upload_check_dat(const char *path)
 {
@@ -184,7 +154,7 @@ web_upload_check_dat(const char *path)
     if (std::fread(head, 1, 3, f) != 3 || head[0] != 0xEF || head[1] != 0xBB || head[2] != 0xBF)
         std::rewind(f);
     std::string shown;
-    long bad = 0, line_no = 0;
+    long bad = 0, line_no = 0, numbers = 0;
     std::string text;
     for (bool more = true; more;) {
         text.clear();
@@ -197,6 +167,7 @@ web_upload_check_dat(const char *path)
         if (!text.empty() && text.back() == '\r') text.pop_back();
         if (text[0] == 'Q' || text[0] == 'q') break;
         double v;
+        if (num_parse(text.data(), text.size(), &v) == NUM_OK) numbers++;
         if (text.find_first_not_of(" \t") == std::string::npos ||
             num_parse_whole(text.data(), text.size(), &v) == NUM_OK)
             continue;
@@ -207,6 +178,7 @@ web_upload_check_dat(const char *path)
         }
     }
     std::fclose(f);
+    if (numbers == 0) return "none";
     char first[32];
     fmt_snprintf(first, sizeof first, "bad %ld\n", bad);
     answer = first + shown;

@@ -4,7 +4,9 @@ reads the same file and computes the same figures, each run as a process of its 
 best of three: for text those of its sections (the sample's, within and overall sigma
 and indices, Cpm, ppm, the chart's limits and test 1), for JSON and HTML also the
 histogram, the moments, A^2 and the lognormal, Weibull and Box-Cox fits.
-ZORVIK should take at most half numpy's time. Usage: report_vs_numpy.py ZORVIK
+ZORVIK should take at most half numpy's time, but for the price of the chart's tests,
+which numpy's script does not compute: 200 simulated samples of 10^6 values, about 0.3 s
+of every format on this machine's cores. Usage: report_vs_numpy.py ZORVIK
 """
 import os
 import subprocess

@@ -119,38 +119,17 @@ more_figures_sample(const SampleFigures *f, MoreFigureSink sink, void *ctx)
     }
 }
 
-void
-more_figures_section_begin(SectionWriter *w, FILE *out, const char *title)
-{
-    w->out = out;
-    w->failed = fmt_fprintf(out, "%s\n", title) < 0;
-}
-
-void
-more_figures_section_line(const char *name, const char *value, void *ctx)
-{
-    SectionWriter *w = static_cast<SectionWriter *>(ctx);
-    if (fmt_fprintf(w->out, "%s = %s\n", name, value) < 0) w->failed = 1;
-}
-
-int
-more_figures_section_end(SectionWriter *w)
-{
-    if (fmt_fprintf(w->out, "\n") < 0) w->failed = 1;
-    return w->failed ? -1 : 0;
-}
-
 int
 report_more_figures(FILE *out, const SampleFigures *sample, const StudyFigures *study,
                     const SheetFigures *sheet)
 {
     SectionWriter w;
-    more_figures_section_begin(&w, out, "More figures...");
-    more_figures_sample(sample, more_figures_section_line, &w);
-    if (study != nullptr) study_text_figures(study, more_figures_section_line, &w);
+    section_begin(&w, out, "More figures...");
+    more_figures_sample(sample, section_line, &w);
+    if (study != nullptr) study_text_figures(study, section_line, &w);
     if (sheet != nullptr) {
-        more_figures_inputs(sheet, more_figures_section_line, &w);
-        more_figures_sheet(sheet, more_figures_section_line, &w);
+        more_figures_inputs(sheet, section_line, &w);
+        more_figures_sheet(sheet, section_line, &w);
     }
-    return more_figures_section_end(&w);
+    return section_end(&w);
 }

@@ -1,10 +1,11 @@
 #include "report/nonnormal_text.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "base/fmt.h"
 
-static constexpr int VALUE_ROOM = 160; // the suggestion is the longest value
+static constexpr int VALUE_ROOM = 320; // the suggestion is the longest value
 static constexpr int NAME_ROOM = 64;
 
 static const char *const fit_names[NN_TEXT_FITS] = {"Lognormal", "Weibull", "Box-Cox"};
@@ -103,6 +104,14 @@ lambda_text(const NnBoxCox *b, char *buf, size_t size)
         fmt_snprintf(buf, size, "%.6g", b->lambda);
 }
 
+static void
+put_accepted(const Named *w, const NonnormalFigures *f, int fit)
+{
+    char value[VALUE_ROOM];
+    nonnormal_text_accepted(f, fit, value, sizeof value);
+    put(w, "accepted", value);
+}
+
 void
 nonnormal_text_figures(const NonnormalFigures *f, MoreFigureSink sink, void *ctx)
 {
@@ -115,6 +124,7 @@ nonnormal_text_figures(const NonnormalFigures *f, MoreFigureSink sink, void *ctx
         put_num(&w, "sdlog (of ln x, divisor n - 1)", "%.7g", ln->sdlog);
         put_num(&w, "A^2", "%.4g", ln->a2);
         put_num(&w, "p-value of ln x normal", "%.4g", ln->p);
+        put_accepted(&w, f, 0);
         put_percentile(&w, &ln->idx);
     }
     w.fit = fit_names[1];
@@ -125,6 +135,8 @@ nonnormal_text_figures(const NonnormalFigures *f, MoreFigureSink sink, void *ctx
         put_num(&w, "shape", "%.7g", wb->shape);
         put_num(&w, "scale", "%.7g", wb->scale);
         put_num(&w, "A^2", "%.4g", wb->a2);
+        put_num(&w, "A^2 (1 + 0.2/sqrt n)", "%.4g", wb->a2_modified);
+        put_accepted(&w, f, 1);
         put_percentile(&w, &wb->idx);
     }
     w.fit = fit_names[2];
@@ -146,6 +158,7 @@ nonnormal_text_figures(const NonnormalFigures *f, MoreFigureSink sink, void *ctx
         const int spread = b->upper_status == NN_SIGMA_ZERO ? NN_SIGMA_ZERO : NN_OK;
         put_side(&w, "A^2", spread, b->a2);
         put_side(&w, "p-value of y normal", spread, b->p);
+        put_accepted(&w, f, 2);
         put_side(&w, "Cp", both(b->lower_status, b->upper_status), b->cp);
         put_side(&w, "CPL", b->lower_status, b->cpl);
         put_side(&w, "CPU", b->upper_status, b->cpu);
@@ -205,6 +218,7 @@ struct Column {
     double p;
     int lower, upper; // side statuses
     double pp, ppk, ppm;
+    int accept_status; // NN_OK, NN_REJECTED, NN_AT_EDGE or why there is no fit
 };
 } // namespace
 
@@ -227,6 +241,7 @@ column_of(const NonnormalFigures *f, int fit)
         c.pp = idx->pp;
         c.ppk = idx->ppk;
         c.ppm = idx->ppm_total;
+        c.accept_status = fit == 0 ? f->lognormal.accept_status : f->weibull.accept_status;
         return c;
     }
     const NnBoxCox *b = &f->boxcox;
@@ -243,6 +258,7 @@ column_of(const NonnormalFigures *f, int fit)
     c.pp = b->pp;
     c.ppk = b->ppk;
     c.ppm = b->ppm_total;
+    c.accept_status = b->accept_status;
     return c;
 }
 
@@ -253,7 +269,7 @@ nonnormal_text_cells(const NonnormalFigures *f, NnCellSink sink, void *ctx)
     for (int k = 0; k < NN_TEXT_FITS; k++)
         cols[k] = column_of(f, k);
     char value[VALUE_ROOM];
-    for (int row = 0; row < 7; row++) {
+    for (int row = 0; row < NN_TEXT_ROWS; row++) {
         for (int k = 0; k < NN_TEXT_FITS; k++) {
             const Column *c = &cols[k];
             if (c->status != NN_OK) {
@@ -285,8 +301,15 @@ nonnormal_text_cells(const NonnormalFigures *f, NnCellSink sink, void *ctx)
             case 5:
                 cell(sink, ctx, "Ppk", k, either(c->lower, c->upper), "%.4g", c->ppk);
                 break;
-            default:
+            case 6:
                 cell(sink, ctx, "ppm outside", k, either(c->lower, c->upper), "%.4g", c->ppm);
+                break;
+            default:
+                sink("Own test at 5 %", k,
+                     c->accept_status == NN_OK        ? "accepted"
+                     : c->accept_status == NN_AT_EDGE ? "lambda at an end"
+                                                      : "rejected",
+                     ctx);
                 break;
             }
         }
@@ -302,13 +325,82 @@ short_num(char *buf, size_t size, double v)
     fmt_snprintf(buf, size, std::fabs(v) >= 0.01 || v == 0.0 ? "%.2f" : "%.2g", v);
 }
 
+// The significance in few digits: two significant ones ("6.6e-005", "0.34").
+static void
+p_text(char *buf, size_t size, double p)
+{
+    fmt_snprintf(buf, size, "%.2g", p);
+}
+
 void
-nonnormal_text_suggestion(const NonnormalFigures *f, char *buf, size_t size)
+nonnormal_text_accepted(const NonnormalFigures *f, int fit, char *buf, size_t size)
+{
+    char p[24];
+    if (fit == 0) {
+        const NnLognormal *ln = &f->lognormal;
+        p_text(p, sizeof p, ln->p);
+        if (ln->status != NN_OK)
+            fmt_snprintf(buf, size, "no: %s", nonnormal_why(ln->status));
+        else
+            fmt_snprintf(buf, size,
+                         ln->accept_status == NN_OK ? "yes: p of ln x %s, at least 0.05"
+                                                    : "no: p of ln x %s, below 0.05",
+                         p);
+    } else if (fit == 1) {
+        const NnWeibull *wb = &f->weibull;
+        if (wb->status != NN_OK)
+            fmt_snprintf(buf, size, "no: %s", nonnormal_why(wb->status));
+        else
+            fmt_snprintf(buf, size, "%s: A^2 (1 + 0.2/sqrt n) %.3g %s %.3f, its 5 %% point",
+                         wb->accept_status == NN_OK ? "yes" : "no", wb->a2_modified,
+                         wb->accept_status == NN_OK ? "below" : "not below", WEIBULL_AD_CRITICAL);
+    } else {
+        const NnBoxCox *b = &f->boxcox;
+        p_text(p, sizeof p, b->p);
+        if (b->status != NN_OK || b->accept_status == NN_SIGMA_ZERO)
+            fmt_snprintf(buf, size, "no: %s",
+                         nonnormal_why(b->status != NN_OK ? b->status : NN_SIGMA_ZERO));
+        else if (b->accept_status == NN_AT_EDGE)
+            fmt_snprintf(buf, size, "no: lambda %g is the end of the range searched", b->lambda);
+        else
+            fmt_snprintf(buf, size,
+                         b->accept_status == NN_OK ? "yes: p of y %s, at least 0.05"
+                                                   : "no: p of y %s, below 0.05",
+                         p);
+    }
+}
+
+void
+nonnormal_text_rejected(const NonnormalFigures *f, char *buf, size_t size)
+{
+    buf[0] = '\0';
+    if (f->normal_status != NN_OK || !(f->normal_p < FIGURES_NORMAL_DOUBT)) return;
+    char p[24];
+    p_text(p, sizeof p, f->normal_p);
+    fmt_snprintf(buf, size, "normal model rejected (p = %s)", p);
+}
+
+// Whether any fit could be had at all (its own test aside).
+static bool
+any_fit(const NonnormalFigures *f)
+{
+    return f->lognormal.status == NN_OK || f->weibull.status == NN_OK || f->boxcox.status == NN_OK;
+}
+
+// The suggestion without the words on stability.
+static void
+suggestion_core(const NonnormalFigures *f, char *buf, size_t size)
 {
     char a2[24], ppk[24], p[24];
     if (f->suggested == NN_SUGGEST_NONE) {
         if (f->normal_status != NN_OK) {
             fmt_snprintf(buf, size, "none: %s", nonnormal_why(f->normal_status));
+            return;
+        }
+        if (any_fit(f)) {
+            fmt_snprintf(buf, size,
+                         "none of the fits describes these data; look for mixtures, outliers or "
+                         "a gauge's resolution");
             return;
         }
         short_num(p, sizeof p, f->normal_p);
@@ -338,13 +430,79 @@ nonnormal_text_suggestion(const NonnormalFigures *f, char *buf, size_t size)
                  tail);
 }
 
+void
+nonnormal_text_suggestion(const NonnormalFigures *f, char *buf, size_t size)
+{
+    size_t len = 0;
+    if (f->unstable) {
+        int k = fmt_snprintf(buf, size,
+                             "make the process stable first: the chart shows special causes; "
+                             "then ");
+        len = k < 0 ? 0 : static_cast<size_t>(k) < size ? static_cast<size_t>(k) : size - 1;
+    }
+    suggestion_core(f, buf + len, size - len);
+    // Box-Cox stopped at an end of its range is said, since its A^2 may look best.
+    if (f->suggested != NN_SUGGEST_NORMAL && f->boxcox.status == NN_OK &&
+        f->boxcox.accept_status == NN_AT_EDGE) {
+        size_t used = std::strlen(buf);
+        fmt_snprintf(buf + used, size - used,
+                     "; Box-Cox stops at the end of its range (lambda %g) and is not suggested",
+                     f->boxcox.lambda);
+    }
+}
+
+void
+nonnormal_text_rounding(const Resolution *r, char *buf, size_t size)
+{
+    buf[0] = '\0';
+    if (r == nullptr || !r->rounded) return;
+    char step[48] = "";
+    if (r->has_step)
+        fmt_snprintf(step, sizeof step, ", read to %g%s", r->step,
+                     r->coarse ? ", above sigma/5" : "");
+    fmt_snprintf(buf, size,
+                 "%d distinct values in %d%s: the normality test and the fits react to the "
+                 "rounding",
+                 r->distinct, r->n, step);
+}
+
+void
+nonnormal_text_headline(const NonnormalFigures *f, const Resolution *r, MoreFigureSink sink,
+                        void *ctx)
+{
+    char value[2 * VALUE_ROOM];
+    NnHeadline h;
+    nonnormal_headline(f, &h);
+    if (h.leads) {
+        Named w = {sink, ctx, fit_names[h.model - NN_SUGGEST_LOGNORMAL]};
+        fmt_snprintf(value, sizeof value, "the %s fit, which its own test accepts", w.fit);
+        sink("Leading model", value, ctx);
+        if (h.lower_status == NN_OK) put_num(&w, "PPL", "%.4g", h.ppl);
+        if (h.upper_status == NN_OK) put_num(&w, "PPU", "%.4g", h.ppu);
+        put_side(&w, "Ppk", either(h.lower_status, h.upper_status), h.ppk);
+        if (h.lower_status == NN_OK || h.lower_status == NN_NOTHING_BELOW)
+            put_num(&w, "expected below LSL, ppm", "%.4g", h.ppm_below);
+        if (h.upper_status == NN_OK) put_num(&w, "expected above USL, ppm", "%.4g", h.ppm_above);
+        if (either(h.lower_status, h.upper_status) == NN_OK)
+            put_num(&w, "expected outside, ppm", "%.4g", h.ppm_total);
+    }
+    if (h.normal_rejected) {
+        nonnormal_text_suggestion(f, value, sizeof value);
+        sink("Suggestion", value, ctx);
+        nonnormal_text_rejected(f, value, sizeof value);
+        sink("Normal figures below", value, ctx);
+    }
+    nonnormal_text_rounding(r, value, sizeof value);
+    if (value[0] != '\0') sink("Rounding", value, ctx);
+}
+
 // ==== The shell's section ====
 
 int
 report_nonnormal(FILE *out, const NonnormalFigures *f)
 {
     SectionWriter w;
-    more_figures_section_begin(&w, out, "Not normal...");
-    nonnormal_text_figures(f, more_figures_section_line, &w);
-    return more_figures_section_end(&w);
+    section_begin(&w, out, "Not normal...");
+    nonnormal_text_figures(f, section_line, &w);
+    return section_end(&w);
 }

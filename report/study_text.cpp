@@ -2,6 +2,8 @@
 
 #include "base/fmt.h"
 #include "base/mem.h"
+#include "report/chart_text.h"
+#include "report/nonnormal_text.h"
 
 // Longest value of a figure: a number or a reason.
 static constexpr int VALUE_ROOM = 64;
@@ -91,75 +93,74 @@ study_text_figures(const StudyFigures *f, MoreFigureSink sink, void *ctx)
 }
 
 void
-study_text_verdict(const Chart *c, char *buf, size_t size)
+study_text_tests(const Chart *c, uint16_t tests, const ChartPrice *price, MoreFigureSink sink,
+                 void *ctx)
 {
-    if (c->status != FIGURE_OK) {
-        // The chart's "too few values" is the study's "n < 2": one reason, said one way.
-        int why = c->status == FIGURE_TOO_FEW ? FIGURE_ONE_VALUE : c->status;
-        fmt_snprintf(buf, size, "no tests for special causes: %s", figures_why(why));
-        return;
-    }
-    int flagged = 0;
-    for (int i = 0; i < c->n; i++)
-        if (c->flags[i] != 0) flagged++;
-    if (flagged == 0)
-        fmt_snprintf(buf, size, "no test for special causes failed");
+    char value[160];
+    chart_text_set_name(tests, value, sizeof value);
+    sink("Tests chosen", value, ctx);
+    if (c->historical)
+        fmt_snprintf(value, sizeof value, "historical: mean %.7g, sigma %.7g", c->center,
+                     c->sigma_w);
     else
-        fmt_snprintf(buf, size,
-                     "%d point%s fail%s tests for special causes: the indices describe no "
-                     "stable process",
-                     flagged, flagged == 1 ? "" : "s", flagged == 1 ? "s" : "");
-}
-
-void
-study_text_tests(const Chart *c, MoreFigureSink sink, void *ctx)
-{
-    for (int k = 0; c->status == FIGURE_OK && k < c->fired_count; k++) {
-        const ChartFired *t = &c->fired[k];
+        fmt_snprintf(value, sizeof value, "the data: mean, MR-bar / %.3f", CHART_D2);
+    sink("Chart limits from", value, ctx);
+    ChartFired fired[CHART_TESTS + 1];
+    const int count = c->status == FIGURE_OK ? chart_fired_chosen(c, tests, fired) : 0;
+    for (int k = 0; k < count; k++) {
+        const ChartFired *t = &fired[k];
         char name[32];
         fmt_snprintf(name, sizeof name, "%s chart, test %d", t->chart == CHART_MR ? "MR" : "I",
                      t->test);
-        // Every point of the sample may be flagged: the list is as long as it must be.
-        size_t room = static_cast<size_t>(t->count) * 12 + 1;
-        char *points = static_cast<char *>(mem_malloc(room));
-        if (points == nullptr) {
-            sink(name, "no memory for the list", ctx);
-            continue;
-        }
+        const int shown = t->count < CHART_TEXT_CAP ? t->count : CHART_TEXT_CAP;
+        char points[CHART_TEXT_CAP * 12 + 64];
         size_t len = 0;
         points[0] = '\0';
-        for (int i = 0; i < t->count; i++)
-            len += static_cast<size_t>(
-                fmt_snprintf(points + len, room - len, i == 0 ? "%d" : " %d", t->points[i]));
+        for (int i = 0; i < shown; i++)
+            len += static_cast<size_t>(fmt_snprintf(points + len, sizeof points - len,
+                                                    i == 0 ? "%d" : " %d", t->points[i]));
+        if (t->count > shown) {
+            char more[32];
+            chart_text_thousands(t->count - shown, more, sizeof more);
+            fmt_snprintf(points + len, sizeof points - len, " and %s more", more);
+        }
         sink(name, points, ctx);
-        mem_free(points);
     }
-    char verdict[128];
-    study_text_verdict(c, verdict, sizeof verdict);
+    char verdict[256];
+    chart_text_verdict(c, tests, price, verdict, sizeof verdict);
     sink("Verdict", verdict, ctx);
+    if (price != nullptr && price->status == FIGURE_OK) {
+        chart_text_price(price, verdict, sizeof verdict);
+        sink("Price of the tests", verdict, ctx);
+    }
 }
 
 int
 report_study(FILE *out, const StudyShown *shown, const StudyFigures *f, const Chart *c)
 {
     SectionWriter w;
-    more_figures_section_begin(&w, out, "Capability...");
+    section_begin(&w, out, "Capability...");
     const StudyLimits *l = shown->limits;
     char value[VALUE_ROOM];
     fmt_snprintf(value, sizeof value, "%d", f->n);
-    more_figures_section_line("Number of values n", value, &w);
+    section_line("Number of values n", value, &w);
     fmt_snprintf(value, sizeof value, "%.7g", f->mean);
-    more_figures_section_line("Mean", value, &w);
+    section_line("Mean", value, &w);
     if (l->has_lsl) fmt_snprintf(value, sizeof value, "%.7g", l->lsl);
-    more_figures_section_line("LSL", l->has_lsl ? value : "none", &w);
+    section_line("LSL", l->has_lsl ? value : "none", &w);
     if (l->has_usl) fmt_snprintf(value, sizeof value, "%.7g", l->usl);
-    more_figures_section_line("USL", l->has_usl ? value : "none", &w);
+    section_line("USL", l->has_usl ? value : "none", &w);
     if (l->has_target)
         fmt_snprintf(value, sizeof value,
                      shown->target_is_midpoint ? "%.7g, midway between the limits" : "%.7g",
                      l->target);
-    more_figures_section_line("Target", l->has_target ? value : "none", &w);
-    study_text_figures(f, more_figures_section_line, &w);
-    study_text_tests(c, more_figures_section_line, &w);
-    return more_figures_section_end(&w);
+    section_line("Target", l->has_target ? value : "none", &w);
+    if (shown->lower_bound_note != nullptr)
+        section_line("Lower bound", shown->lower_bound_note, &w);
+    if (shown->fits != nullptr)
+        nonnormal_text_headline(shown->fits, shown->resolution, section_line, &w);
+    study_text_figures(f, section_line, &w);
+    study_text_tests(c, shown->tests != 0 ? shown->tests : CHART_SET_DEFAULT, shown->price,
+                     section_line, &w);
+    return section_end(&w);
 }

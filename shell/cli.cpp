@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "input/numparse.h"
+#include "shell/cli_chart.h"
 #include "input/dir.h"
 #include "base/fmt.h"
 #include "base/mem.h"
@@ -18,7 +19,9 @@ static const char usage_text[] =
     "Usage: zorvik [NAME]\n"
     "       zorvik --report FILE.dat... [--output FILE] [--histogram] [--alpha A]\n"
     "                [--details] [--lsl X] [--usl Y] [--target T]\n"
-    "                [--column N|NAME] [--format F]\n"
+    "                [--column N|NAME] [--label N|NAME] [--decimal-comma]\n"
+    "                [--format F] [--lower-bound B] [--tests LIST]\n"
+    "                [--mean M --sigma S]\n"
     "Process-capability training tool: Cp, Cpk and Cpm, a lower confidence bound on Cpm\n"
     "and its Monte-Carlo check, and the analysis of a sample, on an 80x25 text screen.\n"
     "\n"
@@ -38,10 +41,26 @@ static const char usage_text[] =
     "                      none with one limit; 50 with neither); a limit or\n"
     "                      target adds the within and overall capability figures\n"
     "                      and the control chart's tests to each report\n"
-    "      --column N|NAME read column N (from 1), or the column headed NAME, of\n"
-    "                      files of cells separated by commas, semicolons or tabs\n"
+    "      --lower-bound B a natural boundary B (0 for flatness, roundness,\n"
+    "                      runout): nothing is expected below it; without\n"
+    "                      --lsl no PPL, Cpk = CPU, Ppk = PPU\n"
+    "      --column N|NAME read column N (from 1), or the column headed NAME (any\n"
+    "                      case), of a file of cells separated by commas,\n"
+    "                      semicolons, tabs or blanks; a file of two or more\n"
+    "                      columns is read only with it\n"
+    "      --label N|NAME  name each observation by that column's cell (a part\n"
+    "                      number, a date) in the lists of flagged points and\n"
+    "                      under the chart; else by its row, from 1\n"
+    "      --decimal-comma read every comma in a cell as the decimal point (found\n"
+    "                      without it in files of semicolons, tabs or blanks)\n"
     "      --format F      text (the default: the report), json (the figures), csv\n"
     "                      (a row of figures per file) or html (a page per file)\n"
+    "      --tests LIST    the control chart's tests that count: a comma list of\n"
+    "                      1 to 8 and mr (the moving ranges' test), all for 1 to 8\n"
+    "                      (default 1); the verdict weighs them by their price, how\n"
+    "                      often a stable process of the same n fails them\n"
+    "      --mean M        the chart's centre M and within sigma S known from the\n"
+    "      --sigma S       process's history (both): limits M +- 3 S, not the data's\n"
     "  -h, --help          show this help and exit\n"
     "  -V, --version       show the version and exit\n"
     "\n"
@@ -60,6 +79,12 @@ static constexpr int OPT_TARGET = 260;
 static constexpr int OPT_COLUMN = 261;
 static constexpr int OPT_FORMAT = 262;
 static constexpr int OPT_DETAILS = 263;
+static constexpr int OPT_TESTS = 264;
+static constexpr int OPT_MEAN = 265;
+static constexpr int OPT_SIGMA = 266;
+static constexpr int OPT_LABEL = 267;
+static constexpr int OPT_DECIMAL_COMMA = 268;
+static constexpr int OPT_LOWER_BOUND = 280;
 
 static const struct option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -73,7 +98,13 @@ static const struct option long_options[] = {
     {"usl", required_argument, nullptr, OPT_USL},
     {"target", required_argument, nullptr, OPT_TARGET},
     {"column", required_argument, nullptr, OPT_COLUMN},
+    {"label", required_argument, nullptr, OPT_LABEL},
+    {"decimal-comma", no_argument, nullptr, OPT_DECIMAL_COMMA},
     {"format", required_argument, nullptr, OPT_FORMAT},
+    {"tests", required_argument, nullptr, OPT_TESTS},
+    {"mean", required_argument, nullptr, OPT_MEAN},
+    {"sigma", required_argument, nullptr, OPT_SIGMA},
+    {"lower-bound", required_argument, nullptr, OPT_LOWER_BOUND},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -112,11 +143,39 @@ alpha_parse(const char *text, double *alpha_out)
 
 static const char *const limit_names[3] = {"--lsl", "--usl", "--target"};
 
-// The values of --lsl, --usl, --target, --column and --format into *opt. Returns -1 after
+// --column or --label (option) TEXT: a number from 1 into *number_out, or a heading into
+// *name_out. Returns -1 after the usage error when it is neither; 0 for no TEXT.
+static int
+column_parse(CliOptions *opt, FILE *err, const char *option, const char *text, int *number_out,
+             const char **name_out)
+{
+    if (text == nullptr) return 0;
+    char why[160];
+    size_t digits = std::strspn(text, "0123456789");
+    if (text[0] != '\0' && text[digits] == '\0') {
+        long n = digits <= 9 ? std::strtol(text, nullptr, 10) : 0;
+        if (n < 1) {
+            fmt_snprintf(why, sizeof why, "%s '%.60s' is no column: columns count from 1", option,
+                         text);
+            usage_error(opt, err, "%s", why);
+            return -1;
+        }
+        *number_out = static_cast<int>(n);
+    } else if (text[0] == '\0') {
+        fmt_snprintf(why, sizeof why, "%s needs a number or a heading", option);
+        usage_error(opt, err, "%s", why);
+        return -1;
+    } else {
+        *name_out = text;
+    }
+    return 0;
+}
+
+// The values of --lsl, --usl, --target, --column, --label and --format into *opt. Returns -1 after
 // the usage error of the first that is wrong.
 static int
 report_values(CliOptions *opt, FILE *err, const char *const limit_text[3], const char *column_text,
-              const char *format_text)
+              const char *label_text, const char *format_text)
 {
     char why[160];
     double *limits[3] = {&opt->lsl, &opt->usl, &opt->target};
@@ -131,24 +190,9 @@ report_values(CliOptions *opt, FILE *err, const char *const limit_text[3], const
         }
         *given[k] = 1;
     }
-    if (column_text != nullptr) {
-        size_t digits = std::strspn(column_text, "0123456789");
-        if (column_text[0] != '\0' && column_text[digits] == '\0') {
-            long n = digits <= 9 ? std::strtol(column_text, nullptr, 10) : 0;
-            if (n < 1) {
-                fmt_snprintf(why, sizeof why, "--column '%.60s' is no column: columns count from 1",
-                             column_text);
-                usage_error(opt, err, "%s", why);
-                return -1;
-            }
-            opt->column = static_cast<int>(n);
-        } else if (column_text[0] == '\0') {
-            usage_error(opt, err, "%s", "--column needs a number or a heading");
-            return -1;
-        } else {
-            opt->column_name = column_text;
-        }
-    }
+    if (column_parse(opt, err, "--column", column_text, &opt->column, &opt->column_name) != 0 ||
+        column_parse(opt, err, "--label", label_text, &opt->label, &opt->label_name) != 0)
+        return -1;
     if (format_text != nullptr) {
         if (std::strcmp(format_text, "json") == 0) {
             opt->format = CLI_JSON;
@@ -190,6 +234,7 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
 {
     *opt = CliOptions{};
     opt->action = CLI_RUN;
+    opt->tests = CHART_SET_DEFAULT;
     // Files and NAME in the order given, options and operands mixed.
     const char **items = static_cast<const char **>(mem_calloc(argc + 1, sizeof *items));
     if (items == nullptr) {
@@ -200,7 +245,9 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
     bool report = false, output_given = false, help = false, version = false;
     const char *alpha_text = nullptr;
     const char *limit_text[3] = {nullptr, nullptr, nullptr}; // --lsl, --usl, --target
-    const char *column_text = nullptr, *format_text = nullptr;
+    const char *column_text = nullptr, *format_text = nullptr, *label_text = nullptr;
+    const char *chart_text[3] = {nullptr, nullptr, nullptr}; // --tests, --mean, --sigma
+    const char *bound_text = nullptr; // --lower-bound
     const char *report_only = nullptr; // the first of the options above, for its message
     const char *first_operand = nullptr, *second_operand = nullptr;
     char shortopt[3] = "-?";
@@ -249,9 +296,27 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
             column_text = optarg;
             if (report_only == nullptr) report_only = "--column";
             break;
+        case OPT_LABEL:
+            label_text = optarg;
+            if (report_only == nullptr) report_only = "--label";
+            break;
+        case OPT_DECIMAL_COMMA:
+            opt->decimal_comma = 1;
+            if (report_only == nullptr) report_only = "--decimal-comma";
+            break;
         case OPT_FORMAT:
             format_text = optarg;
             if (report_only == nullptr) report_only = "--format";
+            break;
+        case OPT_TESTS:
+        case OPT_MEAN:
+        case OPT_SIGMA:
+            chart_text[c - OPT_TESTS] = optarg;
+            if (report_only == nullptr) report_only = cli_chart_names[c - OPT_TESTS];
+            break;
+        case OPT_LOWER_BOUND:
+            bound_text = optarg;
+            if (report_only == nullptr) report_only = "--lower-bound";
             break;
         case ':':
         case '?':
@@ -325,8 +390,22 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
         }
         opt->with_alpha = 1;
     }
-    if (report_values(opt, err, limit_text, column_text, format_text) != 0) {
+    if (report_values(opt, err, limit_text, column_text, label_text, format_text) != 0) {
         mem_free(items);
+        return;
+    }
+    if (bound_text != nullptr) {
+        if (num_parse_whole(bound_text, std::strlen(bound_text), &opt->lower_bound) != NUM_OK) {
+            mem_free(items);
+            usage_error(opt, err, "--lower-bound '%.60s' is not a finite number", bound_text);
+            return;
+        }
+        opt->with_lower_bound = 1;
+    }
+    char why[200];
+    if (cli_chart_values(chart_text, opt, why, sizeof why) != 0) {
+        mem_free(items);
+        usage_error(opt, err, "%s", why);
         return;
     }
     int from_stdin = 0;

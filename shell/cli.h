@@ -2,6 +2,7 @@
 // The command line: GNU-style options read with getopt_long. With no arguments the
 // program runs its screens as always; `zorvik NAME` replays NAME.dat after the title;
 // --report writes the reports of batch files without the screen.
+#include <cstdint>
 #include <cstdio>
 
 constexpr const char *CLI_VERSION = "9312"; // the title's version; the package carries it too
@@ -30,7 +31,16 @@ struct CliOptions {
     double lsl, usl, target; // their values; a fresh run's 0, 100 and 50 stand otherwise
     int column;              // --column N: N from 1; 0 for a NAME or no --column
     const char *column_name; // --column NAME, or nullptr
+    int decimal_comma;       // 1 with --decimal-comma: every comma of a cell is its point
+    int label;               // --label N: N from 1; 0 for a NAME or no --label
+    const char *label_name;  // --label NAME, or nullptr
     int format;              // CLI_TEXT, CLI_JSON, CLI_CSV or CLI_HTML
+    uint16_t tests;          // --tests: the chosen set (stats/chart.h), CHART_SET_DEFAULT without
+                             // (0, as in a record not from cli_parse, counts as the default)
+    int with_known;          // 1 with --mean and --sigma: the chart's limits from them
+    double known_mean, known_sigma; // their values (sigma > 0)
+    int with_lower_bound;    // 1 with --lower-bound
+    double lower_bound;      // its value: no value of the process lies below it
 };
 
 // Reads argv into *opt_out. --help and --version write to out; a usage error writes one

@@ -5,13 +5,11 @@
 // only place the chart's points. Pictures: the histogram of the 20 classes with the
 // normal curve (mean, overall sigma), the suggested fit's curve, the limits and target;
 // the individuals and moving-range chart with its limits and flagged points.
-#define JSON_NOEXCEPTION
 #include <ctime>
-#include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 
-using ShellJson = nlohmann::ordered_json; // as shell_json builds the objects
+#include "shell/html_doc.h"
 
 // Appends the page of one file (its object as the JSON array holds it, and its values
 // in the order read: none for a file that gave none) to *pages_io; `when` is the date

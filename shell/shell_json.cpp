@@ -8,8 +8,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "report/chart_text.h"
+#include "report/nonnormal_text.h"
 #include "shell/shell_csv.h"
 #include "shell/shell_html.h"
+#include "shell/shell_labels.h"
 
 using Json = nlohmann::ordered_json; // the keys in the order the manual lists them
 
@@ -32,15 +35,29 @@ shell_json_file(const char *name, const CliOptions *opt)
     finish_current();
     current = Json::object();
     current["file"] = name;
+    current["column"] = nullptr;
     current["n"] = 0;
     for (const char *key : {"mean", "sd", "sd_n1", "min", "max", "limits", "indices", "within",
-                            "overall", "chart", "nonnormal"})
+                            "overall", "chart", "nonnormal", "headline", "resolution"})
         current[key] = nullptr;
     if (opt->with_alpha) current["bound"] = nullptr;
     if (opt->histogram) current["histogram"] = nullptr;
     if (opt->details) current["details"] = nullptr;
+    if (opt->label > 0 || opt->label_name != nullptr) current["labels"] = nullptr;
     current["warnings"] = Json::array();
     has_current = true;
+}
+
+void
+shell_json_read(const char *column)
+{
+    if (!has_current) return;
+    if (column != nullptr) current["column"] = column;
+    if (!current.contains("labels") || shell_labels_count() == 0) return;
+    Json labels = Json::array();
+    for (long i = 0; i < shell_labels_count(); i++)
+        labels.push_back(shell_labels_at(i));
+    current["labels"] = std::move(labels);
 }
 
 void
@@ -134,6 +151,62 @@ chart_figure(double v)
     return std::isnan(v) ? Json(nullptr) : Json(v);
 }
 
+// The chart's key: its lines, the chosen tests that fired with every point, the chosen
+// set, where the limits come from, the verdict and the price.
+static Json
+shell_json_chart(const ShellStudy *st)
+{
+    const Chart *c = &st->chart;
+    const bool has_tests = c->status == FIGURE_OK || c->status == FIGURE_SIGMA_ZERO;
+    Json tests = has_tests ? Json::array() : Json(nullptr);
+    ChartFired fired[CHART_TESTS + 1];
+    const int count = c->status == FIGURE_OK ? chart_fired_chosen(c, st->tests, fired) : 0;
+    for (int k = 0; k < count; k++) {
+        const ChartFired *t = &fired[k];
+        // The file's rows count from 1; the chart's own numbers from 0.
+        Json points = Json::array();
+        for (int i = 0; i < t->count; i++)
+            points.push_back(t->points[i] + 1);
+        Json entry = {{"test", t->test},
+                      {"chart", t->chart == CHART_MR ? "MR" : "I"},
+                      {"points", std::move(points)}};
+        if (shell_labels_count() > 0) {
+            Json labels = Json::array();
+            for (int i = 0; i < t->count; i++) {
+                const char *label = shell_labels_at(t->points[i]);
+                labels.push_back(label != nullptr ? label : "");
+            }
+            entry["labels"] = std::move(labels);
+        }
+        tests.push_back(std::move(entry));
+    }
+    Json chosen = Json::array();
+    for (int k = 1; k <= CHART_TESTS; k++)
+        if (st->tests & (1u << (k - 1))) chosen.push_back(std::to_string(k));
+    if (st->tests & CHART_MR_BIT) chosen.push_back("mr");
+    char verdict[256];
+    chart_text_verdict(c, st->tests, &st->price, verdict, sizeof verdict);
+    Json chart = {{"center", chart_figure(c->center)}, {"ucl", chart_figure(c->ucl)},
+                  {"lcl", chart_figure(c->lcl)},       {"mr_center", chart_figure(c->mr_bar)},
+                  {"mr_ucl", chart_figure(c->mr_ucl)}, {"tests", std::move(tests)},
+                  {"tests_chosen", std::move(chosen)}, {"verdict", verdict},
+                  {"limits_from", st->known ? "historical" : "data"}};
+    if (st->known) chart["historical"] = {{"mean", st->known_mean}, {"sigma", st->known_sigma}};
+    const ChartPrice *p = &st->price;
+    if (p->status == FIGURE_OK && p->replications > 0) {
+        Json power = Json::array();
+        for (int j = 0; j < PRICE_SHIFTS; j++)
+            power.push_back({{"shift", p->shift[j]}, {"probability", p->power[j]}});
+        chart["price"] = {{"replications", p->replications}, {"false_alarm", p->false_alarm},
+                          {"p", p->p},           {"p_se", p->p_se},
+                          {"power", std::move(power)}, {"se", p->se},
+                          {"method", p->method}, {"seen", chart_count_chosen(c, st->tests)}};
+    } else {
+        chart["price"] = nullptr;
+    }
+    return chart;
+}
+
 // The keys within, overall and chart of the study: its figures, null where a figure does
 // not exist (shell_study_nulls says why).
 static void
@@ -155,21 +228,7 @@ shell_json_study(const ShellStudy *st)
                           {"ppk", study_figure(&o->cpk)},
                           {"cpm", study_figure(&f->cpm)},
                           {"ppm", study_ppm(o)}};
-    const Chart *c = &st->chart;
-    const bool has_tests = c->status == FIGURE_OK || c->status == FIGURE_SIGMA_ZERO;
-    Json tests = has_tests ? Json::array() : Json(nullptr);
-    for (int k = 0; c->status == FIGURE_OK && k < c->fired_count; k++) {
-        const ChartFired *t = &c->fired[k];
-        Json points = Json::array();
-        for (int i = 0; i < t->count; i++)
-            points.push_back(t->points[i]);
-        tests.push_back({{"test", t->test},
-                         {"chart", t->chart == CHART_MR ? "MR" : "I"},
-                         {"points", std::move(points)}});
-    }
-    current["chart"] = {{"center", chart_figure(c->center)}, {"ucl", chart_figure(c->ucl)},
-                        {"lcl", chart_figure(c->lcl)},       {"mr_center", chart_figure(c->mr_bar)},
-                        {"mr_ucl", chart_figure(c->mr_ucl)}, {"tests", std::move(tests)}};
+    current["chart"] = shell_json_chart(st);
 }
 
 void
@@ -197,13 +256,18 @@ shell_json_figures(const ShellFigures *f)
         const Indices *ix = f->indices;
         current["indices"] = {{"cp", ix->cp}, {"cpk", ix->cpk}, {"cpm", ix->cpm}};
     }
+    current["limits"]["lower_bound"] = st->has_lower_bound ? Json(st->lower_bound) : Json(nullptr);
     shell_json_study(st);
     if (f->bound != nullptr) {
         const Bound *b = f->bound;
-        current["bound"] = {{"alpha", f->alpha},
-                            {"nu", b->eff_dof},
-                            {"chi2", b->chi2_value},
-                            {"cpm_lower", b->bound}};
+        current["bound"] = {
+            {"alpha", f->alpha},
+            {"nu", b->eff_dof},
+            // Past 100 degrees of freedom the bound takes the normal
+            // approximation and the worksheet's chi-square search returns its
+            // start value unrefined: the exact point is given instead.
+            {"chi2", b->eff_dof > 100.0 ? figures_chi2_lower(b->eff_dof, f->alpha) : b->chi2_value},
+            {"cpm_lower", b->bound}};
     }
     if (f->more_sample != nullptr) current["details"] = details(f->more_sample, f->more_sheet);
     if (current.contains("histogram") && s->spread) {
@@ -223,11 +287,19 @@ nn_figure(int status, double v)
     return status == NN_OK && !std::isnan(v) ? Json(v) : Json(nullptr);
 }
 
+// Why a fit is not accepted, or null when it is.
+static Json
+nn_why(int accept_status)
+{
+    return accept_status == NN_OK ? Json(nullptr) : Json(nonnormal_why(accept_status));
+}
+
 static Json
 nn_ppm(int lower, int upper, double below, double above, double total)
 {
     const int either = lower == NN_OK || upper == NN_OK ? NN_OK : lower;
-    return {{"below", nn_figure(lower, below)},
+    // A model that puts nothing below an LSL of 0 expects 0 there.
+    return {{"below", lower == NN_NOTHING_BELOW ? Json(0.0) : nn_figure(lower, below)},
             {"above", nn_figure(upper, above)},
             {"total", nn_figure(either, total)}};
 }
@@ -251,14 +323,24 @@ shell_json_nonnormal(const NonnormalFigures *f)
     const NnLognormal *ln = &f->lognormal;
     nn["lognormal"] = nullptr;
     if (ln->status == NN_OK)
-        nn["lognormal"] = nn_percentile(
-            {{"meanlog", ln->meanlog}, {"sdlog", ln->sdlog}, {"a2", ln->a2}, {"p", ln->p}},
-            &ln->idx);
+        nn["lognormal"] = nn_percentile({{"meanlog", ln->meanlog},
+                                         {"sdlog", ln->sdlog},
+                                         {"a2", ln->a2},
+                                         {"p", ln->p},
+                                         {"accepted", ln->accept_status == NN_OK},
+                                         {"why", nn_why(ln->accept_status)}},
+                                        &ln->idx);
     const NnWeibull *wb = &f->weibull;
     nn["weibull"] = nullptr;
     if (wb->status == NN_OK)
-        nn["weibull"] =
-            nn_percentile({{"shape", wb->shape}, {"scale", wb->scale}, {"a2", wb->a2}}, &wb->idx);
+        nn["weibull"] = nn_percentile({{"shape", wb->shape},
+                                       {"scale", wb->scale},
+                                       {"a2", wb->a2},
+                                       {"a2_modified", wb->a2_modified},
+                                       {"a2_critical", WEIBULL_AD_CRITICAL},
+                                       {"accepted", wb->accept_status == NN_OK},
+                                       {"why", nn_why(wb->accept_status)}},
+                                      &wb->idx);
     const NnBoxCox *b = &f->boxcox;
     nn["boxcox"] = nullptr;
     if (b->status == NN_OK) {
@@ -271,6 +353,9 @@ shell_json_nonnormal(const NonnormalFigures *f)
             {"target", nn_figure(b->target_status, b->target)},
             {"a2", nn_figure(spread, b->a2)},
             {"p", nn_figure(spread, b->p)},
+            {"accepted", b->accept_status == NN_OK},
+            {"why", nn_why(b->accept_status)},
+            {"at_edge", b->lambda_at_edge != 0},
             {"cp", nn_figure(NN_OK, b->cp)},
             {"cpk", nn_figure(NN_OK, b->cpk)},
             {"pp", nn_figure(NN_OK, b->pp)},
@@ -284,6 +369,51 @@ shell_json_nonnormal(const NonnormalFigures *f)
     if (f->suggested > NN_SUGGEST_NONE && f->suggested <= NN_SUGGEST_BOXCOX)
         nn["suggested"] = models[f->suggested];
     current["nonnormal"] = std::move(nn);
+}
+
+// ==== What leads ====
+
+void
+shell_json_conclusion(const ShellConclusion *c, const ShellStudy *st)
+{
+    if (!has_current) return;
+    static const char *const models[] = {nullptr, "normal", "lognormal", "weibull", "boxcox"};
+    const NonnormalFigures *f = &c->fits;
+    NnHeadline h;
+    nonnormal_headline(f, &h);
+    char text[640];
+    Json head = Json::object();
+    head["model"] = f->suggested > NN_SUGGEST_NONE && f->suggested <= NN_SUGGEST_BOXCOX
+                        ? Json(models[f->suggested])
+                        : Json(nullptr);
+    head["leads"] = h.leads != 0;
+    if (h.leads) {
+        head["ppl"] = nn_figure(h.lower_status, h.ppl);
+        head["ppu"] = nn_figure(h.upper_status, h.ppu);
+        head["ppk"] =
+            nn_figure(h.lower_status == NN_OK || h.upper_status == NN_OK ? NN_OK : -1, h.ppk);
+        head["ppm"] = nn_ppm(h.lower_status, h.upper_status, h.ppm_below, h.ppm_above, h.ppm_total);
+    } else {
+        // The normal model's overall figures lead, as the study has them.
+        const StudySigma *o = &st->figures.overall;
+        head["ppl"] = study_figure(&o->cpl);
+        head["ppu"] = study_figure(&o->cpu);
+        head["ppk"] = study_figure(&o->cpk);
+        head["ppm"] = study_ppm(o);
+    }
+    head["normal_p"] = std::isnan(h.normal_p) ? Json(nullptr) : Json(h.normal_p);
+    nonnormal_text_rejected(f, text, sizeof text);
+    head["note"] = text[0] != '\0' ? Json(text) : Json(nullptr);
+    nonnormal_text_suggestion(f, text, sizeof text);
+    head["suggestion"] = text;
+    head["stable_first"] = f->unstable != 0;
+    current["headline"] = std::move(head);
+    const Resolution *r = &c->resolution;
+    nonnormal_text_rounding(r, text, sizeof text);
+    current["resolution"] = {{"step", r->has_step ? Json(r->step) : Json(nullptr)},
+                             {"distinct", r->distinct},
+                             {"rounded", r->rounded != 0},
+                             {"note", text[0] != '\0' ? Json(text) : Json(nullptr)}};
 }
 
 int

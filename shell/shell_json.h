@@ -6,6 +6,7 @@
 #include <span>
 
 #include "shell/cli.h"
+#include "shell/shell_conclude.h"
 #include "shell/shell_study.h"
 #include "stats/bound.h"
 #include "stats/figures.h"
@@ -27,12 +28,17 @@ struct ShellFigures {
 
 // Starts the object of the next file, every figure null until shell_json_figures.
 void shell_json_file(const char *name, const CliOptions *opt);
+// What the file was read as: the column's heading (or "column N"; nullptr for a batch
+// file), and with --label the labels of its values (shell_labels).
+void shell_json_read(const char *column);
 // One line told on standard error about that file (without its line break).
 void shell_json_warning(const char *line);
 // The figures of that file.
 void shell_json_figures(const ShellFigures *f);
 // The fits for data that are not normal of that file, as its "nonnormal".
 void shell_json_nonnormal(const NonnormalFigures *f);
+// What leads that file's capability figures ("headline") and its rounding ("resolution").
+void shell_json_conclusion(const ShellConclusion *c, const ShellStudy *st);
 // Writes the array of the files so far, and a line break, to out, then starts an empty
 // one. Returns 0, or -1 when the write failed.
 int shell_json_write(FILE *out);

@@ -20,13 +20,17 @@
 #include "report/listing.h"
 #include "input/replay.h"
 #include "input/values.h"
+#include "shell/shell_conclude.h"
 #include "shell/shell_html.h"
 #include "shell/shell_json.h"
+#include "shell/shell_labels.h"
 #include "shell/shell_study.h"
 #include "shell/shell_nonnormal.h"
 #include "base/fmt.h"
+#include "base/mem.h"
 #include "platform/platform.h"
 #include "report/more_figures.h"
+#include "report/point_name.h"
 #include "report/nonnormal_text.h"
 #include "report/report.h"
 #include "report/study_text.h"
@@ -64,6 +68,10 @@ struct Lines {
 static double first_block[OBS_MAX];
 static ValueBuffer values_read = {first_block, 0, OBS_MAX, 0};
 static const double *obs; // values_read.values, while the file's figures are made
+// A file read by the delimited reader: its report's title ("parts.csv, column Diameter")
+// and the column's heading (or "column N"); both "" for a batch file.
+static char read_title[CSV_CELL_ROOM + 1024];
+static char read_heading[CSV_CELL_ROOM + 16];
 
 static void tell(const Teller *t, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
@@ -77,6 +85,22 @@ tell(const Teller *t, const char *fmt, ...)
     va_list ap;
     va_start(ap, fmt);
     fmt_vsnprintf(line + len, sizeof line - static_cast<size_t>(len), fmt, ap);
+    va_end(ap);
+    std::fputs(line, t->err);
+    std::fputc('\n', t->err);
+    if (t->json) shell_json_warning(line);
+}
+
+static void tell_as_is(const Teller *t, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// One remark about the file that names it in its own words: the text as one line.
+static void
+tell_as_is(const Teller *t, const char *fmt, ...)
+{
+    char line[8192];
+    va_list ap;
+    va_start(ap, fmt);
+    fmt_vsnprintf(line, sizeof line, fmt, ap);
     va_end(ap);
     std::fputs(line, t->err);
     std::fputc('\n', t->err);
@@ -193,25 +217,64 @@ open_stdin_copy()
     return copy;
 }
 
-// The observations of one column of a delimited file into the sample. Returns 0, or 1
-// when the column is not there (told).
-static int
-read_column(FILE *f, const CliOptions *opt, Teller *t)
+static bool labels_refused; // the labels of the file being read found no memory
+
+static void
+keep_label(const char *text, void *ctx)
 {
-    CsvColumn column = {opt->column, opt->column_name};
-    CsvHooks hooks = {tell_bad_cell, tell_too_large, t};
-    char delimiter;
-    int end = csv_read_all(f, &column, &values_read, &hooks, &delimiter);
+    if (labels_refused) return; // the later ones would not match their values
+    if (shell_labels_push(text) != 0) {
+        labels_refused = true;
+        tell(static_cast<const Teller *>(ctx), "no memory for the labels: the rows are numbered");
+        shell_labels_reset();
+    }
+}
+
+// How the report names the column given by number or name: the file's own heading when
+// it has one, else the name as given, or "column N".
+static void
+column_heading(const CsvLayout *l, int number, const char *name, char *out, size_t size)
+{
+    int k = name != nullptr ? csv_heading_column(l, name) : number;
+    if (k >= 1 && k <= CSV_MOST_COLUMNS && l->headed && l->headings[k - 1][0] != '\0')
+        fmt_snprintf(out, size, "%s", l->headings[k - 1]);
+    else if (name != nullptr)
+        fmt_snprintf(out, size, "%s", name);
+    else
+        fmt_snprintf(out, size, "column %d", number);
+}
+
+// The observations of one column of a delimited file into the sample (CSV_EVERY: every
+// number of it), with --label their labels. Returns 0, or 1 when a column is not there
+// (told).
+static int
+read_column(FILE *f, const CliOptions *opt, const CsvLayout *l, const CsvColumn *column, Teller *t)
+{
+    CsvColumn label = {opt->label, opt->label_name};
+    const bool labelled = opt->label > 0 || opt->label_name != nullptr;
+    CsvHooks hooks = {tell_bad_cell, tell_too_large, t, keep_label};
+    labels_refused = false;
+    int end = csv_read_all(f, l, column, labelled ? &label : nullptr, &values_read, &hooks);
     if (end == CSV_NO_MEMORY) tell_no_memory(t);
     if (end == CSV_ERROR) tell(t, "the file could not be read to its end");
-    if (end == CSV_NO_NAME) {
-        tell(t, "no column is headed '%s' in the first line", opt->column_name);
+    char columns[1024];
+    csv_columns_text(l, columns, sizeof columns);
+    if (end == CSV_NO_NAME || end == CSV_NO_LABEL) {
+        const char *name = end == CSV_NO_NAME ? column->name : opt->label_name;
+        if (l->headed)
+            tell(t, "no column is headed '%s'%s: the headings are %s", name,
+                 end == CSV_NO_LABEL ? " for --label" : "", columns);
+        else
+            tell(t, "no column is headed '%s'%s: the file has no headings (columns %s)", name,
+                 end == CSV_NO_LABEL ? " for --label" : "", columns);
         return 1;
     }
     if (end == CSV_NO_COLUMN) {
-        tell(t, "no line has a column %d", opt->column);
+        tell(t, "no line has a column %d: the columns are %s", column->number, columns);
         return 1;
     }
+    if (labelled && opt->label > l->columns)
+        tell(t, "no line has a column %d for --label: the rows are numbered", opt->label);
     return 0;
 }
 
@@ -227,11 +290,62 @@ read_batch(FILE *f, Teller *t)
     if (end == REPLAY_EOF) tell(t, "the batch file ended without a Q line");
 }
 
+// The file read as it is meant: a column of a table with --column; a table without it
+// refused; numbers with decimal commas or between blanks (no Q line) by the delimited
+// reader; anything else as a batch file, by the replay's rules. Returns 0, or 1 when
+// there is nothing to report (told).
+static int
+read_file_as_meant(FILE *f, const char *path, const CliOptions *opt, Teller *t)
+{
+    static CsvLayout layout; // large: kept off the stack
+    if (csv_layout(f, opt->decimal_comma, &layout) != CSV_END) {
+        tell(t, "the file could not be read to its end");
+        return 1;
+    }
+    const char *name = std::strcmp(path, "-") == 0 ? "standard input" : path;
+    if (opt->column > 0 || opt->column_name != nullptr) {
+        CsvColumn column = {opt->column, opt->column_name};
+        column_heading(&layout, opt->column, opt->column_name, read_heading, sizeof read_heading);
+        // "column 2" of a file without headings is its own name.
+        const bool numbered =
+            std::strncmp(read_heading, "column ", 7) == 0 && opt->column_name == nullptr;
+        fmt_snprintf(read_title, sizeof read_title, "%s, %s%s", name, numbered ? "" : "column ",
+                     read_heading);
+        return read_column(f, opt, &layout, &column, t);
+    }
+    if (layout.table) {
+        char columns[1024];
+        csv_columns_text(&layout, columns, sizeof columns);
+        tell_as_is(t, "zorvik: %s has %d columns (%s): choose one with --column", name,
+                   layout.columns, columns);
+        return 1;
+    }
+    if (opt->label > 0 || opt->label_name != nullptr)
+        tell(t, "--label: the file has one column: the rows are numbered");
+    const int every = csv_single_column(&layout);
+    if (opt->decimal_comma ||
+        (!layout.has_q_line && (every == CSV_EVERY || layout.decimal_comma))) {
+        CsvColumn column = {every, nullptr};
+        read_heading[0] = '\0';
+        if (every == 1 && layout.headed)
+            fmt_snprintf(read_heading, sizeof read_heading, "%s", layout.headings[0]);
+        fmt_snprintf(read_title, sizeof read_title, "%s%s%s", name,
+                     read_heading[0] != '\0' ? ", column " : "", read_heading);
+        CliOptions unlabelled = *opt;
+        unlabelled.label = 0;
+        unlabelled.label_name = nullptr;
+        return read_column(f, &unlabelled, &layout, &column, t);
+    }
+    read_batch(f, t);
+    return 0;
+}
+
 // Reads the file (standard input for "-") into the sample, every value it holds. Returns
 // the number of values, or -1 when there is none to report (told).
 static int
 read_values(const char *path, const CliOptions *opt, Teller *t)
 {
+    read_title[0] = read_heading[0] = '\0'; // the last file's are not this one's
     errno = 0;
     bool from_stdin = std::strcmp(path, "-") == 0;
     FILE *f = from_stdin ? open_stdin_copy() : plat_open_file(path, 0);
@@ -245,11 +359,8 @@ read_values(const char *path, const CliOptions *opt, Teller *t)
         return -1;
     }
     values_read.count = 0;
-    int rc = 0;
-    if (opt->column > 0 || opt->column_name != nullptr)
-        rc = read_column(f, opt, t);
-    else
-        read_batch(f, t);
+    shell_labels_reset();
+    int rc = read_file_as_meant(f, path, opt, t);
     std::fclose(f);
     obs = values_read.values;
     if (rc != 0) return -1;
@@ -299,40 +410,69 @@ tell_one_sided(const ShellStudy *st, const Teller *t)
          st->limits.has_lsl ? "a lower" : "an upper");
 }
 
-// The "Capability..." section of the study, when the command line gives a limit or target.
+static int fit_threads();
+static void tell_conclusion(const ShellConclusion *c, const Teller *t);
+
+// The "Capability..." section of the study, when the command line gives a limit or target,
+// led by the fits' headline where the normal model is rejected. Returns 0, or -1 when a
+// write failed or there was no memory for the fits.
 static int
-write_study(FILE *out, const ShellStudy *st)
+write_study(FILE *out, int n, const CliOptions *opt, const ShellStudy *st, const Teller *t)
 {
     if (!st->asked) return 0;
-    StudyShown shown = {&st->limits, st->target_is_midpoint};
-    return report_study(out, &shown, &st->figures, &st->chart);
+    ShellConclusion *c = static_cast<ShellConclusion *>(mem_malloc(sizeof *c));
+    if (c == nullptr ||
+        shell_conclude(std::span<const double>(obs, static_cast<size_t>(n)), opt, st,
+                       fit_threads(), c) != 0) {
+        mem_free(c);
+        tell(t, "no memory for the fits for data that are not normal");
+        return -1;
+    }
+    tell_conclusion(c, t);
+    StudyShown shown = {&st->limits,
+                        st->target_is_midpoint,
+                        &c->fits,
+                        &c->resolution,
+                        c->lower_bound_note[0] != '\0' ? c->lower_bound_note : nullptr,
+                        st->tests,
+                        &st->price};
+    int rc = report_study(out, &shown, &st->figures, &st->chart);
+    mem_free(c);
+    return rc;
+}
+
+// Values below the natural lower boundary: the boundary or the readings are wrong.
+static void
+tell_conclusion(const ShellConclusion *c, const Teller *t)
+{
+    if (c->has_lower_bound && c->below_bound > 0)
+        tell(t, "%d value%s below the lower bound %g: check the bound or the readings",
+             c->below_bound, c->below_bound == 1 ? "" : "s", c->lower_bound);
 }
 
 // ==== Fits for data that are not normal ====
 
-// Threads for the fits' sums: ZORVIK_THREADS where it is a count from 1 to 256, else the
-// processors online, at most 8 (past which a sample of 10^6 values gains nothing).
+// Threads for the fits' sums: at most 8, past which a sample of 10^6 values gains nothing.
 static int
 fit_threads()
 {
-    const char *v = std::getenv("ZORVIK_THREADS");
-    char *end = nullptr;
-    long n = v != nullptr && *v != '\0' ? std::strtol(v, &end, 10) : 0;
-    if (end != nullptr && *end == '\0' && n >= 1 && n <= 256) return static_cast<int>(n);
-    long online = sysconf(_SC_NPROCESSORS_ONLN);
-    return online < 1 ? 1 : online > 8 ? 8 : static_cast<int>(online);
+    return shell_study_threads(8);
 }
 
 // --details' "Not normal...": the fits of the n values of obs against the study's limits.
 // Returns 0, or -1 when a write failed or there was no memory for the fits.
 static int
-write_nonnormal(FILE *out, int n, const ShellStudy *st)
+write_nonnormal(FILE *out, int n, const CliOptions *opt, const ShellStudy *st)
 {
-    NonnormalFigures f;
-    if (nonnormal_fit_threads(std::span<const double>(obs, static_cast<size_t>(n)), &st->limits,
-                              fit_threads(), &f) != 0)
+    ShellConclusion *c = static_cast<ShellConclusion *>(mem_malloc(sizeof *c));
+    if (c == nullptr || shell_conclude(std::span<const double>(obs, static_cast<size_t>(n)), opt,
+                                       st, fit_threads(), c) != 0) {
+        mem_free(c);
         return -1;
-    return report_nonnormal(out, &f);
+    }
+    int rc = report_nonnormal(out, &c->fits);
+    mem_free(c);
+    return rc;
 }
 
 // The text output of one file: the dialogue's lines with --histogram, the report section,
@@ -343,6 +483,8 @@ write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const ShellStu
            const CliOptions *opt, const Teller *t)
 {
     int rc = 0;
+    // A batch file's report is the program's own; a table's says which file and column.
+    if (read_title[0] != '\0' && fmt_fprintf(out, "File %s\n\n", read_title) < 0) rc = -1;
     if (opt->histogram) {
         std::string text = dialogue_lines(s);
         if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) rc = -1;
@@ -353,7 +495,7 @@ write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const ShellStu
     } else {
         tell(t, "%s: no report section", s->n == 1 ? "one value" : "values all equal");
     }
-    if (write_study(out, st) != 0) rc = -1;
+    if (write_study(out, s->n, opt, st, t) != 0) rc = -1;
     if (st->one_sided && (opt->with_alpha || opt->details)) tell_one_sided(st, t);
     if (opt->with_alpha && !st->one_sided && report_bound(out, &w->p, &w->ix, w->alpha, &w->b) != 0)
         rc = -1;
@@ -363,7 +505,7 @@ write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const ShellStu
         if (sheet_details(s, w, opt, st, &sample, &sheet) != 0 ||
             report_more_figures(out, &sample, &st->figures, st->one_sided ? nullptr : &sheet) != 0)
             rc = -1;
-        if (write_nonnormal(out, s->n, st) != 0) rc = -1;
+        if (write_nonnormal(out, s->n, opt, st) != 0) rc = -1;
     }
     return rc == 0 ? 0 : 1;
 }
@@ -408,20 +550,46 @@ tell_line(const char *line, void *ctx)
     tell(static_cast<const Teller *>(ctx), "%s", line);
 }
 
-// The JSON's "nonnormal", with the reasons of its nulls among the warnings. Returns 0, or
-// 1 without the memory for the fits.
+// The JSON's "nonnormal", "headline" and "resolution", with the reasons of its nulls
+// among the warnings. Returns 0, or 1 without the memory for the fits.
 static int
-json_nonnormal(int n, const ShellStudy *st, Teller *t)
+json_nonnormal(int n, const CliOptions *opt, const ShellStudy *st, Teller *t)
 {
-    NonnormalFigures f;
-    if (nonnormal_fit_threads(std::span<const double>(obs, static_cast<size_t>(n)), &st->limits,
-                              fit_threads(), &f) != 0) {
+    ShellConclusion *c = static_cast<ShellConclusion *>(mem_malloc(sizeof *c));
+    if (c == nullptr || shell_conclude(std::span<const double>(obs, static_cast<size_t>(n)), opt,
+                                       st, fit_threads(), c) != 0) {
+        mem_free(c);
         tell(t, "no memory for the fits for data that are not normal");
         return 1;
     }
-    shell_nonnormal_nulls(&f, tell_line, t);
-    shell_json_nonnormal(&f);
+    tell_conclusion(c, t);
+    shell_nonnormal_nulls(&c->fits, tell_line, t);
+    shell_json_nonnormal(&c->fits);
+    shell_json_conclusion(c, st);
+    mem_free(c);
     return 0;
+}
+
+// n d^2 of the worksheet's inputs, the non-centrality the exact figures need.
+static double
+noncentrality(const Process *p)
+{
+    double d = (p->mean - p->target) / p->sigma;
+    return p->n * d * d;
+}
+
+// The worksheet's exact figures that are null in details.worksheet, and why.
+static void
+tell_sheet_nulls(const SheetFigures *w, const Teller *t)
+{
+    if (w->confidence_status == FIGURE_OK && w->tail_status != FIGURE_OUT_OF_REACH) return;
+    const bool both = w->confidence_status != FIGURE_OK && w->tail_status == FIGURE_OUT_OF_REACH;
+    tell(t, "%s: %s (n d^2 = %.3g, beyond 1e9; d the mean's distance from target in sigmas)",
+         both                                 ? "details.worksheet.confidence, "
+                                                "details.worksheet.below_tested"
+         : w->confidence_status != FIGURE_OK ? "details.worksheet.confidence"
+                                              : "details.worksheet.below_tested",
+         figures_why(FIGURE_OUT_OF_REACH), noncentrality(&w->process));
 }
 
 // One file's object of the JSON array: its figures, and what is null or repaired told.
@@ -431,7 +599,7 @@ report_json(const SampleSummary *s, const Worksheet *w, const ShellStudy *st, co
 {
     tell_json_notes(s, opt, st, t);
     shell_study_nulls(st, tell_line, t);
-    const int nonnormal_rc = json_nonnormal(s->n, st, t);
+    const int nonnormal_rc = json_nonnormal(s->n, opt, st, t);
     ShellFigures f = {
         s, s->n > 1 ? sd_n1_of(s) : 0.0, &w->p, &w->ix, nullptr, w->alpha, nullptr, nullptr, st};
     if (opt->with_alpha && !st->one_sided) f.bound = &w->b;
@@ -442,6 +610,7 @@ report_json(const SampleSummary *s, const Worksheet *w, const ShellStudy *st, co
         if (sheet_details(s, w, opt, st, &more_sample, &more_sheet) == 0) {
             f.more_sample = &more_sample;
             f.more_sheet = st->one_sided ? nullptr : &more_sheet;
+            if (!st->one_sided) tell_sheet_nulls(&more_sheet, t);
             if (st->one_sided) {
                 const char *side = st->limits.has_lsl ? "above" : "below";
                 tell(t,
@@ -467,6 +636,7 @@ report_one(const char *path, const CliOptions *opt, FILE *out, FILE *err)
     Teller teller = {std::strcmp(path, "-") == 0 ? "standard input" : path, err, json};
     if (json) shell_json_file(path, opt);
     int n = read_values(path, opt, &teller);
+    if (json) shell_json_read(read_heading[0] != '\0' ? read_heading : nullptr);
     if (n < 1) return 1;
     SampleSummary s;
     sample_summarise(std::span<const double>(obs, static_cast<size_t>(n)), &s);
@@ -478,6 +648,7 @@ report_one(const char *path, const CliOptions *opt, FILE *out, FILE *err)
         tell(&teller, "no memory for the capability study");
         return 1;
     }
+    shell_conclude_bound(opt, &st);
     Worksheet w;
     worksheet_figures(&s, opt, &st, &w);
     int rc =
@@ -492,7 +663,7 @@ report_one(const char *path, const CliOptions *opt, FILE *out, FILE *err)
 // (the page shows them whatever the options), and its page made while its values are
 // at hand.
 static int
-report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err, time_t when)
+report_file_named(const char *path, const CliOptions *opt, FILE *out, FILE *err, time_t when)
 {
     if (opt->format != CLI_HTML) return report_one(path, opt, out, err);
     CliOptions page = *opt;
@@ -503,6 +674,17 @@ report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err, time_
     shell_json_html_page(
         std::span<const double>(values_read.values, static_cast<size_t>(values_read.count)),
         when);
+    return rc;
+}
+
+static int
+report_file(const char *path, const CliOptions *opt, FILE *out, FILE *err, time_t when)
+{
+    // The lists of flagged points name a file's rows from 1, or by their labels.
+    point_name_set_hook(shell_labels_point_name);
+    int rc = report_file_named(path, opt, out, err, when);
+    point_name_set_hook(nullptr);
+    shell_labels_reset();
     return rc;
 }
 

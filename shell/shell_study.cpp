@@ -1,6 +1,8 @@
 #include "shell/shell_study.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "base/fmt.h"
 
@@ -11,6 +13,12 @@ shell_study_limits(const CliOptions *opt, ShellStudy *out)
     StudyLimits *l = &out->limits;
     out->asked = opt->with_lsl || opt->with_usl || opt->with_target;
     out->one_sided = opt->with_lsl != opt->with_usl;
+    out->tests = opt->tests != 0 ? opt->tests : CHART_SET_DEFAULT; // a record not parsed
+    out->known = opt->with_known;
+    out->known_mean = opt->known_mean;
+    out->known_sigma = opt->known_sigma;
+    out->has_lower_bound = opt->with_lower_bound;
+    out->lower_bound = opt->lower_bound;
     l->has_lsl = l->has_usl = 1;
     l->has_target = 1;
     l->lsl = SHELL_FRESH_LSL;
@@ -35,7 +43,33 @@ int
 shell_study_compute(std::span<const double> values, ShellStudy *st)
 {
     if (study_figures(values, &st->limits, &st->figures) != 0) return -1;
-    return chart_compute(values, &st->chart);
+    const int rc = st->known ? chart_compute_known(values, st->known_mean, st->known_sigma, &st->chart)
+                             : chart_compute(values, &st->chart);
+    if (rc != 0) return -1;
+    st->price = ChartPrice{};
+    st->price.status = FIGURE_TOO_FEW;
+    if (st->chart.status != FIGURE_OK) return 0;
+    // The price of known limits is that of a standard normal against 0 and 1: the tests
+    // see only (x - mean) / sigma.
+    const PricePlan plan = {st->chart.n, st->tests, st->known,
+                            chart_count_chosen(&st->chart, st->tests)};
+    // Without memory for the price the study stands, and says nothing of one.
+    if (chart_price(&plan, shell_study_threads(256), &st->price) != 0) {
+        st->price = ChartPrice{};
+        st->price.status = FIGURE_TOO_FEW;
+    }
+    return 0;
+}
+
+int
+shell_study_threads(int most)
+{
+    const char *v = std::getenv("ZORVIK_THREADS");
+    char *end = nullptr;
+    long n = v != nullptr && *v != '\0' ? std::strtol(v, &end, 10) : 0;
+    if (end != nullptr && *end == '\0' && n >= 1 && n <= 256) return static_cast<int>(n);
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online < 1 ? 1 : online > most ? most : static_cast<int>(online);
 }
 
 void

@@ -6,6 +6,7 @@
 
 #include "shell/cli.h"
 #include "stats/chart.h"
+#include "stats/chart_price.h"
 #include "stats/study.h"
 
 // The worksheet's start-up limits and target, which stand when the command line gives none.
@@ -16,17 +17,27 @@ struct ShellStudy {
     int target_is_midpoint; // 1: both limits given, no --target: the target is their midpoint
     int one_sided;          // 1: only --lsl or only --usl given
     int asked;              // 1: a limit or a target on the command line
+    int has_lower_bound;    // 1 with --lower-bound
+    double lower_bound;     // its value, a natural boundary and not a limit
     StudyFigures figures;   // after shell_study_compute
     Chart chart;            // after shell_study_compute; chart_free'd by shell_study_free
+    uint16_t tests;         // the chosen set of the chart's tests
+    int known;              // 1: the chart's centre and sigma given (--mean, --sigma)
+    double known_mean, known_sigma;
+    ChartPrice price;       // of the chosen tests at n, after shell_study_compute; status
+                            // FIGURE_TOO_FEW when the chart has no limits
 };
 
 // The limits and target of opt into *out (its figures and chart not yet computed). With
 // no limit given the worksheet's start-up limits 0 and 100 stand, and 50 without --target.
 void shell_study_limits(const CliOptions *opt, ShellStudy *out);
-// The figures and the chart of the values (at least one). Returns 0, or -1 without the
-// memory for the chart (its figures then hold nothing).
+// The figures and the chart of the values (at least one), and the price of the chosen
+// tests. Returns 0, or -1 without the memory for the chart (its figures then hold nothing).
 int shell_study_compute(std::span<const double> values, ShellStudy *st);
 void shell_study_free(ShellStudy *st);
+// Threads for the shell's long sums: ZORVIK_THREADS where it is a count from 1 to 256,
+// else the processors online, at most most.
+int shell_study_threads(int most);
 
 // One line per reason that a figure of the JSON keys within, overall and chart is null:
 // "within.cp, overall.pp: no lower limit". The line is valid only during the call.

@@ -47,6 +47,10 @@ struct RunState {
     int16_t prompt_row; // interior row of the prompt line that a retry rewrites
     int16_t last_scan;  // scan code of the last menu key; the analysis input mode
 
+    // The control chart's chosen tests (F3's T key), a mask of the chart's flag bits,
+    // for F3 and F2 until the program ends; 0 until the first T reads as test 1 alone.
+    uint16_t chart_tests;
+
     // The sample.
     double obs_values[OBS_MAX]; // observations in entry order
 };

@@ -20,6 +20,16 @@ constexpr int CHART_TESTS = 8; // tests on the individuals, numbered 1 to 8
 // when its moving range (the one it ends) lies above the range's upper limit.
 constexpr uint16_t CHART_MR_BIT = 1u << CHART_TESTS;
 
+// A chosen set of tests is a mask of those flag bits: only its tests are listed, drawn,
+// counted and judged, though the chart computes them all. The four sets the screen steps
+// through, in order; the first is the default.
+constexpr uint16_t CHART_SET_DEFAULT = 0x0001;                  // test 1
+constexpr uint16_t CHART_SET_ZONES = 0x0033;                    // tests 1, 2, 5, 6
+constexpr uint16_t CHART_SET_EIGHT = 0x00FF;                    // tests 1 to 8
+constexpr uint16_t CHART_SET_ALL = CHART_SET_EIGHT | CHART_MR_BIT; // 1 to 8 and the MR test
+constexpr uint16_t CHART_SET_CYCLE[4] = {CHART_SET_DEFAULT, CHART_SET_ZONES, CHART_SET_EIGHT,
+                                         CHART_SET_ALL};
+
 // One test that fired: which, on which chart, and every observation it flagged.
 struct ChartFired {
     int test;          // 1 to 8 (the moving ranges have test 1 only)
@@ -35,8 +45,10 @@ struct Chart {
     double center;         // I chart: the mean, sum / n
     double sigma_w;        // within sigma, mr_bar / CHART_D2
     double ucl, lcl;       // center +- 3 sigma_w; center itself when sigma_w is 0
-    double mr_bar;         // mean of the n - 1 moving ranges |x_i - x_(i-1)|
+    double mr_bar;         // mean of the n - 1 moving ranges |x_i - x_(i-1)|; CHART_D2 sigma
+                           // when historical
     double mr_ucl;         // CHART_D4 mr_bar; the lower limit is 0
+    int historical;        // 1: centre and sigma given (chart_compute_known), not the data's
     const double *mr;      // n entries, mr[i] = |x_i - x_(i-1)|, mr[0] = 0; nullptr unless OK
                            // or SIGMA_ZERO
     const uint16_t *flags; // n entries as above; nullptr where mr is
@@ -51,6 +63,10 @@ struct Chart {
 // flags nullptr). Returns -1 with *out zeroed and nothing held when there is no memory
 // for its arrays. Call chart_free when done.
 int chart_compute(std::span<const double> values, Chart *out);
+// The chart with centre line mean and within sigma sigma (> 0, finite) given, as known
+// from the process's history: limits mean +- 3 sigma, MR centre CHART_D2 sigma, MR limit
+// CHART_D4 CHART_D2 sigma. Statuses and memory as chart_compute; n = 1 gets its flags too.
+int chart_compute_known(std::span<const double> values, double mean, double sigma, Chart *out);
 // Gives back what chart_compute holds; safe on a zeroed or already freed Chart.
 void chart_free(Chart *c);
 
@@ -59,5 +75,23 @@ void chart_free(Chart *c);
 // completes. The other bits of flags_out are cleared.
 void chart_flag_tests(std::span<const double> values, double center, double sigma,
                       uint16_t *flags_out);
+// The tests of the set (with CHART_MR_BIT, the moving ranges above mr_ucl) as
+// chart_flag_tests judges them: flags_out[i] (or nullptr) gets observation i's flags of
+// the set. Returns the observations flagged; with stop_first set it stops at the first
+// and returns 1 (flags_out then holds only the points before it).
+int chart_flag_chosen(std::span<const double> values, double center, double sigma, double mr_ucl,
+                      uint16_t tests, int stop_first, uint16_t *flags_out);
 // The lowest test number of the individuals among flags, 0 for none.
 int chart_first_test(uint16_t flags);
+
+// The flag bit of a test that fired: bit test - 1, or CHART_MR_BIT.
+uint16_t chart_fired_bit(const ChartFired *f);
+// Observations flagged by at least one test of the set (a point flagged by several counts
+// once); 0 for a chart without flags.
+int chart_count_chosen(const Chart *c, uint16_t tests);
+// The entries of c->fired whose test is in the set, in the chart's order, copied into
+// out (room for CHART_TESTS + 1); returns how many.
+int chart_fired_chosen(const Chart *c, uint16_t tests, ChartFired *out);
+// The set after tests in CHART_SET_CYCLE (the T key's step); a set not in it goes to the
+// first.
+uint16_t chart_set_next(uint16_t tests);

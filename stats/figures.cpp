@@ -64,9 +64,10 @@ figures_ppm(double lsl, double usl, double m, double s, PpmFigures *out)
 
 // Lower alpha point of chi-square with k degrees of freedom, 2 P^-1(k/2, alpha) by
 // Boost.Math's inverse incomplete gamma function (full double accuracy), k >= 1.
-static double
-chi2_lower_exact(double k, double alpha)
+double
+figures_chi2_lower(double k, double alpha)
 {
+    if (!std::isfinite(k)) return NAN;
     int saved = errno;
     double x = 2.0 * boost::math::gamma_p_inv(0.5 * k, alpha, quiet_policy::Policy());
     errno = saved;
@@ -94,7 +95,7 @@ figures_sheet(const Process *inputs, double alpha, double tested, SheetFigures *
     figures_ppm(p->lsl, p->usl, p->mean, p->sigma, &out->ppm);
     // n s^2 / sigma^2 is chi-square with n - 1 degrees of freedom, s with divisor n, and
     // Cp is inversely proportional to s: the exact lower bound.
-    out->cp_lower = ix->cp * std::sqrt(chi2_lower_exact(n - 1.0, a) / n);
+    out->cp_lower = ix->cp * std::sqrt(figures_chi2_lower(n - 1.0, a) / n);
     // Bissell (1990): the normal approximation of Cpk's sampling distribution.
     double z = normal_quantile_exact(1.0 - a);
     double cpk = ix->cpk - z * std::sqrt(1.0 / (9.0 * n) + ix->cpk * ix->cpk / (2.0 * (n - 1.0)));
@@ -137,11 +138,12 @@ figures_ad_p(double a2_star)
     return p < 0.0 ? 0.0 : p > 1.0 ? 1.0 : p;
 }
 
-// Two passes: the mean, then the central moments about it (divisor n), so that a sample
-// far from 0 keeps its digits; the ordered copy (sort_values: the values are finite)
-// gives the median and the
-// normality test. Domain: one value or more; sums that overflow give FIGURE_TOO_LARGE
-// rather than a NaN. Accuracy: that of the sums, about n x 1e-16 relative.
+// Two passes: the mean, then the central moments about it (divisor n) of the deviations
+// divided by the largest, so that a sample far from 0 keeps its digits and one of any
+// finite scale its moments; the ordered copy (sort_values: the values are finite) gives
+// the median and the normality test. Domain: one value or more; values all equal have
+// no spread, whatever the sums' rounding; a deviation that overflows gives
+// FIGURE_TOO_LARGE rather than a NaN. Accuracy: that of the sums, about n x 1e-16 relative.
 int
 figures_sample(std::span<const double> values, double lsl, double usl, SampleFigures *out)
 {
@@ -155,16 +157,31 @@ figures_sample(std::span<const double> values, double lsl, double usl, SampleFig
 
     SampleFigures f;
     f.n = n;
+    // Values all equal are a sample without spread, whatever the sums' rounding makes of
+    // them (0.1 three times sums to a mean a bit off 0.1 and a deviation of 1e-17).
+    const bool equal = sorted[0] == sorted[n - 1];
     double sum = 0.0;
     for (double v : values)
         sum += v;
     f.mean = sum / n;
+    if (!std::isfinite(f.mean)) {
+        f.mean = 0.0;
+        for (double v : values)
+            f.mean += v / n;
+    }
+    if (equal) f.mean = sorted[0];
+    // The moments of the deviations divided by the largest one, so that no power of them
+    // overflows (deviations past 1e77 have fourth powers past the doubles) or underflows.
+    double scale = 0.0;
+    for (double v : values)
+        scale = std::fmax(scale, std::fabs(v - f.mean));
+    if (!(scale > 0.0) || !std::isfinite(scale) || equal) scale = 1.0;
     double m2 = 0.0, m3 = 0.0, m4 = 0.0;
     f.lsl_status = lsl == -INFINITY ? FIGURE_NO_LOWER : FIGURE_OK;
     f.usl_status = usl == INFINITY ? FIGURE_NO_UPPER : FIGURE_OK;
     f.below_count = f.above_count = 0;
     for (double v : values) {
-        double e = v - f.mean, e2 = e * e;
+        double e = equal ? 0.0 : (v - f.mean) / scale, e2 = e * e;
         m2 += e2;
         m3 += e2 * e;
         m4 += e2 * e2;
@@ -175,9 +192,9 @@ figures_sample(std::span<const double> values, double lsl, double usl, SampleFig
     m2 /= n;
     m3 /= n;
     m4 /= n;
-    f.sd_n = std::sqrt(m2);
+    f.sd_n = scale * std::sqrt(m2);
     f.sd_n1_status = n < 2 ? FIGURE_TOO_FEW : FIGURE_OK;
-    f.sd_n1 = n < 2 ? 0.0 : std::sqrt(ss / (n - 1));
+    f.sd_n1 = n < 2 ? 0.0 : scale * std::sqrt(ss / (n - 1));
     f.median = n % 2 == 1 ? sorted[n / 2] : 0.5 * sorted[n / 2 - 1] + 0.5 * sorted[n / 2];
     f.below_ppm = 1e6 * f.below_count / n;
     f.above_ppm = 1e6 * f.above_count / n;

@@ -82,3 +82,6 @@ int figures_sample(std::span<const double> values, double lsl, double usl, Sampl
 void figures_ppm(double lsl, double usl, double m, double s, PpmFigures *out);
 // The p-value of an adjusted Anderson-Darling A*^2, mean and deviation estimated.
 double figures_ad_p(double a2_star);
+// The lower alpha point of chi-square with k >= 1 degrees of freedom, to full double
+// accuracy (Boost.Math's inverse incomplete gamma function); NaN for an infinite k.
+double figures_chi2_lower(double k, double alpha);

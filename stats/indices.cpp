@@ -2,8 +2,8 @@
 
 // Cp = (USL - LSL) / 6 sigma; Cpk = min(mean - LSL, USL - mean) / 3 sigma, a side counting
 // only while the mean lies strictly inside its limit (0 otherwise); Cpm as
-// capability_cpm. Closed forms, to a few units in the last place once repaired;
-// a mean some 1e154 away from target overflows Cpm's root and gives Cpm 0.
+// capability_cpm. Closed forms, to a few units in the last place once repaired, for any
+// finite inputs (Cpm's root does not overflow).
 void
 capability_indices(Process *p, Indices *out)
 {

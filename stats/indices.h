@@ -24,11 +24,15 @@ struct Indices {
 void capability_indices(Process *p, Indices *out);
 
 // Taguchi's Cpm = tolerance / (6 sqrt(off^2 + sigma^2)), off = mean - target. The one
-// spelling of the formula: the simulation evaluates it per replication.
+// spelling of the formula: the simulation evaluates it per replication. Where the sum of
+// squares overflows (off or sigma past about 1.3e154) or underflows (below 1e-145) the
+// root is hypot's, which does neither; elsewhere the plain root, the same bits as ever.
 inline double
 capability_cpm(double tolerance, double off, double sigma)
 {
-    return tolerance / std::sqrt(off * off + sigma * sigma) * (1.0 / 6.0);
+    double r2 = off * off + sigma * sigma;
+    double root = r2 < INFINITY && r2 > 1e-290 ? std::sqrt(r2) : std::hypot(off, sigma);
+    return tolerance / root * (1.0 / 6.0);
 }
 
 constexpr double CAPABILITY_S_FLOOR = 1e-06; // s of a subsample whose scatter rounds to 0

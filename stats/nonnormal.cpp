@@ -46,6 +46,12 @@ nonnormal_why(int status)
         return "values too large";
     case NN_NO_LIMIT:
         return "no limit";
+    case NN_REJECTED:
+        return "its own test rejects it";
+    case NN_AT_EDGE:
+        return "lambda at the end of the range searched";
+    case NN_NOTHING_BELOW:
+        return "the model puts nothing below an LSL of 0";
     default:
         return "";
     }
@@ -71,18 +77,44 @@ normality_p(double a2, int n)
     return figures_ad_p(normal_ad_star(a2, n));
 }
 
-// Mean and divisor-(n - 1) deviation, two passes.
+// Mean and divisor-(n - 1) deviation, two passes, the deviations divided by the largest
+// so that their squares neither overflow nor underflow; values all equal give exactly
+// their value and 0. A deviation beyond the doubles gives an infinite deviation.
 static void
 mean_sd(const double *v, int n, double *mean_out, double *sd_out)
 {
     double sum = 0.0;
-    for (int i = 0; i < n; i++)
+    bool equal = true;
+    for (int i = 0; i < n; i++) {
         sum += v[i];
-    double m = sum / n, ss = 0.0;
+        equal = equal && v[i] == v[0];
+    }
+    double m = sum / n;
+    if (!std::isfinite(m)) {
+        m = 0.0;
+        for (int i = 0; i < n; i++)
+            m += v[i] / n;
+    }
+    if (equal) {
+        *mean_out = v[0];
+        *sd_out = 0.0;
+        return;
+    }
+    double scale = 0.0;
     for (int i = 0; i < n; i++)
-        ss += (v[i] - m) * (v[i] - m);
+        scale = std::fmax(scale, std::fabs(v[i] - m));
+    if (!std::isfinite(scale)) {
+        *mean_out = m;
+        *sd_out = INFINITY;
+        return;
+    }
+    double ss = 0.0;
+    for (int i = 0; i < n; i++) {
+        double e = (v[i] - m) / scale;
+        ss += e * e;
+    }
     *mean_out = m;
-    *sd_out = std::sqrt(ss / (n - 1));
+    *sd_out = scale * std::sqrt(ss / (n - 1));
 }
 
 // ==== Percentile method ====
@@ -134,6 +166,7 @@ fit_lognormal(const double *logs, int n, const NnLimits *lim, NnLognormal *out)
     }
     f.a2 = normal_ad_a2(logs, n, f.meanlog, f.sdlog);
     f.p = normality_p(f.a2, n);
+    f.accept_status = f.p >= NONNORMAL_ACCEPT_P ? NN_OK : NN_REJECTED;
     const double m = f.meanlog, s = f.sdlog;
     double below = 0.0, above = 1.0;
     if (lim->has_lsl && lim->lsl > 0.0) below = normal_cdf((std::log(lim->lsl) - m) / s);
@@ -363,6 +396,8 @@ fit_weibull(const SumPlan *plan, const double *logs, int n, const NnLimits *lim,
         log_sf[i] = -z;
     }
     f.a2 = anderson_darling(log_f, log_sf, n);
+    f.a2_modified = f.a2 * (1.0 + 0.2 / std::sqrt(static_cast<double>(n)));
+    f.accept_status = f.a2_modified < WEIBULL_AD_CRITICAL ? NN_OK : NN_REJECTED;
 
     // X_p = scale (-ln(1 - p))^(1/k); F(x) = 1 - exp(-(x / scale)^k).
     double below = 0.0, above = 1.0;
@@ -519,13 +554,20 @@ boxcox_u(double log_x, double mean_log, double lambda)
     return lambda == 0.0 ? d : std::expm1(lambda * d) / lambda;
 }
 
-// The image of a limit or target in u: where given and above 0.
+// The image of a limit or target in u: where given and above 0. A limit at 0 (zero_ok)
+// has the image -1/lambda for lambda > 0, as y has: the definition's own value at x = 0;
+// for lambda <= 0 the image is -infinity and the model puts nothing below it.
 static int
 boxcox_image(int given, double v, double lambda, double mean_log, int none, int not_positive,
-             double *u_out)
+             int zero_ok, double *u_out)
 {
     *u_out = NAN;
     if (!given) return none;
+    if (zero_ok && v == 0.0) {
+        if (!(lambda > 0.0)) return NN_NOTHING_BELOW;
+        *u_out = -1.0 / lambda;
+        return NN_OK;
+    }
     if (!(v > 0.0)) return not_positive;
     *u_out = boxcox_u(std::log(v), mean_log, lambda);
     return NN_OK;
@@ -569,11 +611,11 @@ fit_boxcox(const SumPlan *plan, std::span<const double> values, const double *lo
     NnLimits images = {};
     double target;
     f.lsl_status = boxcox_image(lim->has_lsl, lim->lsl, lam, mean_log, NN_NO_LSL,
-                                NN_LSL_NOT_POSITIVE, &images.lsl);
+                                NN_LSL_NOT_POSITIVE, 1, &images.lsl);
     f.usl_status = boxcox_image(lim->has_usl, lim->usl, lam, mean_log, NN_NO_USL,
-                                NN_USL_NOT_POSITIVE, &images.usl);
+                                NN_USL_NOT_POSITIVE, 0, &images.usl);
     f.target_status = boxcox_image(lim->has_target, lim->target, lam, mean_log, NN_NO_TARGET,
-                                   NN_TARGET_NOT_POSITIVE, &target);
+                                   NN_TARGET_NOT_POSITIVE, 0, &target);
     images.has_lsl = f.lsl_status == NN_OK;
     images.has_usl = f.usl_status == NN_OK;
     StudyFigures st;
@@ -590,7 +632,9 @@ fit_boxcox(const SumPlan *plan, std::span<const double> values, const double *lo
         return;
     }
     f.status = NN_OK;
-    f.lsl = f.lsl_status == NN_OK ? nonnormal_boxcox(lim->lsl, lam) : NAN;
+    f.lsl = f.lsl_status != NN_OK ? NAN
+            : lim->lsl == 0.0     ? -1.0 / lam
+                                  : nonnormal_boxcox(lim->lsl, lam);
     f.usl = f.usl_status == NN_OK ? nonnormal_boxcox(lim->usl, lam) : NAN;
     f.target = f.target_status == NN_OK ? nonnormal_boxcox(lim->target, lam) : NAN;
 
@@ -602,6 +646,12 @@ fit_boxcox(const SumPlan *plan, std::span<const double> values, const double *lo
         f.a2 = normal_ad_a2(u, n, mean, so);
         f.p = normality_p(f.a2, n);
     }
+    // At an end of the range the search was stopped, not the likelihood's maximum
+    // found (a shift in the process does that): said as such whatever the test gives.
+    f.accept_status = !spread                       ? NN_SIGMA_ZERO
+                      : f.lambda_at_edge             ? NN_AT_EDGE
+                      : !(f.p >= NONNORMAL_ACCEPT_P) ? NN_REJECTED
+                                                     : NN_OK;
     // The study's figures of u are those of y: the same within and overall indices.
     f.cp = value_of(st.within.cp);
     f.cpl = value_of(st.within.cpl);
@@ -653,7 +703,11 @@ sample_status(std::span<const double> values)
     // ln x of a positive x is finite unless x is infinite.
     for (double x : values)
         if (!std::isfinite(x)) return NN_TOO_LARGE;
-    return NN_OK;
+    // A sample without spread has no shape to fit (an exact mean would give a Weibull
+    // shape of 2^52).
+    for (double x : values)
+        if (x != values[0]) return NN_OK;
+    return NN_ALL_EQUAL;
 }
 
 static void
@@ -669,18 +723,19 @@ suggest(const NnLimits *lim, NonnormalFigures *f)
         f->suggested_ppk = f->normal_ppk;
         return;
     }
-    if (f->lognormal.status == NN_OK) {
+    if (f->lognormal.status == NN_OK && f->lognormal.accept_status == NN_OK) {
         f->suggested = NN_SUGGEST_LOGNORMAL;
         f->suggested_a2 = f->lognormal.a2;
         f->suggested_ppk = f->lognormal.idx.ppk;
     }
-    if (f->weibull.status == NN_OK && !(f->weibull.a2 >= f->suggested_a2)) {
+    if (f->weibull.status == NN_OK && f->weibull.accept_status == NN_OK &&
+        !(f->weibull.a2 >= f->suggested_a2)) {
         f->suggested = NN_SUGGEST_WEIBULL;
         f->suggested_a2 = f->weibull.a2;
         f->suggested_ppk = f->weibull.idx.ppk;
     }
     const NnBoxCox *b = &f->boxcox;
-    if (b->status == NN_OK && b->upper_status != NN_SIGMA_ZERO && !(b->a2 >= f->suggested_a2)) {
+    if (b->status == NN_OK && b->accept_status == NN_OK && !(b->a2 >= f->suggested_a2)) {
         f->suggested = NN_SUGGEST_BOXCOX;
         f->suggested_a2 = b->a2;
         f->suggested_ppk = b->ppk;
@@ -726,6 +781,10 @@ nonnormal_fit_threads(std::span<const double> values, const NnLimits *limits, in
         fit_weibull(&plan, sorted, n, limits, scratch, &f.weibull);
         fit_boxcox(&plan, values, sorted, n, limits, scratch, &f.boxcox);
     }
+    // A fit that could not be had is not accepted, for the reason it could not.
+    if (f.lognormal.status != NN_OK) f.lognormal.accept_status = f.lognormal.status;
+    if (f.weibull.status != NN_OK) f.weibull.accept_status = f.weibull.status;
+    if (f.boxcox.status != NN_OK) f.boxcox.accept_status = f.boxcox.status;
     suggest(limits, &f);
     mem_free(buf);
     *out = f;
@@ -736,4 +795,45 @@ int
 nonnormal_fit(std::span<const double> values, const NnLimits *limits, NonnormalFigures *out)
 {
     return nonnormal_fit_threads(values, limits, 1, out);
+}
+
+// The side statuses, indices and ppm of the fit that leads, into *h.
+static void
+headline_sides(NnHeadline *h, const int status[2], const double index[3], const double ppm[3])
+{
+    h->lower_status = status[0];
+    h->upper_status = status[1];
+    h->ppl = index[0];
+    h->ppu = index[1];
+    h->ppk = index[2];
+    h->ppm_below = ppm[0];
+    h->ppm_above = ppm[1];
+    h->ppm_total = ppm[2];
+}
+
+void
+nonnormal_headline(const NonnormalFigures *f, NnHeadline *out)
+{
+    NnHeadline h = {};
+    h.model = f->suggested;
+    h.normal_p = f->normal_status == NN_OK ? f->normal_p : NAN;
+    h.normal_rejected = f->normal_status == NN_OK && f->normal_p < FIGURES_NORMAL_DOUBT;
+    h.ppl = h.ppu = h.ppk = NAN;
+    h.lower_status = h.upper_status = NN_NO_LIMIT;
+    h.leads = h.normal_rejected && f->suggested >= NN_SUGGEST_LOGNORMAL;
+    if (f->suggested == NN_SUGGEST_LOGNORMAL || f->suggested == NN_SUGGEST_WEIBULL) {
+        const NnPercentile *p =
+            f->suggested == NN_SUGGEST_LOGNORMAL ? &f->lognormal.idx : &f->weibull.idx;
+        const int status[2] = {p->lower_status, p->upper_status};
+        const double index[3] = {p->ppl, p->ppu, p->ppk};
+        const double ppm[3] = {p->ppm_below, p->ppm_above, p->ppm_total};
+        headline_sides(&h, status, index, ppm);
+    } else if (f->suggested == NN_SUGGEST_BOXCOX) {
+        const NnBoxCox *b = &f->boxcox;
+        const int status[2] = {b->lower_status, b->upper_status};
+        const double index[3] = {b->ppl, b->ppu, b->ppk};
+        const double ppm[3] = {b->ppm_below, b->ppm_above, b->ppm_total};
+        headline_sides(&h, status, index, ppm);
+    }
+    *out = h;
 }

@@ -71,10 +71,13 @@ sample_summarise(std::span<const double> values, SampleSummary *out)
         for (int i = 0; i < n; i++)
             mean += values[i] / n;
     }
+    // Values all equal: their mean and deviation are the value and 0, not what the
+    // rounding of the sum makes of them.
+    if (!spread) mean = minimum;
     out->mean = mean;
 
     double sd = 0.0;
-    if (n > 1) {
+    if (n > 1 && spread) {
         for (int i = 0; i < n; i++) {
             double d = values[i] - mean;
             sd += d * d;

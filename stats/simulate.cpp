@@ -17,6 +17,12 @@ simulate_set_threads(int threads)
     sim_threads = threads < 1 ? 1 : threads;
 }
 
+int
+simulate_threads()
+{
+    return sim_threads;
+}
+
 namespace {
 // Passes the block engine's counts on to the caller's tick as the loop would give them.
 struct TickRelay {

@@ -19,6 +19,9 @@ using SimTick = int (*)(const SimCounts *counts, int last, void *ctx);
 // Threads a run may use, the calling one included; 1 (the start-up value) keeps every run
 // on the one-draw-at-a-time loop, the reference the blocks on more threads equal exactly.
 void simulate_set_threads(int threads);
+// The threads simulate_set_threads last allowed (1 at start-up), for other long
+// computations of the program to use alike.
+int simulate_threads();
 
 // Replications of a normal subsample of p->n observations with p's mean and sigma
 // (n >= 2 and sigma > 0, as capability_indices leaves them), each estimating Cpm about

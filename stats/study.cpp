@@ -164,6 +164,11 @@ study_figures(std::span<const double> values, const StudyLimits *limits, StudyFi
         for (double v : values)
             f.mean += v / n;
     }
+    // Values all equal have no spread, whatever the rounding of their sum makes of them.
+    bool equal = true;
+    for (double v : values)
+        equal = equal && v == values[0];
+    if (equal) f.mean = values[0];
 
     int sigma_status = n < 2 ? FIGURE_ONE_VALUE : FIGURE_OK;
     double mr_sum = 0.0;
@@ -176,6 +181,7 @@ study_figures(std::span<const double> values, const StudyLimits *limits, StudyFi
 
     double ss;
     double scale = sum_squares(values, f.mean, &ss);
+    if (equal) ss = 0.0;
     double sd_n1 = n < 2 ? 0.0 : scale * std::sqrt(ss / (n - 1));
     double sd_n = scale * std::sqrt(ss / n);
     study_sigma(f.mean, sigma_status, sd_n1, &l, &f.overall);

@@ -1,5 +1,7 @@
 #include "worksheet/compute.h"
 
+#include <cmath>
+
 #include "state/run_state.h"
 #include "report/report.h"
 #include "stats/bound.h"
@@ -107,6 +109,21 @@ simulate_tick(const SimCounts *counts, int last, void *)
     return 1;
 }
 
+// The simulation's figures in a unit of a power of two where the inputs pass 1e100 or
+// lie below 1e-100: Cpm does not change with the unit, the scaling is exact, and the
+// squares of the replications' values neither overflow nor underflow. Elsewhere nothing
+// changes, so the counts are the ones they always were.
+static void
+sim_unit(Process *p, double *tolerance)
+{
+    double big = std::fmax(std::fmax(std::fabs(p->mean), std::fabs(p->target)),
+                           std::fmax(p->sigma, *tolerance));
+    if (!(big > 1e100 || (big < 1e-100 && big > 0.0)) || !std::isfinite(big)) return;
+    const int k = std::ilogb(big);
+    for (double *v : {&p->lsl, &p->usl, &p->target, &p->mean, &p->sigma, tolerance})
+        *v = std::ldexp(*v, -k);
+}
+
 void
 simulate_cpm_bound()
 {
@@ -129,7 +146,9 @@ simulate_cpm_bound()
     ws.sim_below = 0;
 
     SimCounts counts;
-    capability_simulate(&p, run.tolerance, run.sim_bound, run.sim_max_reps, &ws.sim_seed,
+    double tolerance = run.tolerance;
+    sim_unit(&p, &tolerance);
+    capability_simulate(&p, tolerance, run.sim_bound, run.sim_max_reps, &ws.sim_seed,
                         &sim_deviates, simulate_tick, nullptr, &counts);
 
     if (run.report_file != nullptr) {

@@ -585,7 +585,7 @@ var zorvik = (function () {
     var numbers = columns.filter(function (c) { return c.count > 0; });
     if (!numbers.length) { tellUpload(fileName + ': no column holds numbers: nothing was stored.'); return; }
     if (numbers.length === 1) { storeColumn(fileName, numbers[0]); return; }
-    // Several columns of numbers: the first is offered, the heading picks another.
+    // Several columns of numbers: the reader's choice of the measurement is offered.
     columnPick.textContent = '';
     numbers.forEach(function (c) {
       var o = document.createElement('option');
@@ -593,6 +593,8 @@ var zorvik = (function () {
       o.textContent = (c.heading || 'column ' + c.k) + ' (' + c.count + ' numbers)';
       columnPick.appendChild(o);
     });
+    var chosen = (/ choose (\d+)/.exec(lines[0]) || [])[1];
+    if (chosen && chosen !== '0') columnPick.value = chosen;
     chooserText.textContent = fileName + ' has ' + numbers.length + ' columns of numbers: which one?';
     columnPick.parentNode.hidden = false;
     chooserOk.textContent = 'Store';
@@ -628,6 +630,7 @@ var zorvik = (function () {
       // A batch file whose lines would replay as other numbers than they show is told
       // before it is stored.
       var check = callReader('web_upload_check_dat', [UPLOADED]).split('\n');
+      if (check[0] === 'none') { tellUpload(file.name + ': no line holds a number: nothing was stored.'); return; }
       var bad = +(check[0] || '').replace(/^bad /, '');
       if (!bad) { storeDat(file.name, bytes); return; }
       chooserText.textContent = file.name + ': ' + bad + (bad === 1 ? ' line is' : ' lines are') +

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -214,6 +215,7 @@ TEST_F(MoreFigures, EveryTextFitsItsBox)
         full.push_back(i % 3 == 0 ? -1.23456789e300 : 9.87654321e299);
     const std::vector<double> samples[] = {
         shift1, {42.5}, {4, 4, 4, 4, 4, 4, 4, 4, 4}, {1, 1, 1, 1, 1, 2, 2, 3, 5, 30}, full,
+        {25.0003, 24.9996, 25.0001, 24.9994, 25.0007, 25.0000, 24.9998, 25.0004}, // the note
     };
     for (int screen : {HELP_STATISTICS, HELP_HISTOGRAM})
         for (const std::vector<double> &v : samples) {
@@ -225,6 +227,34 @@ TEST_F(MoreFigures, EveryTextFitsItsBox)
             run.spec_upper = 1234567.8;
             ASSERT_NO_FATAL_FAILURE(expect_box_fits());
         }
+}
+
+// A precision bore (sigma 0.0004 mm): the worksheet's three decimals make its deviation
+// 0.000, and the analysis's F2 says so; SHIFT1's 0.2434 kept as 0.243 moves 0.2 %: no word.
+TEST_F(MoreFigures, TheAnalysisTellsWhenTheWorksheetsRoundingChangesTheDeviation)
+{
+    const std::vector<double> bore = {25.0003, 24.9996, 25.0001, 24.9994, 25.0007, 25.0000,
+                                      24.9998, 25.0004, 24.9993, 25.0002, 25.0005, 24.9999};
+    const struct {
+        const std::vector<double> *v;
+        bool told;
+    } cases[] = {{&bore, true}, {&shift1, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.v->size());
+        help_at(HELP_STATISTICS);
+        std::copy(c.v->begin(), c.v->end(), run.obs_values);
+        run.sample_size = static_cast<int16_t>(c.v->size());
+        run.spec_lower = 24.99;
+        run.spec_upper = 25.01;
+        const char *title = nullptr;
+        const char *text = figures_box_text_now(&title);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::strstr(text, "The worksheet keeps three decimals: give these data in a "
+                                    "smaller unit") != nullptr,
+                  c.told)
+            << text;
+        ASSERT_NO_FATAL_FAILURE(expect_box_fits());
+    }
 }
 
 // ==== No memory for the box ====

@@ -1,6 +1,7 @@
 // F3's control chart in the real program, on a colour and on a monochrome terminal: the
-// chart drawn over the analysis's statistics, paged, its flagged points shown by their
-// test's digit, and the statistics back cell for cell after Esc.
+// chart drawn over the analysis's statistics, T stepping the chosen tests with their
+// price, paged, its flagged points shown by their test's digit, and the statistics back
+// cell for cell after Esc.
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
@@ -12,7 +13,7 @@
 #include "tests/stats/example_sample.h"
 
 static constexpr const char *PTY_KEY_F3 = "\033OR";
-static constexpr int I_TOP = 2, I_BOTTOM = 12, PLOT_LEFT = 16;
+static constexpr int I_TOP = 2, I_BOTTOM = 11, PLOT_LEFT = 16;
 
 // The digits in the I chart's plot, as "observation:digit", from the page's first.
 static std::string
@@ -94,12 +95,26 @@ TEST(ChartE2e, DrawnPagedFlaggedAndRestoredInColourAndInMono)
 
         pty_send(p, PTY_KEY_F3);
         ASSERT_TRUE(pty_wait_text(p, "observations 0 to 59, page 1 of 3", PTY_WAIT));
+        // Test 1 alone at first: the first page has no flagged point; its price fills in.
+        ASSERT_TRUE(pty_wait_text(p, " Chosen (T): test 1   false alarm ", PTY_WAIT));
+        ASSERT_TRUE(pty_wait_text(p, "1 point fails test 1; a stable process of 130", PTY_WAIT));
+        int row, col;
+        EXPECT_TRUE(pty_find(p, "Test 1: 75", &row, &col));
+        EXPECT_FALSE(pty_find(p, "Test 4", &row, &col));
+        EXPECT_EQ(digits_shown(p, 0), "");
+        // T twice: tests 1 to 8, with test 4's digits; T again adds the MR test.
+        pty_send(p, "t");
+        ASSERT_TRUE(pty_wait_text(p, " Chosen (T): tests 1, 2, 5 and 6   ", PTY_WAIT));
+        pty_send(p, "T");
+        ASSERT_TRUE(pty_wait_text(p, " Chosen (T): tests 1 to 8   false alarm ", PTY_WAIT));
         const DigitsWanted page1 = {0, "45:4 46:4 47:4 48:4 49:4 "};
         EXPECT_TRUE(digits_drawn(p, &page1)) << digits_shown(p, 0);
-        ASSERT_TRUE(pty_wait_text(p, " PgDn PgUp Home End: page", PTY_WAIT));
-        int row, col;
         EXPECT_TRUE(pty_find(p, "Test 1: 75; Test 4: 45 46 47 48 49 105", &row, &col));
-        EXPECT_TRUE(pty_find(p, "MR test 1: 75 76", &row, &col));
+        EXPECT_FALSE(pty_find(p, "MR test", &row, &col));
+        pty_send(p, "t");
+        ASSERT_TRUE(pty_wait_text(p, " Chosen (T): tests 1 to 8 and MR   false alarm ", PTY_WAIT));
+        ASSERT_TRUE(pty_wait_text(p, "MR test 1: 75 76", PTY_WAIT));
+        ASSERT_TRUE(pty_wait_text(p, " PgDn PgUp Home End: page", PTY_WAIT));
         EXPECT_TRUE(pty_find(p, "observation     0         10        20", &row, &col));
         // Observation 45 is flagged, 44 is not: its point is neither blank nor a line.
         PtyCell flagged = pty_cell(p, 0, 0), plain = flagged;
@@ -134,16 +149,16 @@ TEST(ChartE2e, DrawnPagedFlaggedAndRestoredInColourAndInMono)
         EXPECT_TRUE(cells_back(p, &before));
         EXPECT_EQ(pty_bells(p), bells);
 
-        // F2 there: the within and overall table and the chart's verdict: 12 points, 45
-        // to 49, 105 to 109, 75 and 76 (the range back from the outlier).
+        // F2 there: the within and overall table and the verdict of the set chosen on F3:
+        // 12 points, 45 to 49, 105 to 109, 75 and 76 (the range back from the outlier).
         pty_send(p, "\033OQ");
-        ASSERT_TRUE(pty_wait_text(p, "describe no stable process", PTY_WAIT));
+        ASSERT_TRUE(pty_wait_text(p, "Control chart (F3): 12 points fail", PTY_WAIT));
         EXPECT_TRUE(pty_find(p, " More figures ", &row, &col));
         EXPECT_TRUE(pty_find(p, "Capability against LSL = 0 and USL = 100:", &row, &col));
         EXPECT_TRUE(pty_find(p, "within   0.3576337", &row, &col));
         EXPECT_TRUE(pty_find(p, "overall  0.2967479", &row, &col));
         EXPECT_TRUE(
-            pty_find(p, "Control chart (F3): 12 points fail tests for special", &row, &col));
+            pty_find(p, "Control chart (F3): 12 points fail tests 1 to 8 and MR; a", &row, &col));
         pty_send(p, "z");
         ASSERT_TRUE(pty_wait_text_gone(p, " More figures ", PTY_WAIT));
         EXPECT_TRUE(cells_back(p, &before));

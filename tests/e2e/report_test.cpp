@@ -117,29 +117,36 @@ TEST_F(ReportE2e, CommandLines)
         const char *like_args; // the same output as this, or nullptr for want_out
         const char *want_out;
         const char *want_err;
+        const char *want_title = ""; // before the output of like_args: a table's file and column
     };
     const std::string csv_in = "dia\n50.1\n49.9\n50.3\n";
     const Case cases[] = {
-        {"--report head.csv --column 2", nullptr, 0, "--report three.dat", "", ""},
+        {"--report head.csv --column 2", nullptr, 0, "--report three.dat", "", "",
+         "File head.csv, column dia\n\n"},
         {"--report head.csv --column dia --alpha 0.05 --usl 51 --lsl 49", nullptr, 0,
-         "--report three.dat --alpha 0.05 --lsl 49 --usl 51", "", ""},
-        {"--report quoted.csv --column 'dia, mm'", nullptr, 0, "--report three.dat", "", ""},
-        {"--report semi.csv --column dia", nullptr, 0, "--report three.dat", "", ""},
+         "--report three.dat --alpha 0.05 --lsl 49 --usl 51", "", "", "File head.csv, column dia\n\n"},
+        {"--report quoted.csv --column ' DIA, mm'", nullptr, 0, "--report three.dat", "", "",
+         "File quoted.csv, column dia, mm\n\n"},
+        {"--report semi.csv --column dia", nullptr, 0, "--report three.dat", "", "",
+         "File semi.csv, column dia\n\n"},
         {"--report tabs.csv --column 2 --histogram", nullptr, 0, "--report three.dat --histogram",
-         "", ""},
+         "", "", "File tabs.csv, column dia\n\n"},
         {"--report gaps.csv --column 2", nullptr, 0, "--report three.dat", "",
-         "zorvik: gaps.csv: line 4: 'abc' is not a number: skipped\n"},
+         "zorvik: gaps.csv: line 4: 'abc' is not a number: skipped\n", "File gaps.csv, column dia\n\n"},
         {"--report head.csv --column len", nullptr, 1, nullptr, "",
-         "zorvik: head.csv: no column is headed 'len' in the first line\n"},
+         "zorvik: head.csv: no column is headed 'len': the headings are id, dia\n"},
+        {"--report head.csv", nullptr, 1, nullptr, "",
+         "zorvik: head.csv has 2 columns (id, dia): choose one with --column\n"},
         {"--report head.csv --column 3", nullptr, 1, nullptr, "",
-         "zorvik: head.csv: no line has a column 3\n"},
+         "zorvik: head.csv: no line has a column 3: the columns are id, dia\n"},
         // Every value from the shell, with a word that the program itself keeps fewer.
         {"--report big.csv --column len", nullptr, 0, "--report big.dat", "",
          "zorvik: big.csv: 1105 values, all reported: the program itself replays only the "
-         "first 1100\n"},
+         "first 1100\n", "File big.csv, column len\n\n"},
         {"--report -", &three, 0, "--report three.dat", "", ""},
         {"--report one.csv - --column 1", &csv_in, 0, "--report three.dat", "",
-         "zorvik: one.csv: one value: no report section\n"},
+         "zorvik: one.csv: one value: no report section\n",
+         "File one.csv, column v\n\nFile standard input, column dia\n\n"},
         {"--report one.dat", nullptr, 0, nullptr, "",
          "zorvik: one.dat: one value: no report section\n"},
         {"--report three.dat --alpha 0.9", nullptr, 0, "--report three.dat --alpha 0.5", "",
@@ -167,7 +174,7 @@ TEST_F(ReportE2e, CommandLines)
             Ran like = run_zorvik(dir, c.like_args, nullptr);
             ASSERT_EQ(like.status, 0) << like.err;
             EXPECT_NE(like.out, "");
-            EXPECT_EQ(r.out, like.out);
+            EXPECT_EQ(r.out, c.want_title + like.out);
         } else {
             EXPECT_EQ(r.out, c.want_out);
         }
@@ -246,9 +253,25 @@ TEST_F(ReportE2e, CapabilityStudyFromTheShell)
           "Mean moving range MR-bar = 0.3810169", "Within sigma, MR-bar / 1.128 = 0.337781",
           "Cp = 0.9868", "CPU = 0.96", "Cpk = 0.96", "Overall sigma, divisor n - 1 = 0.2434643",
           "Pp = 1.369", "PPU = 1.332", "Ppk = 1.332", "Cpm = 1.372", "Observed outside = 0 (0 ppm)",
-          "I chart, test 4 = 45 46 47 48 49",
-          "Verdict = 5 points fail tests for special causes: the indices describe no stable "
-          "process"},
+          "Tests chosen = test 1", "Chart limits from = the data: mean, MR-bar / 1.128",
+          "Verdict = no chosen test failed (test 1); a stable process of 60 values fails it in "
+          "15 % of studies",
+          "Price of the tests = false alarm 15 % (se 0.3 %); power at a shift of 0.5 1 1.5 2 3 "
+          "sigma: 19 % 31 % 50 % 69 % 95 %; simulation, 20,000 replications"},
+         {"I chart, test 4"}},
+        // Test 4 chosen: its five points are listed, and rarer in stable samples than 5 %.
+        {"--report SHIFT1.DAT --lsl 49 --usl 51 --tests all",
+         0,
+         "",
+         {"Tests chosen = tests 1 to 8", "I chart, test 4 = 45 46 47 48 49",
+          "Verdict = 5 points fail tests 1 to 8; a stable process of 60 values shows as many in "
+          "4.4 % of studies: look for special causes before trusting the indices"},
+         {}},
+        // Known centre and sigma: the limits 50 +- 3 x 0.25 and test 1 on them.
+        {"--report SHIFT1.DAT --lsl 49 --usl 51 --tests 1,mr --mean 50 --sigma 0.25",
+         0,
+         "",
+         {"Tests chosen = tests 1 and MR", "Chart limits from = historical: mean 50, sigma 0.25"},
          {}},
         {"--report SHIFT1.DAT --usl 51",
          0,
@@ -326,16 +349,19 @@ TEST_F(ReportE2e, StudyKeysOfTheJson)
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"file", "n", "mean", "sd", "sd_n1", "min", "max",
-                                              "limits", "indices", "within", "overall", "chart",
-                                              "nonnormal", "warnings"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"file", "column", "n", "mean", "sd", "sd_n1", "min",
+                                              "max", "limits", "indices", "within", "overall",
+                                              "chart", "nonnormal", "headline", "resolution",
+                                              "warnings"}));
     const struct {
         const char *group;
         std::vector<std::string> keys;
     } groups[] = {
         {"within", {"sigma", "mr_bar", "cp", "cpl", "cpu", "cpk", "ppm"}},
         {"overall", {"sigma", "pp", "ppl", "ppu", "ppk", "cpm", "ppm"}},
-        {"chart", {"center", "ucl", "lcl", "mr_center", "mr_ucl", "tests"}},
+        {"chart",
+         {"center", "ucl", "lcl", "mr_center", "mr_ucl", "tests", "tests_chosen", "verdict",
+          "limits_from", "price"}},
     };
     for (const auto &g : groups) {
         std::vector<std::string> got;
@@ -356,8 +382,20 @@ TEST_F(ReportE2e, StudyKeysOfTheJson)
     EXPECT_TRUE(j["overall"]["cpm"].is_null());
     EXPECT_NEAR(j["chart"]["ucl"].get<double>() - j["chart"]["center"].get<double>(),
                 3 * 0.33778098329126097, 1e-12);
-    EXPECT_EQ(j["chart"]["tests"], Json::parse(R"([{"test": 4, "chart": "I",
-                                                    "points": [45, 46, 47, 48, 49]}])"));
+    // Only the chosen tests (test 1 by default) are listed; none fired.
+    EXPECT_EQ(j["chart"]["tests"], Json::array());
+    EXPECT_EQ(j["chart"]["tests_chosen"], Json::parse(R"(["1"])"));
+    EXPECT_EQ(j["chart"]["limits_from"], "data");
+    EXPECT_EQ(j["chart"]["verdict"], "no chosen test failed (test 1); a stable process of 60 "
+                                     "values fails it in 15 % of studies");
+    const Json &price = j["chart"]["price"];
+    EXPECT_EQ(price["replications"], 20000);
+    EXPECT_EQ(price["method"], "simulation");
+    EXPECT_EQ(price["p"], 1.0);
+    EXPECT_NEAR(price["false_alarm"].get<double>(), 0.15, 0.01);
+    ASSERT_EQ(price["power"].size(), 5u);
+    EXPECT_EQ(price["power"][4]["shift"], 3.0);
+    EXPECT_GT(price["power"][4]["probability"].get<double>(), 0.9);
     std::string told;
     for (const Json &w : j["warnings"])
         told += w.get<std::string>() + "\n";
@@ -372,4 +410,207 @@ TEST_F(ReportE2e, StudyKeysOfTheJson)
                     "nonnormal.weibull.ppm.below, nonnormal.boxcox.lsl, nonnormal.boxcox.cp, "
                     "nonnormal.boxcox.pp, nonnormal.boxcox.ppm.below: no lower limit\n"
                     "zorvik: SHIFT1.DAT: nonnormal.boxcox.target: no target\n");
+}
+
+// ==== What a report concludes ====
+
+// The four cases of skewed, gross, rounded data: the lines that lead the "Capability..."
+// section (the accepted fit's figures, the suggestion, the rejected normal model, the
+// rounding note), the JSON's headline, and the status. FLATNESS (USL only) is led by
+// Box-Cox and flags special causes; ROUNDNES is a stable Weibull-like roundness with its
+// natural boundary at 0; OUTLIER has three gross errors among 47 values; ROUNDED is
+// read to 0.01 mm with six distinct values.
+TEST_F(ReportE2e, TheHeadlineFollowsTheData)
+{
+    const std::string conclusion = ZORVIK_SOURCE_DIR "/tests/e2e/conclusion/";
+    const struct {
+        const char *name, *source, *args;
+        const char *model; // headline.model, or nullptr for none
+        bool leads, stable_first, rounded;
+        std::vector<std::string> lines; // in this order, right after the Target line
+    } cases[] = {
+        {"FLATNESS.DAT",
+         ZORVIK_SOURCE_DIR "/docs/examples/FLATNESS.DAT",
+         "--usl 0.08",
+         "boxcox",
+         true,
+         true,
+         false,
+         {"Leading model = the Box-Cox fit, which its own test accepts", "Box-Cox PPU = 0.8478",
+          "Box-Cox Ppk = 0.8478", "Box-Cox expected above USL, ppm = 5489",
+          "Box-Cox expected outside, ppm = 5489",
+          "Suggestion = make the process stable first: the chart shows special causes; then the "
+          "Box-Cox fit describes these data best (A^2 0.30); its Ppk is 0.85",
+          "Normal figures below = normal model rejected (p = 6.6e-005)"}},
+        {"ROUNDNES.DAT",
+         nullptr,
+         "--usl 0.015 --lower-bound 0",
+         "boxcox",
+         true,
+         false,
+         false,
+         {"Lower bound = 0, a natural boundary, not a limit: no PPL, Cpk = CPU, Ppk = PPU, "
+          "nothing expected below it",
+          "Leading model = the Box-Cox fit, which its own test accepts", "Box-Cox PPU = 1.02",
+          "Box-Cox Ppk = 1.02", "Box-Cox expected above USL, ppm = 1104",
+          "Box-Cox expected outside, ppm = 1104",
+          "Suggestion = the Box-Cox fit describes these data best (A^2 0.18); its Ppk is 1.02",
+          "Normal figures below = normal model rejected (p = 0.016)"}},
+        // An LSL at the boundary is a limit as given: PPL stays, nothing expected below.
+        {"ROUNDNES.DAT",
+         nullptr,
+         "--lsl 0 --usl 0.015 --lower-bound 0",
+         "boxcox",
+         true,
+         false,
+         false,
+         {"Lower bound = 0, a natural boundary: nothing expected below it; the LSL 0 is taken "
+          "as a limit, as given",
+          "Leading model = the Box-Cox fit, which its own test accepts", "Box-Cox PPL = 0.9851",
+          "Box-Cox PPU = 1.02", "Box-Cox Ppk = 0.9851", "Box-Cox expected below LSL, ppm = 0",
+          "Box-Cox expected above USL, ppm = 1104", "Box-Cox expected outside, ppm = 1104",
+          "Suggestion = the Box-Cox fit describes these data best (A^2 0.18); its Ppk is 0.99",
+          "Normal figures below = normal model rejected (p = 0.016)"}},
+        {"OUTLIER.DAT",
+         nullptr,
+         "--lsl 9.9 --usl 10.1",
+         nullptr,
+         false,
+         true,
+         false,
+         {"Suggestion = make the process stable first: the chart shows special causes; then "
+          "none of the fits describes these data; look for mixtures, outliers or a gauge's "
+          "resolution",
+          "Normal figures below = normal model rejected (p = 4.8e-040)"}},
+        {"ROUNDED.DAT",
+         nullptr,
+         "--lsl 24.95 --usl 25.05",
+         nullptr,
+         false,
+         false,
+         true,
+         {"Suggestion = none of the fits describes these data; look for mixtures, outliers or a "
+          "gauge's resolution; Box-Cox stops at the end of its range (lambda -5) and is not "
+          "suggested",
+          "Normal figures below = normal model rejected (p = 8.5e-007)",
+          "Rounding = 6 distinct values in 60, read to 0.01, above sigma/5: the normality test "
+          "and the fits react to the rounding"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.args);
+        put(std::string(dir) + "/" + c.name,
+            slurp(c.source != nullptr ? std::string(c.source) : conclusion + c.name));
+        Ran text = run_zorvik(dir, std::string("--report ") + c.name + " " + c.args, nullptr);
+        EXPECT_EQ(text.status, 0);
+        const size_t at = text.out.find("\nTarget = ");
+        ASSERT_NE(at, std::string::npos) << text.out;
+        size_t from = text.out.find('\n', at + 1) + 1;
+        for (const std::string &want : c.lines) {
+            const size_t end = text.out.find('\n', from);
+            EXPECT_EQ(text.out.substr(from, end - from), want);
+            from = end + 1;
+        }
+        EXPECT_EQ(text.out.compare(from, 9, "Mean movi"), 0) << text.out.substr(from, 80);
+
+        Ran js = run_zorvik(
+            dir, std::string("--report ") + c.name + " " + c.args + " --format json", nullptr);
+        EXPECT_EQ(js.status, 0);
+        Json all = Json::parse(js.out, nullptr, false);
+        ASSERT_TRUE(all.is_array() && all.size() == 1u) << js.out;
+        const Json &h = all[0]["headline"];
+        EXPECT_EQ(h["model"], c.model != nullptr ? Json(c.model) : Json(nullptr));
+        EXPECT_EQ(h["leads"], c.leads);
+        EXPECT_EQ(h["stable_first"], c.stable_first);
+        EXPECT_EQ(all[0]["resolution"]["rounded"], c.rounded);
+        const std::string suggestion = "Suggestion = " + h["suggestion"].get<std::string>();
+        EXPECT_NE(text.out.find(suggestion + "\n"), std::string::npos) << suggestion;
+        if (c.leads)
+            EXPECT_EQ(h["ppk"], all[0]["nonnormal"][c.model]["ppk"]);
+        else
+            EXPECT_EQ(h["ppk"], all[0]["overall"]["ppk"]);
+        EXPECT_TRUE(h["note"].get<std::string>().starts_with("normal model rejected (p = "));
+    }
+}
+
+// The six figures that were wrong at the edges, each by the command that showed it.
+TEST_F(ReportE2e, FiguresAtTheEdges)
+{
+    auto json_of = [this](const std::string &input, const std::string &args) {
+        Ran r = run_zorvik(dir, "--report - " + args + " --format json", &input);
+        EXPECT_EQ(r.status, 0) << r.err;
+        Json all = Json::parse(r.out, nullptr, false);
+        EXPECT_TRUE(all.is_array() && all.size() == 1u) << r.out;
+        return all.is_array() && all.size() == 1u ? all[0] : Json();
+    };
+    std::string seq201;
+    for (int i = 1; i <= 201; i++)
+        seq201 += std::to_string(i) + "\n";
+    // nu = 201: the chi-square point, mpmath's root of P(100.5, x / 2) = 0.05 at 30 digits.
+    Json j = json_of(seq201 + "Q\n", "--lsl 0 --usl 202 --alpha 0.05");
+    EXPECT_NEAR(j["bound"]["chi2"].get<double>(), 169.196319852784516, 1e-9);
+
+    // Values all equal, whatever the sum's rounding: no spread, no test, no fit.
+    for (const char *input : {"0.1\n0.1\n0.1\nQ\n",
+                              "0.3\n0.3\n0.3\n0.3\n0.3\n0.3\n0.3\n0.3\n0.3\n"
+                              "0.3\nQ\n",
+                              "5\n5\n5\n5\n5\n5\n5\n5\n5\n5\nQ\n"}) {
+        SCOPED_TRACE(input);
+        j = json_of(input, "--lsl 0 --usl 10 --details");
+        EXPECT_EQ(j["mean"], j["min"]);
+        EXPECT_EQ(j["sd"].get<double>(), 0.0);
+        EXPECT_EQ(j["overall"]["sigma"].get<double>(), 0.0);
+        EXPECT_TRUE(j["overall"]["pp"].is_null());
+        EXPECT_TRUE(j["details"]["sample"]["skewness"].is_null());
+        EXPECT_TRUE(j["details"]["sample"]["anderson_darling"]["p"].is_null());
+        EXPECT_TRUE(j["nonnormal"]["weibull"].is_null());
+        EXPECT_TRUE(j["nonnormal"]["suggested"].is_null());
+    }
+
+    // A normal sample at any scale keeps its shape figures, its test and its suggestion.
+    const double z[12] = {0.31, -1.2, 0.05, 1.7, -0.4, 0.9, -0.75, 0.2, -1.9, 1.1, -0.1, 0.6};
+    for (double scale : {1e78, 1e-80, 1e155, 1e-170, 1e300}) {
+        SCOPED_TRACE(scale);
+        std::string input;
+        char line[64];
+        for (double v : z) {
+            std::snprintf(line, sizeof line, "%.17g\n", (10.0 + v) * scale);
+            input += line;
+        }
+        j = json_of(input + "Q\n", "--details");
+        const Json &s = j["details"]["sample"];
+        // g1 of z, its moments summed in plain Python: -0.3036374166872993.
+        EXPECT_NEAR(s["skewness"].get<double>(), -0.3036374166872993, 1e-12) << j.dump();
+        EXPECT_FALSE(s["kurtosis"].is_null());
+        EXPECT_GT(s["anderson_darling"]["p"].get<double>(), 0.05);
+        EXPECT_EQ(j["nonnormal"]["suggested"], "normal");
+    }
+
+    // The worksheet's Cpm past 1.3e154: 1, as at any other scale, and its bound with it.
+    j = json_of("1e200\n2e200\nQ\n", "--lsl 0 --usl 3e200 --alpha 0.05");
+    Json small = json_of("1\n2\nQ\n", "--lsl 0 --usl 3 --alpha 0.05");
+    EXPECT_NEAR(j["indices"]["cpm"].get<double>(), 1.0, 1e-15);
+    EXPECT_NEAR(j["bound"]["cpm_lower"].get<double>(), small["bound"]["cpm_lower"].get<double>(),
+                1e-15);
+
+    // A value below a natural lower boundary contradicts it, and is told.
+    j = json_of("0.004\n-0.001\n0.002\n0.007\nQ\n", "--usl 0.02 --lower-bound 0");
+    EXPECT_EQ(j["limits"]["lower_bound"].get<double>(), 0.0);
+    bool below = false;
+    for (const Json &w : j["warnings"])
+        below = below || w == "zorvik: standard input: 1 value below the lower bound 0: check "
+                              "the bound or the readings";
+    EXPECT_TRUE(below) << j["warnings"].dump();
+
+    // Far off target the exact figures are out of reach, and the warnings say why.
+    std::string seq10;
+    for (int i = 1; i <= 10; i++)
+        seq10 += std::to_string(i) + "\n";
+    j = json_of(seq10 + "Q\n", "--lsl 99997 --usl 100003 --details");
+    EXPECT_TRUE(j["details"]["worksheet"]["confidence"].is_null());
+    bool told = false;
+    for (const Json &w : j["warnings"])
+        told = told || w.get<std::string>().find("details.worksheet.confidence, "
+                                                 "details.worksheet.below_tested: mean too far "
+                                                 "off target") != std::string::npos;
+    EXPECT_TRUE(told) << j["warnings"].dump();
 }

@@ -1,6 +1,8 @@
-// Any bytes as a delimited file: the first byte picks the column (its number, or by the
-// name "a"), the rest is the file. The reader ends with one of its codes, keeps at most
-// the values it may, every value finite, and every line it tells within the file.
+// Any bytes as a delimited file: the first byte picks the column (its number, by the name
+// "a", or every cell) and whether commas are decimal ones, the rest is the file. The layout
+// names one of its delimiters and no more columns than it saw; the reader ends with one of
+// its codes, keeps at most the values it may, every value finite, and every line it tells
+// within the file.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -40,15 +42,20 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Lines lines = {1};
     for (size_t i = 1; i < size; i++)
         lines.last += data[i] == '\n' || data[i] == '\r';
-    CsvHooks hooks = {on_bad_cell, check_line, &lines};
-    CsvColumn column = {data[0] % 5, "a"};
+    CsvHooks hooks = {on_bad_cell, check_line, &lines, nullptr};
+    CsvColumn column = {data[0] % 6 == 5 ? CSV_EVERY : data[0] % 6, "a"};
+    static CsvLayout layout;
+    if (csv_layout(f, (data[0] >> 4) & 1, &layout) != CSV_END) std::abort();
+    const char d = layout.delimiter;
+    if (d != ',' && d != ';' && d != '\t' && d != CSV_BLANKS && d != CSV_NO_DELIMITER) std::abort();
+    if (layout.columns < 0 || layout.lines > lines.last ||
+        csv_measurement(&layout) > layout.columns)
+        std::abort();
     double values[MAX_VALUES];
     int16_t n = 0;
-    char delimiter = 0;
-    int end = csv_read(f, &column, values, &n, MAX_VALUES, &hooks, &delimiter);
+    int end = csv_read(f, &layout, &column, values, &n, MAX_VALUES, &hooks);
     std::fclose(f);
     if (end < CSV_END || end > CSV_NO_COLUMN || n < 0 || n > MAX_VALUES) std::abort();
-    if (delimiter != ',' && delimiter != ';' && delimiter != '\t') std::abort();
     for (int i = 0; i < n; i++)
         if (!std::isfinite(values[i])) std::abort();
     return 0;

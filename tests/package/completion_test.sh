@@ -35,7 +35,7 @@ complete_line()
     [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd'|' -
 }
 
-all_options='--alpha|--column|--details|--format|--help|--histogram|--lsl|--output|--report|--target|--usl|--version|-V|-h|-o|-r'
+all_options='--alpha|--column|--decimal-comma|--details|--format|--help|--histogram|--label|--lower-bound|--lsl|--mean|--output|--report|--sigma|--target|--tests|--usl|--version|-V|-h|-o|-r'
 while IFS='#' read -r line want; do
     got=$(complete_line "$line")
     if [ "$got" != "$want" ]; then

@@ -1,3 +1,4 @@
+#include "report/more_figures.h"
 #include "report/study_text.h"
 
 #include <cstdio>
@@ -110,65 +111,108 @@ TEST(StudyText, ValuesAndReasons)
         EXPECT_EQ(value_of(pairs, w.name), w.value) << w.name;
 }
 
-// The tests that fired with their observation numbers, and the verdict in its three forms.
+// A price as the engine would give it, with the two figures the verdict reads.
+static ChartPrice
+price_of(double false_alarm, double p)
+{
+    ChartPrice price = {};
+    price.status = FIGURE_OK;
+    price.replications = PRICE_REPLICATIONS;
+    price.false_alarm = false_alarm;
+    price.p = p;
+    price.se = 0.003;
+    for (int j = 0; j < PRICE_SHIFTS; j++) {
+        price.shift[j] = PRICE_SHIFT[j];
+        price.power[j] = 0.2 * (j + 1);
+    }
+    price.method = PRICE_DIRECT;
+    return price;
+}
+
+// The chosen set and the limits named, only the chosen tests that fired listed with their
+// observation numbers, then the verdict and the price.
 TEST(StudyText, TestsAndVerdict)
 {
     // Viscosity: 35.96 (observation 3) lies above the upper limit 35.61096, and so does
     // its moving range 2.37 above 3.267 x 0.5726316 = 1.870787.
     Chart c;
     ASSERT_EQ(chart_compute(std::span<const double>(viscosity, 20), &c), 0);
+    const ChartPrice often = price_of(0.85, 0.31);
     std::vector<Pair> pairs;
-    study_text_tests(&c, collect, &pairs);
-    ASSERT_EQ(pairs.size(), 3u);
-    EXPECT_EQ(pairs[0].name, "I chart, test 1");
-    EXPECT_EQ(pairs[0].value, "3");
-    EXPECT_EQ(pairs[1].name, "MR chart, test 1");
-    EXPECT_EQ(pairs[1].value, "3");
-    EXPECT_EQ(pairs[2].name, "Verdict");
-    EXPECT_EQ(pairs[2].value,
-              "1 point fails tests for special causes: the indices describe no stable process");
+    study_text_tests(&c, CHART_SET_ALL, &often, collect, &pairs);
+    ASSERT_EQ(pairs.size(), 6u);
+    EXPECT_EQ(pairs[0].name, "Tests chosen");
+    EXPECT_EQ(pairs[0].value, "tests 1 to 8 and MR");
+    EXPECT_EQ(pairs[1].name, "Chart limits from");
+    EXPECT_EQ(pairs[1].value, "the data: mean, MR-bar / 1.128");
+    EXPECT_EQ(pairs[2].name, "I chart, test 1");
+    EXPECT_EQ(pairs[2].value, "3");
+    EXPECT_EQ(pairs[3].name, "MR chart, test 1");
+    EXPECT_EQ(pairs[3].value, "3");
+    EXPECT_EQ(pairs[4].name, "Verdict");
+    // One point, flagged by two tests, counts once.
+    EXPECT_EQ(pairs[4].value, "1 point fails tests 1 to 8 and MR; a stable process of 20 values "
+                              "shows as many in 31 % of studies: no evidence against stability");
+    EXPECT_EQ(pairs[5].name, "Price of the tests");
+    EXPECT_EQ(pairs[5].value, "false alarm 85 % (se 0.3 %); power at a shift of 0.5 1 1.5 2 3 "
+                              "sigma: 20 % 40 % 60 % 80 % 100 %; simulation, 20,000 replications");
+
+    // The moving ranges' test not chosen: not listed, not counted.
+    const ChartPrice rare = price_of(0.05, 0.012);
+    pairs.clear();
+    study_text_tests(&c, CHART_SET_DEFAULT, &rare, collect, &pairs);
+    ASSERT_EQ(pairs.size(), 5u);
+    EXPECT_EQ(pairs[2].name, "I chart, test 1");
+    EXPECT_EQ(pairs[3].value, "1 point fails test 1; a stable process of 20 values shows as many "
+                              "in 1.2 % of studies: look for special causes before trusting the "
+                              "indices");
     chart_free(&c);
 
     // Mean 4.1, MR-bar 36 / 9 = 4: limits 4.1 +- 10.64, nothing beyond any zone that a
     // test counts; 0 1 2 3 4 5 6 rise from number 3, so test 3 flags numbers 8 and 9, the
-    // 6th and 7th rising point. Two points, plural.
+    // 6th and 7th rising point. Two points, plural; test 3 not chosen: none failed.
     const double rising[10] = {10, 0, 10, 0, 1, 2, 3, 4, 5, 6};
     ASSERT_EQ(chart_compute(std::span<const double>(rising, 10), &c), 0);
     pairs.clear();
-    study_text_tests(&c, collect, &pairs);
-    ASSERT_EQ(pairs.size(), 2u);
-    EXPECT_EQ(pairs[0].name, "I chart, test 3");
-    EXPECT_EQ(pairs[0].value, "8 9");
-    EXPECT_EQ(pairs[1].value,
-              "2 points fail tests for special causes: the indices describe no stable process");
+    study_text_tests(&c, CHART_SET_EIGHT, &often, collect, &pairs);
+    ASSERT_EQ(pairs.size(), 5u);
+    EXPECT_EQ(pairs[2].name, "I chart, test 3");
+    EXPECT_EQ(pairs[2].value, "8 9");
+    EXPECT_EQ(pairs[3].value, "2 points fail tests 1 to 8; a stable process of 10 values shows as "
+                              "many in 31 % of studies: no evidence against stability");
+    pairs.clear();
+    study_text_tests(&c, CHART_SET_ZONES, &rare, collect, &pairs);
+    ASSERT_EQ(pairs.size(), 4u);
+    EXPECT_EQ(pairs[2].value, "no chosen test failed (tests 1, 2, 5 and 6); a stable process of "
+                              "10 values fails one of them in 5.0 % of studies");
     chart_free(&c);
 
-    const double calm[5] = {1, 2, 1, 2, 1.5};
-    ASSERT_EQ(chart_compute(std::span<const double>(calm, 5), &c), 0);
-    char verdict[128];
-    study_text_verdict(&c, verdict, sizeof verdict);
-    EXPECT_STREQ(verdict, "no test for special causes failed");
-    chart_free(&c);
-
+    // No price (not computed): the verdict says what the chart shows, without the price line.
     const double one[1] = {4};
     ASSERT_EQ(chart_compute(std::span<const double>(one, 1), &c), 0);
-    study_text_verdict(&c, verdict, sizeof verdict);
-    EXPECT_STREQ(verdict, "no tests for special causes: n < 2");
+    pairs.clear();
+    study_text_tests(&c, CHART_SET_DEFAULT, nullptr, collect, &pairs);
+    ASSERT_EQ(pairs.size(), 3u);
+    EXPECT_EQ(pairs[2].value, "no tests for special causes: n < 2");
     chart_free(&c);
 }
 
-// No memory for a list of points: the test is still named, and says so.
-TEST(StudyText, ListWithoutMemory)
+// A list of more than CHART_TEXT_CAP points ends with how many more there are.
+TEST(StudyText, LongListCapped)
 {
+    std::vector<double> v(5000);
+    for (int i = 0; i < 5000; i++)
+        v[i] = i % 2 == 0 ? 0.0 : 1.0; // alternating: test 4 flags every point from the 14th
     Chart c;
-    ASSERT_EQ(chart_compute(std::span<const double>(viscosity, 20), &c), 0);
+    ASSERT_EQ(chart_compute(v, &c), 0);
     std::vector<Pair> pairs;
-    mem_set_refuse_hook([](size_t) { return true; });
-    study_text_tests(&c, collect, &pairs);
-    mem_set_refuse_hook(nullptr);
+    study_text_tests(&c, 0x0008, nullptr, collect, &pairs);
+    ASSERT_EQ(pairs.size(), 4u);
+    std::string want;
+    for (int i = 13; i < 53; i++)
+        want.append(i == 13 ? "" : " ").append(std::to_string(i));
+    EXPECT_EQ(pairs[2].value, want + " and 4,947 more");
     chart_free(&c);
-    ASSERT_EQ(pairs.size(), 3u);
-    EXPECT_EQ(pairs[0].value, "no memory for the list");
 }
 
 // The shell's section: heading, the limits (the target's origin said), the figures and
@@ -181,7 +225,8 @@ TEST(StudyText, CapabilitySection)
     Chart c;
     ASSERT_EQ(chart_compute(std::span<const double>(viscosity, 20), &c), 0);
     FILE *out = std::tmpfile();
-    StudyShown shown = {&two, 1};
+    const ChartPrice price = price_of(0.23, 0.31);
+    StudyShown shown = {&two, 1, nullptr, nullptr, nullptr, CHART_SET_DEFAULT, &price};
     ASSERT_EQ(report_study(out, &shown, &f, &c), 0);
     std::string text = fake_read_stream(out);
     std::fclose(out);
@@ -204,7 +249,7 @@ TEST(StudyText, CapabilitySection)
     EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
 
     StudyLimits lower = {1, 33, 0, 0, 0, 0};
-    shown = {&lower, 0};
+    shown = {&lower, 0, nullptr, nullptr, nullptr, CHART_SET_DEFAULT, &price};
     out = std::tmpfile();
     ASSERT_EQ(report_study(out, &shown, &f, &c), 0);
     text = fake_read_stream(out);

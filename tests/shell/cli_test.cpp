@@ -9,6 +9,7 @@
 
 #include "app/analysis.h"
 #include "base/mem.h"
+#include "stats/chart.h"
 #include "state/run_state.h"
 #include "tests/app/sample_dir.h"
 #include "tests/fake_platform.h"
@@ -196,6 +197,53 @@ TEST(Cli, ReportArguments)
     mem_free(opt.report_files);
 }
 
+// cli_parse of "zorvik --report a.dat" and args, which must be a report; *shown_out gets
+// the args as one text for the trace.
+static void
+parse_report(const std::vector<const char *> &args, CliOptions *opt, std::string *shown_out)
+{
+    std::vector<char *> argv = {const_cast<char *>("zorvik"), const_cast<char *>("--report"),
+                                const_cast<char *>("a.dat")};
+    shown_out->clear();
+    for (const char *a : args) {
+        argv.push_back(const_cast<char *>(a));
+        shown_out->append(" ").append(a);
+    }
+    argv.push_back(nullptr);
+    cli_parse(static_cast<int>(argv.size()) - 1, argv.data(), opt, stdout, stderr);
+    mem_free(opt->report_files);
+}
+
+// The chosen tests and the known centre and sigma, with their defaults when not given.
+TEST(Cli, ChartOptions)
+{
+    const struct {
+        std::vector<const char *> args; // after --report a.dat
+        uint16_t want_tests;
+        int want_known;
+        double want_mean, want_sigma;
+    } cases[] = {
+        {{}, CHART_SET_DEFAULT, 0, 0, 0},
+        {{"--tests", "1,2,5,6"}, CHART_SET_ZONES, 0, 0, 0},
+        {{"--tests=all"}, CHART_SET_EIGHT, 0, 0, 0},
+        {{"--tests", "all,mr"}, CHART_SET_ALL, 0, 0, 0},
+        {{"--tests", "MR,3,3"}, CHART_MR_BIT | 0x04, 0, 0, 0},
+        {{"--tests", "8", "--tests", "2"}, 0x02, 0, 0, 0}, // the last one stands
+        {{"--mean", "-2.5", "--sigma=0.1"}, CHART_SET_DEFAULT, 1, -2.5, 0.1},
+    };
+    for (const auto &c : cases) {
+        CliOptions opt;
+        std::string shown;
+        parse_report(c.args, &opt, &shown);
+        SCOPED_TRACE(shown);
+        ASSERT_EQ(opt.action, CLI_REPORT);
+        EXPECT_EQ(opt.tests, c.want_tests);
+        EXPECT_EQ(opt.with_known, c.want_known);
+        EXPECT_EQ(opt.known_mean, c.want_mean);
+        EXPECT_EQ(opt.known_sigma, c.want_sigma);
+    }
+}
+
 // The limits, the column and the format, with their defaults when not given.
 TEST(Cli, ReportDataOptions)
 {
@@ -222,20 +270,14 @@ TEST(Cli, ReportDataOptions)
         {{"--format=html"}, {0, 0, 0}, {0, 0, 0}, 0, nullptr, CLI_HTML},
         {{"--column", "2a"}, {0, 0, 0}, {0, 0, 0}, 0, "2a", CLI_TEXT},
         {{"--col", "007", "--form", "json"}, {0, 0, 0}, {0, 0, 0}, 7, nullptr, CLI_JSON},
+        {{"--label", "Part", "--decimal-comma"}, {0, 0, 0}, {0, 0, 0}, 0, nullptr, CLI_TEXT},
+        {{"--label=2"}, {0, 0, 0}, {0, 0, 0}, 0, nullptr, CLI_TEXT},
     };
     for (const Case &c : cases) {
-        std::vector<char *> argv = {const_cast<char *>("zorvik"), const_cast<char *>("--report"),
-                                    const_cast<char *>("a.dat")};
-        std::string shown;
-        for (const char *a : c.args) {
-            argv.push_back(const_cast<char *>(a));
-            shown += std::string(" ") + a;
-        }
-        SCOPED_TRACE(shown);
-        argv.push_back(nullptr);
         CliOptions opt;
-        cli_parse(static_cast<int>(argv.size()) - 1, argv.data(), &opt, stdout, stderr);
-        mem_free(opt.report_files);
+        std::string shown;
+        parse_report(c.args, &opt, &shown);
+        SCOPED_TRACE(shown);
         ASSERT_EQ(opt.action, CLI_REPORT);
         EXPECT_EQ(opt.with_lsl, c.want_with[0]);
         EXPECT_EQ(opt.with_usl, c.want_with[1]);
@@ -244,6 +286,11 @@ TEST(Cli, ReportDataOptions)
         EXPECT_EQ(opt.usl, c.want_limits[1]);
         EXPECT_EQ(opt.target, c.want_limits[2]);
         EXPECT_EQ(opt.column, c.want_column);
+        // --label reads as --column does; --decimal-comma is a switch.
+        const bool label_named = shown.find("--label Part") != std::string::npos;
+        EXPECT_EQ(opt.label, shown.find("--label=2") != std::string::npos ? 2 : 0);
+        EXPECT_STREQ(opt.label_name != nullptr ? opt.label_name : "", label_named ? "Part" : "");
+        EXPECT_EQ(opt.decimal_comma, shown.find("--decimal-comma") != std::string::npos);
         if (c.want_name == nullptr) {
             EXPECT_EQ(opt.column_name, nullptr);
         } else {
@@ -257,6 +304,8 @@ TEST(Cli, ReportUsageErrors)
 {
     const char *const alpha_msg =
         "is not a level such as 0.05 (up to 2 digits, a point and 3 decimals)";
+    const char *const tests_msg =
+        "is not a comma list of 1 to 8, mr and all (such as 1,2,5,6 or all,mr)";
     const struct {
         std::vector<const char *> args;
         std::string want_line;
@@ -286,9 +335,31 @@ TEST(Cli, ReportUsageErrors)
         {{"--report", "a.dat", "--column", "99999999999"},
          "--column '99999999999' is no column: columns count from 1"},
         {{"--report", "a.dat", "--column", ""}, "--column needs a number or a heading"},
+        {{"--report", "a.dat", "--label", "0"}, "--label '0' is no column: columns count from 1"},
+        {{"--report", "a.dat", "--label", ""}, "--label needs a number or a heading"},
+        {{"--decimal-comma"}, "option '--decimal-comma' goes with --report"},
+        {{"--label", "Part"}, "option '--label' goes with --report"},
         {{"--report", "a.dat", "--format", "JSON"}, "--format 'JSON' is not text, json, csv or html"},
         {{"--report", "-", "a.dat", "-"}, "standard input (-) can be reported once only"},
         {{"--report", "a.dat", "--lsl"}, "option '--lsl' needs an argument"},
+        {{"--tests", "all", "run1"}, "option '--tests' goes with --report"},
+        {{"--report", "a.dat", "--tests", "1,9"}, std::string("--tests '1,9' ") + tests_msg},
+        {{"--report", "a.dat", "--tests", "1,,2"}, std::string("--tests '1,,2' ") + tests_msg},
+        {{"--report", "a.dat", "--tests", ""}, std::string("--tests '' ") + tests_msg},
+        {{"--report", "a.dat", "--tests", "1,"}, std::string("--tests '1,' ") + tests_msg},
+        {{"--report", "a.dat", "--tests", "12"}, std::string("--tests '12' ") + tests_msg},
+        {{"--report", "a.dat", "--tests", "1 2"}, std::string("--tests '1 2' ") + tests_msg},
+        {{"--report", "a.dat", "--mean", "5"}, "--mean and --sigma go together: the chart needs both"},
+        {{"--report", "a.dat", "--sigma", "1"}, "--mean and --sigma go together: the chart needs both"},
+        {{"--report", "a.dat", "--mean", "x", "--sigma", "1"}, "--mean 'x' is not a finite number"},
+        {{"--report", "a.dat", "--mean", "0", "--sigma", "0"},
+         "--sigma '0' is not a positive number the limits can hold"},
+        {{"--report", "a.dat", "--mean", "0", "--sigma", "-1"},
+         "--sigma '-1' is not a positive number the limits can hold"},
+        {{"--report", "a.dat", "--mean", "0", "--sigma", "1e308"},
+         "--sigma '1e308' is not a positive number the limits can hold"},
+        {{"--report", "a.dat", "--lower-bound", "0mm"}, "--lower-bound '0mm' is not a finite number"},
+        {{"--lower-bound", "0", "run1"}, "option '--lower-bound' goes with --report"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.want_line);

@@ -70,7 +70,7 @@ with tempfile.TemporaryDirectory() as tmp:
         wanted = {p for p in paths if not any(q.startswith(p + ".") for q in paths)}
         check(set(header) == wanted, f"{where}: heading {sorted(set(header) ^ wanted)}")
         check(len(header) == len(set(header)), f"{where}: a column twice")
-        check(header[:3] == ["file", "n", "mean"], f"{where}: heading starts {header[:3]}")
+        check(header[:4] == ["file", "column", "n", "mean"], f"{where}: heading starts {header[:4]}")
         for d, row, o in zip(flat, rows[1:], objects):
             check(len(row) == len(header), f"{where}: {o['file']}: {len(row)} cells")
             for name, cell in zip(header, row):

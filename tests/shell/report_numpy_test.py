@@ -59,8 +59,9 @@ def expected(x):
         f[key]["ppm"] = {"below": 1e6 * phi((LSL - m) / s), "above": 1e6 * phi((m - USL) / s)}
     f["observed"] = {"below": int((x < LSL).sum()), "above": int((x > USL).sum())}
     f["chart"] = {"center": m, "ucl": m + 3 * sw, "lcl": m - 3 * sw, "mr_center": mr_bar, "mr_ucl": 3.267 * mr_bar}
-    f["test1_i"] = np.nonzero(np.abs(x - m) > 3 * sw)[0].tolist()
-    f["test1_mr"] = (np.nonzero(mr > 3.267 * mr_bar)[0] + 1).tolist()
+    # The report numbers the file's rows from 1; a moving range is its later row's.
+    f["test1_i"] = (np.nonzero(np.abs(x - m) > 3 * sw)[0] + 1).tolist()
+    f["test1_mr"] = (np.nonzero(mr > 3.267 * mr_bar)[0] + 2).tolist()
     # Anderson-Darling A^2 against the normal of the mean and the n - 1 deviation.
     z = np.sort((x - m) / so)
     logs = np.array([math.log(phi(v)) for v in z])
@@ -143,6 +144,7 @@ def compare(j, f, where):
 
 def run(args, stdin_text):
     p = subprocess.run([ZORVIK, "--report", *args, "--format", "json", "--details", "--histogram",
+                        "--tests", "1,mr",
                         "--lsl", str(LSL), "--usl", str(USL)],
                        input=stdin_text, capture_output=True, text=True)
     check(p.returncode == 0, f"{args}: status {p.returncode}: {p.stderr}")

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+
+#include "stats/figures.h"
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -452,8 +454,13 @@ TEST_F(ShellReport, DetailsFollowTheReportAsNameValueLines)
           "Lognormal Ppk = 1.039", "Lognormal expected above USL, ppm = 204.1",
           "Weibull shape = 0.7702681", "Weibull PPU = 2.343", "Box-Cox lambda = -0.844368",
           "Box-Cox lambda, nearest 0.5 = -1.0", "Box-Cox PPU = 0.6065",
-          "Box-Cox LSL of y = LSL at or below 0 has no Box-Cox image",
-          "Suggestion = the Box-Cox fit describes these data best (A^2 0.81); its Ppk is 0.61"}},
+          // lambda < 0: its model puts nothing below the LSL 0; no fit's own test accepts
+          // these data, and the 30 fails the chart's test 1
+          "Box-Cox LSL of y = the model puts nothing below an LSL of 0",
+          "Box-Cox accepted = no: p of y 0.023, below 0.05",
+          "Suggestion = make the process stable first: the chart shows special causes; then "
+          "none of the fits describes these data; look for mixtures, outliers or a gauge's "
+          "resolution"}},
         {"one value",
          "42.5\nQ\n",
          nullptr,
@@ -565,7 +572,11 @@ TEST_F(ShellReport, UserLimitsAsTypedIntoTheWorksheet)
             if (alpha != nullptr) {
                 EXPECT_EQ(j["bound"]["alpha"].get<double>(), sheet.alpha);
                 EXPECT_EQ(j["bound"]["nu"].get<double>(), sheet.eff_dof);
-                EXPECT_EQ(j["bound"]["chi2"].get<double>(), sheet.chi2_value);
+                // Past 100 degrees of freedom the worksheet's bound does not use its
+                // chi-square point, an unrefined start value: the JSON gives the exact one.
+                EXPECT_EQ(j["bound"]["chi2"].get<double>(),
+                          sheet.eff_dof > 100.0 ? figures_chi2_lower(sheet.eff_dof, sheet.alpha)
+                                                : sheet.chi2_value);
                 EXPECT_EQ(j["bound"]["cpm_lower"].get<double>(), sheet.cpm_bound);
             } else {
                 EXPECT_FALSE(j.contains("bound"));
@@ -652,9 +663,11 @@ TEST_F(ShellReport, JsonReadsBackToTheTextReportsFigures)
         std::vector<std::string> keys;
         for (auto it = j.begin(); it != j.end(); ++it)
             keys.push_back(it.key());
-        EXPECT_EQ(keys, (std::vector<std::string>{"file", "n", "mean", "sd", "sd_n1", "min", "max",
-                                                  "limits", "indices", "within", "overall", "chart",
-                                                  "nonnormal", "bound", "histogram", "warnings"}));
+        EXPECT_EQ(keys, (std::vector<std::string>{"file", "column", "n", "mean", "sd", "sd_n1",
+                                                  "min", "max", "limits", "indices", "within",
+                                                  "overall", "chart", "nonnormal", "headline",
+                                                  "resolution", "bound",
+                                                  "histogram", "warnings"}));
         EXPECT_EQ(j["file"], "CASE.DAT");
         EXPECT_EQ(j["n"].get<int>(), s.n);
         EXPECT_EQ(j["mean"].get<double>(), s.mean);
@@ -804,11 +817,14 @@ TEST_F(ShellReport, FitsForDataThatAreNotNormalInTextAndJson)
         keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"lognormal", "weibull", "boxcox", "suggested"}));
     const std::vector<std::pair<const char *, std::vector<std::string>>> fit_keys = {
-        {"lognormal", {"meanlog", "sdlog", "a2", "p", "pp", "ppl", "ppu", "ppk", "ppm"}},
-        {"weibull", {"shape", "scale", "a2", "pp", "ppl", "ppu", "ppk", "ppm"}},
+        {"lognormal",
+         {"meanlog", "sdlog", "a2", "p", "accepted", "why", "pp", "ppl", "ppu", "ppk", "ppm"}},
+        {"weibull",
+         {"shape", "scale", "a2", "a2_modified", "a2_critical", "accepted", "why", "pp", "ppl",
+          "ppu", "ppk", "ppm"}},
         {"boxcox",
-         {"lambda", "lambda_rounded", "lsl", "usl", "target", "a2", "p", "cp", "cpk", "pp", "ppk",
-          "ppm"}},
+         {"lambda", "lambda_rounded", "lsl", "usl", "target", "a2", "p", "accepted", "why",
+          "at_edge", "cp", "cpk", "pp", "ppk", "ppm"}},
     };
     for (const auto &[fit, want] : fit_keys) {
         std::vector<std::string> got;

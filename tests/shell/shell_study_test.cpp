@@ -1,9 +1,16 @@
 #include "shell/shell_study.h"
 
+#include <cmath>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "base/mem.h"
+#include "report/chart_text.h"
+#include "report/study_text.h"
 
 namespace {
 struct LimitCase {
@@ -139,4 +146,157 @@ TEST(ShellStudy, NullsSaidOncePerReason)
         EXPECT_EQ(lines, c.want);
         shell_study_free(&st);
     }
+}
+
+// ==== The verdict, tested as an estimator ====
+
+// The study of values as the shell makes it with the chosen tests: the chart, the count and
+// the price; the verdict's words into *verdict_out.
+static void
+verdict_of(const std::vector<double> &values, uint16_t tests, std::string *verdict_out,
+           ChartPrice *price_out)
+{
+    CliOptions opt = {};
+    opt.with_lsl = opt.with_usl = 1;
+    opt.lsl = -10;
+    opt.usl = 10;
+    opt.tests = tests;
+    ShellStudy st;
+    shell_study_limits(&opt, &st);
+    ASSERT_EQ(shell_study_compute(values, &st), 0);
+    char verdict[256];
+    chart_text_verdict(&st.chart, tests, &st.price, verdict, sizeof verdict);
+    *verdict_out = verdict;
+    if (price_out != nullptr) *price_out = st.price;
+    shell_study_free(&st);
+}
+
+static constexpr char LOOK[] = "look for special causes";
+
+// Stable samples of 100 with all eight tests: "look for special causes" at most 5 % of the
+// time (p is a p-value: P(p < 0.05) <= 0.05 under stability), against 72 % of them that
+// some test flags; a step of 2 sigma in the second half is found most of the time.
+TEST(ShellStudyVerdict, RateOfAlarmsOnStableAndShiftedSamples)
+{
+    std::mt19937_64 rng(2027);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    static constexpr int SAMPLES = 300;
+    int alarms[2] = {0, 0}, flagged = 0;
+    // p depends on the count only: one price per count seen, as the program would find it.
+    std::map<int, double> p_of;
+    for (int shifted = 0; shifted < 2; shifted++)
+        for (int k = 0; k < SAMPLES; k++) {
+            std::vector<double> v(100);
+            for (int i = 0; i < 100; i++)
+                v[i] = normal(rng) + (shifted && i >= 50 ? 2.0 : 0.0);
+            Chart c;
+            ASSERT_EQ(chart_compute(v, &c), 0);
+            const int seen = chart_count_chosen(&c, CHART_SET_EIGHT);
+            chart_free(&c);
+            if (!shifted && seen > 0) flagged++;
+            if (p_of.count(seen) == 0) {
+                const PricePlan plan = {100, CHART_SET_EIGHT, 0, seen};
+                ChartPrice price;
+                ASSERT_EQ(chart_price(&plan, 8, &price), 0);
+                p_of[seen] = price.p;
+            }
+            if (p_of[seen] < 0.05) alarms[shifted]++;
+        }
+    const double stable_rate = static_cast<double>(alarms[0]) / SAMPLES;
+    EXPECT_LE(stable_rate, 0.05 + 3 * std::sqrt(0.05 * 0.95 / SAMPLES));
+    EXPECT_GT(static_cast<double>(flagged) / SAMPLES, 0.6); // what the old verdict called unstable
+    EXPECT_GT(static_cast<double>(alarms[1]) / SAMPLES, 0.8);
+
+    // The words follow p: one sample of each kind through the shell's own study.
+    std::string verdict;
+    std::vector<double> calm(100), step(100);
+    for (int i = 0; i < 100; i++) {
+        calm[i] = normal(rng);
+        step[i] = normal(rng) + (i >= 50 ? 3.0 : 0.0);
+    }
+    verdict_of(step, CHART_SET_EIGHT, &verdict, nullptr);
+    EXPECT_NE(verdict.find(LOOK), std::string::npos) << verdict;
+    EXPECT_NE(verdict.find("a stable process of 100 values shows as many in"), std::string::npos);
+}
+
+// Stable files of 10^6 values: p above 0.05 for most seeds, so no alarm; the price comes
+// from fewer replications and says so; the text lists 40 numbers of test 1 and how many more.
+TEST(ShellStudyVerdict, StableMillionValues)
+{
+    std::normal_distribution<double> normal(50.0, 2.0);
+    std::vector<double> v(1000000);
+    int calm = 0;
+    static constexpr int SEEDS = 4;
+    for (int seed = 0; seed < SEEDS; seed++) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        std::mt19937_64 rng(seed);
+        for (double &x : v)
+            x = normal(rng);
+        std::string verdict;
+        ChartPrice price;
+        verdict_of(v, CHART_SET_DEFAULT, &verdict, &price);
+        EXPECT_STREQ(price.method, PRICE_NORMAL_K);
+        EXPECT_EQ(price.replications, 200);
+        EXPECT_EQ(price.false_alarm, 1.0);
+        if (verdict.find("no evidence against stability") != std::string::npos) calm++;
+    }
+    EXPECT_GE(calm, SEEDS - 1);
+
+    CliOptions opt = {};
+    opt.with_usl = 1;
+    opt.usl = 60;
+    opt.tests = CHART_SET_DEFAULT;
+    ShellStudy st;
+    shell_study_limits(&opt, &st);
+    ASSERT_EQ(shell_study_compute(v, &st), 0);
+    std::vector<std::string> lines;
+    study_text_tests(
+        &st.chart, st.tests, &st.price,
+        [](const char *name, const char *value, void *ctx) {
+            static_cast<std::vector<std::string> *>(ctx)->push_back(std::string(name) + " = " +
+                                                                     value);
+        },
+        &lines);
+    shell_study_free(&st);
+    ASSERT_GE(lines.size(), 3u);
+    const std::string &list = lines[2];
+    EXPECT_EQ(list.rfind("I chart, test 1 = ", 0), 0u) << list;
+    EXPECT_LT(list.size(), 400u);
+    EXPECT_NE(list.find(" more"), std::string::npos) << list;
+}
+
+// Each allocation of the study refused in turn: the study says it has no memory, or stands
+// with its chart and without the price, whose verdict then gives the count alone.
+TEST(ShellStudyVerdict, RefusedAllocations)
+{
+    std::vector<double> v(200);
+    for (int i = 0; i < 200; i++)
+        v[i] = i == 50 ? 9.0 : std::sin(i * 0.7);
+    static int countdown;
+    int without_price = 0;
+    for (int k = 0; k < 12; k++) {
+        SCOPED_TRACE(testing::Message() << "allocation " << k << " refused");
+        CliOptions opt = {};
+        opt.with_usl = 1;
+        opt.usl = 20;
+        ShellStudy st;
+        shell_study_limits(&opt, &st);
+        countdown = k;
+        mem_set_refuse_hook([](size_t) { return countdown-- == 0; });
+        const int rc = shell_study_compute(v, &st);
+        mem_set_refuse_hook(nullptr);
+        if (rc == 0 && st.chart.status == FIGURE_OK) {
+            char verdict[256];
+            chart_text_verdict(&st.chart, st.tests, &st.price, verdict, sizeof verdict);
+            if (st.price.status != FIGURE_OK) {
+                without_price++;
+                EXPECT_STREQ(verdict, "1 point fails test 1");
+            } else {
+                EXPECT_EQ(std::string(verdict).rfind("1 point fails test 1; a stable process", 0), 0u)
+                    << verdict;
+            }
+        }
+        shell_study_free(&st);
+    }
+    EXPECT_GT(without_price, 0);
 }

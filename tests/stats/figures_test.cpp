@@ -356,12 +356,18 @@ TEST(FiguresSample, MissingFiguresSayWhy)
     EXPECT_EQ(f.ppm.status, FIGURE_SIGMA_ZERO);
     EXPECT_STREQ(figures_why(FIGURE_SIGMA_ZERO), "sigma is 0");
 
-    // Values whose powers overflow: no NaN figure, a reason instead.
+    // Values whose powers would overflow are scaled first: every figure is there.
     const std::vector<double> huge = {-1e300, 1e300, 0, 1, 2, 3, 4, 5};
     ASSERT_EQ(figures_sample(huge, 0, 10, &f), 0);
+    EXPECT_EQ(f.shape_status, FIGURE_OK);
+    EXPECT_EQ(f.ad_status, FIGURE_OK);
+    EXPECT_EQ(f.ppm.status, FIGURE_OK);
+    // Deviations that overflow a double: a reason, no NaN.
+    const std::vector<double> beyond = {-1.7e308, 1.7e308, 1.7e308, 1.7e308,
+                                        1.7e308,  1.7e308, 1.7e308, 1.7e308};
+    ASSERT_EQ(figures_sample(beyond, 0, 10, &f), 0);
     EXPECT_EQ(f.shape_status, FIGURE_TOO_LARGE);
     EXPECT_EQ(f.ad_status, FIGURE_TOO_LARGE);
-    EXPECT_EQ(f.ppm.status, FIGURE_TOO_LARGE);
 
     // No value, or no memory for the ordered copy: refused, *out untouched.
     f.n = -7;

@@ -34,7 +34,8 @@ struct Sample {
 } // namespace
 
 // The samples, their limits (LSL, USL, target where given) and the model suggested: the
-// normal one where its p >= 0.05, else the least A^2 of the table below.
+// normal one where its p >= 0.05, else the least A^2 of the table below among the fits
+// their own tests accept (none where none is).
 static const Sample samples[] = {
     // skewed: flatness-like, only an upper limit
     {{0.012, 0.031, 0.008, 0.019, 0.044, 0.015, 0.022, 0.009, 0.027, 0.061,
@@ -49,16 +50,17 @@ static const Sample samples[] = {
     {shift1, {1, 49.0, 1, 51.0, 1, 50.0}, NN_SUGGEST_NORMAL},
     // tiny: n = 8
     {{3.1, 2.7, 3.4, 2.9, 3.8, 3.0, 2.5, 3.3}, {1, 2.0, 1, 4.0, 1, 3.0}, NN_SUGGEST_NORMAL},
-    // wide: two decades, a long right tail
+    // wide: two decades, a long right tail; every fit's own test rejects it (Box-Cox's p
+    // 0.0056)
     {{1.0, 1.0, 1.01, 1.02, 1.05, 1.1, 1.5, 3.0, 10.0, 60.0},
      {1, 0.9, 1, 100.0, 0, 0.0},
-     NN_SUGGEST_BOXCOX},
-    // left-skewed, bounded above: lambda at the upper edge
+     NN_SUGGEST_NONE},
+    // left-skewed, bounded above: lambda at the upper edge, so Box-Cox is not suggested
     {{2.0, 1.99, 1.98, 1.97, 1.95, 1.9, 1.8, 1.5, 1.0, 1.96, 1.94, 1.985},
      {1, 1.2, 1, 2.05, 1, 1.9},
-     NN_SUGGEST_BOXCOX},
-    // stairs: the shell's skewed file, a fresh run's limits; LSL 0 has no Box-Cox image
-    {{1, 1, 1, 1, 1, 2, 2, 3, 5, 30}, {1, 0.0, 1, 100.0, 1, 50.0}, NN_SUGGEST_BOXCOX},
+     NN_SUGGEST_NONE},
+    // stairs: the shell's skewed file, a fresh run's limits; no fit's test accepts it
+    {{1, 1, 1, 1, 1, 2, 2, 3, 5, 30}, {1, 0.0, 1, 100.0, 1, 50.0}, NN_SUGGEST_NONE},
     // limits outside the fitted support: LSL below 0, USL far out; ppm 0, indices finite
     {{5.2, 3.1, 7.8, 4.4, 6.1, 2.9, 9.5, 3.8, 5.5, 4.9, 12.1, 3.3},
      {1, -1.0, 1, 1e9, 0, 0.0},
@@ -317,12 +319,8 @@ TEST(Nonnormal, SidesAndImages)
     const Case cases[] = {
         {{1, 2.0, 0, 0.0, 0, 0.0}, NN_OK, NN_NO_USL, NN_OK, NN_NO_USL, NN_NO_TARGET},
         {{0, 0.0, 1, 4.0, 1, 3.0}, NN_NO_LSL, NN_OK, NN_NO_LSL, NN_OK, NN_OK},
-        {{1, 0.0, 1, 4.0, 1, -1.0},
-         NN_OK,
-         NN_OK,
-         NN_LSL_NOT_POSITIVE,
-         NN_OK,
-         NN_TARGET_NOT_POSITIVE},
+        // LSL 0 with lambda <= 0: the model puts nothing below it
+        {{1, 0.0, 1, 4.0, 1, -1.0}, NN_OK, NN_OK, NN_NOTHING_BELOW, NN_OK, NN_TARGET_NOT_POSITIVE},
         {{1, -3.0, 1, -1.0, 0, 0.0},
          NN_OK,
          NN_OK,

@@ -9,9 +9,11 @@
 #include <cstring>
 
 #include "base/fmt.h"
+#include "report/chart_text.h"
 #include "report/more_figures.h"
 #include "report/report.h"
 #include "stats/bound.h"
+#include "stats/chart_price.h"
 #include "stats/cpm_tail.h"
 #include "stats/deviate.h"
 #include "stats/figures.h"
@@ -187,6 +189,34 @@ print_samples()
     print_sample("drawn", drawn, 999);
 }
 
+// The price of the chosen tests: every figure to the last bit, on one thread and on
+// four (the page may have no worker threads: then all on one), and the verdict's words.
+static void
+print_prices()
+{
+    static const PricePlan plans[] = {
+        {100, CHART_SET_EIGHT, 0, 3},
+        {25, CHART_SET_ZONES, 1, 0},
+        {60, CHART_SET_DEFAULT, 0, 1},
+        {1100, CHART_SET_ALL, 0, 40},
+    };
+    for (const PricePlan &plan : plans) {
+        for (int threads : {1, 4}) {
+            ChartPrice price;
+            if (chart_price(&plan, threads, &price) != 0) return;
+            fmt_fprintf(stdout, "price n %d tests 0x%03x known %d seen %d: %d reps, %s\n", plan.n,
+                        plan.tests, plan.known, plan.seen, price.replications, price.method);
+            fmt_fprintf(stdout, "false alarm %.17g se %.17g p %.17g p_se %.17g\npower", price.false_alarm,
+                        price.se, price.p, price.p_se);
+            for (int j = 0; j < PRICE_SHIFTS; j++)
+                fmt_fprintf(stdout, " %.17g", price.power[j]);
+            char line[256];
+            chart_text_price(&price, line, sizeof line);
+            fmt_fprintf(stdout, "\n%s\n", line);
+        }
+    }
+}
+
 static int
 bench()
 {
@@ -218,5 +248,6 @@ main(int argc, char **argv)
         print_simulation(&s);
     print_deviates();
     print_samples();
+    print_prices();
     return 0;
 }

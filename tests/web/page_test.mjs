@@ -98,7 +98,7 @@ const phone = [
     check(m.tops > 1 && m.widest <= m.inner, `the key row is ${m.tops} rows, reaching ${m.widest} px`);
     check(m.smallest >= 44, `a key of ${m.smallest} px`);
     for (const k of ['Escape', 'Enter', 'Backspace', 'ArrowLeft', 'ArrowUp', 'ArrowDown', 'ArrowRight',
-                     'PageUp', 'PageDown', 'F1', 'F2', 'F3', 'Ctrl-C'])
+                     'PageUp', 'PageDown', 'F1', 'F2', 'F3', 'T', 'Ctrl-C'])
       check(m.keys.includes(k), 'no key ' + k + ' in the row');
   }],
   ['a tap focuses the hidden field, which raises the keyboard as plain text', async page => {
@@ -505,12 +505,15 @@ const upload = [
     await page.waitForSelector('#chooser:not([hidden])');
     const options = await page.$$eval('#column option', os => os.map(o => o.textContent));
     check(options[0].startsWith('Part') && options[1].startsWith('Width'), 'the chooser offers ' + options);
+    check(await page.$eval('#column', s => s.value) === '2', 'the chooser offers the part numbers first');
     await page.selectOption('#column', { label: options[1] });
     await page.click('#chooser-ok');
     await waitFiles(page, 'g1.dat');
     const said = await page.textContent('#upload-said');
     const shell = spawnSync(nativeZorvik, ['--report', path.join(tmp, CSV), '--column', 'Width']);
-    const want = shell.stdout, shellSaid = shell.stderr.toString();
+    // The shell's report of a column names its file and column first; the program's does not.
+    const want = Buffer.from(shell.stdout.toString().replace(/^File [^\n]*g1\.csv, column Width\n\n/, '')),
+          shellSaid = shell.stderr.toString();
     const told = shellSaid.trim().split('\n').map(l => l.replace('zorvik: ' + path.join(tmp, CSV), CSV));
     check(told.length === 1 && said.split('\n').slice(1).join('\n') === told.join('\n'),
           `the page says:\n${said}\nthe shell:\n${shellSaid}`);
@@ -530,16 +533,42 @@ const upload = [
     check(!(await storedFiles(page)).includes(MIXED), 'm1.dat stored before the answer');
     await page.click('#chooser-csv');
     await page.waitForSelector('#chooser:not([hidden])');
-    await page.selectOption('#column', '2');
+    // Between tabs the comma is a decimal one; the part numbers are not offered first.
+    check(await page.$eval('#column', s => s.value) === '2', 'the chooser offers the part numbers first');
     await page.click('#chooser-ok');
     await waitFiles(page, 'm1.dat');
     const said = await page.textContent('#upload-said');
-    check(said.includes("m1.dat: line 2: '13,5' is not a number: skipped"), 'the page says: ' + said);
-    check((await download(page, 'm1.dat')).toString() === recorded([12.5, 11.25]), 'm1.dat differs');
+    check(/^m1\.dat stored: 3 values/.test(said), 'the page says: ' + said);
+    check((await download(page, 'm1.dat')).toString() === recorded([12.5, 13.5, 11.25]), 'm1.dat differs');
     // A name the page cannot take is refused, a plain .dat is stored at once.
     fs.writeFileSync(path.join(tmp, 'x.xls'), '1\n');
     await page.setInputFiles('#upload', path.join(tmp, 'x.xls'));
     await until('the refusal', async () => /Only \.csv, \.txt and \.dat files/.test(await page.textContent('#upload-said')));
+  }],
+  ['a European file, one column of decimal commas, numbers between blanks: stored as the numbers they show; an empty file refused', async page => {
+    fs.writeFileSync(path.join(tmp, 'eu.csv'), 'Teil;Durchmesser\r\n101;50,258\r\n102;50,261\r\n103;50,249\r\n');
+    await page.setInputFiles('#upload', path.join(tmp, 'eu.csv'));
+    await page.waitForSelector('#chooser:not([hidden])');
+    check(await page.$eval('#column', s => s.value) === '2', 'the chooser offers the part numbers first');
+    await page.click('#chooser-ok');
+    await waitFiles(page, 'eu.dat');
+    check((await download(page, 'eu.dat')).toString() === recorded([50.258, 50.261, 50.249]), 'eu.dat differs');
+    const stored = [['one.csv', '50,258\n50,261\n', [50.258, 50.261]],
+                    ['row.txt', '50.1 50.2  50.3\n', [50.1, 50.2, 50.3]]];
+    for (const [name, text, values] of stored) {
+      fs.writeFileSync(path.join(tmp, name), text);
+      await page.setInputFiles('#upload', path.join(tmp, name));
+      const dat = name.replace(/\..*/, '.dat');
+      await waitFiles(page, dat);
+      check((await download(page, dat)).toString() === recorded(values), dat + ' differs');
+    }
+    for (const name of ['empty.dat', 'empty.txt']) {
+      fs.writeFileSync(path.join(tmp, name), '');
+      await page.setInputFiles('#upload', path.join(tmp, name));
+      await until(name + ' refused', async () => /nothing was stored/.test(await page.textContent('#upload-said')));
+      check(!(await storedFiles(page)).includes('empty.dat'), name + ' was stored');
+      await page.evaluate(() => { document.getElementById('upload-said').textContent = ''; });
+    }
   }],
 ];
 

@@ -1,8 +1,9 @@
 // Clicks and taps on the page's screen, in Debian's chromium, headless: a click on a menu
 // choice chooses it as its letter does, a click on a worksheet field moves the cursor
 // there (the old field left as an arrow leaves it), a tap onto the bound under test
-// computes the bound first, a click on the help box closes it, and a tap on a file of
-// the picker replays it. Then the same with the page's click
+// computes the bound first, a click on the help box closes it, a tap on a file of the
+// picker replays it, and on the chart the key row's T and a tap on the chosen tests' name
+// step them. Then the same with the page's click
 // handler taken out, which must fail. Usage: node pointer_test.mjs PAGE_DIR
 // Exits 0 when every step passed, 1 at the first that failed (named on stderr).
 import fs from 'node:fs';
@@ -125,6 +126,24 @@ const steps = [
     [r, c] = await find(page, 'tap');
     await tapCell(page, r, c + 1);
     await waitText(page, 'The ZORVIK Batch Input file is to be: tap .DAT', undefined, undefined, wait);
+  }],
+  ['the key row\'s T and a tap on the set\'s name step the chart\'s tests', async (page, wait) => {
+    for (const [text, key] of [['The ZORVIK Batch Input file is to be: tap .DAT', ' '],
+                               ['Detailed Output [tap.out] :', 'Enter'],
+                               ['The ZORVIK Output file is to be: tap.out', ' '],
+                               ['Press a Key to Display a Data Listing...', ' ']]) {
+      await waitText(page, text);
+      await page.keyboard.press(key);
+    }
+    await waitText(page, 'Press a Key to Display a 20-Line Data Histogram...');
+    await page.click('#keys button[data-key="F3"]');
+    await waitText(page, ' Chosen (T): test 1   false alarm', 19, 0);
+    await page.click('#keys button[data-key="T"]');
+    await waitText(page, ' Chosen (T): tests 1, 2, 5 and 6   false alarm', 19, 0);
+    await tapCell(page, 19, 14);
+    await waitText(page, ' Chosen (T): tests 1 to 8   false alarm', 19, 0, wait);
+    await page.keyboard.press('Escape');
+    await waitText(page, 'Press a Key to Display a 20-Line Data Histogram...');
   }],
 ];
 

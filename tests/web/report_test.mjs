@@ -17,9 +17,11 @@ import { Failure, check, waitText, waitFiles } from './screen.mjs';
 const [pageDir, nativeZorvik] = process.argv.slice(2).map(p => path.resolve(p));
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'zorvik_web_report_'));
 
-// A sample that drifts up and is skewed: the chart flags points and a fit is suggested.
+// A sample that drifts up and is skewed, with one outlier: the chart's test 1 flags it and a
+// fit is suggested.
 const values = [];
 for (let i = 0; i < 120; i++) values.push((48 + 0.02 * i + Math.exp(Math.sin(i * 1.7) * 0.8)).toFixed(4));
+values[90] = (60).toFixed(4);
 fs.writeFileSync(path.join(tmp, 'drift.dat'), values.join('\n') + '\nQ\n');
 
 const DATE = /<span class="date">[^<]*<\/span>/g;

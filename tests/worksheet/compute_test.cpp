@@ -292,6 +292,37 @@ TEST_F(SimulateRun, RepairsAndRefreshesBound)
     EXPECT_EQ(run.sim_bound, 1.2);
 }
 
+// Inputs past 1e154 (whose squares overflow) or below 1e-154: Cpm, its bound and the
+// simulation's count are those of the same process in a unit 2^660 times larger or
+// smaller, bit for bit, since Cpm does not depend on the unit.
+TEST_F(SimulateRun, FarFromOneTheFiguresAreThoseOfAnotherUnit)
+{
+    int16_t below[3] = {};
+    double cpm[3] = {}, bound[3] = {};
+    const int shift[3] = {0, 660, -660};
+    for (int k = 0; k < 3; k++) {
+        SCOPED_TRACE(shift[k]);
+        sim_start_fresh(record_progress);
+        run.spec_lower = std::ldexp(0.0, shift[k]);
+        run.spec_upper = std::ldexp(100.0, shift[k]);
+        run.tolerance = std::ldexp(100.0, shift[k]);
+        run.target = std::ldexp(50.0, shift[k]);
+        run.proc_mean = std::ldexp(56.0, shift[k]);
+        run.proc_sigma = std::ldexp(10.0, shift[k]);
+        run.sim_max_reps = 2000;
+        simulate_cpm_bound();
+        below[k] = ws.sim_below;
+        cpm[k] = run.cpm_index;
+        bound[k] = run.cpm_bound;
+    }
+    for (int k = 1; k < 3; k++) {
+        EXPECT_EQ(cpm[k], cpm[0]);
+        EXPECT_EQ(bound[k], bound[0]);
+        EXPECT_EQ(below[k], below[0]);
+    }
+    EXPECT_NEAR(cpm[0], 100.0 / (6.0 * std::sqrt(36.0 + 100.0)), 1e-15);
+}
+
 static const char REPORT_HEAD[] = "\n\nNormal Theory Capability Bound Simulation..."
                                   "\nProcess Tolerance will be       100."
                                   "\nProcess Target Value will be        50."

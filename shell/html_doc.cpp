@@ -1,0 +1,172 @@
+// The page's text and the JSON object's figures (see html_doc.h).
+#include "shell/html_doc.h"
+
+#include <cstdarg>
+#include <cstring>
+#include <vector>
+
+#include "base/fmt.h"
+
+void
+html_doc_put(std::string *o, const char *fmt, ...)
+{
+    char buf[512];
+    va_list ap;
+    va_start(ap, fmt);
+    int len = fmt_vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (len < 0) return;
+    if (static_cast<size_t>(len) < sizeof buf) {
+        o->append(buf, static_cast<size_t>(len));
+        return;
+    }
+    std::vector<char> big(static_cast<size_t>(len) + 1);
+    va_start(ap, fmt);
+    fmt_vsnprintf(big.data(), big.size(), fmt, ap);
+    va_end(ap);
+    o->append(big.data(), static_cast<size_t>(len));
+}
+
+// Length of the UTF-8 sequence at s (at most n bytes), or 0 when it is not a valid one.
+static size_t
+utf8_length(const unsigned char *s, size_t n)
+{
+    unsigned c = s[0];
+    size_t len = c < 0x80             ? 1
+                 : (c & 0xE0) == 0xC0 ? 2
+                 : (c & 0xF0) == 0xE0 ? 3
+                 : (c & 0xF8) == 0xF0 ? 4
+                                      : 0;
+    if (len == 0 || len > n) return 0;
+    for (size_t i = 1; i < len; i++)
+        if ((s[i] & 0xC0) != 0x80) return 0;
+    unsigned long cp = len == 1 ? c : c & (0x7F >> len);
+    for (size_t i = 1; i < len; i++)
+        cp = (cp << 6) | (s[i] & 0x3F);
+    static constexpr unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
+// Text as HTML: the markup characters escaped, controls and invalid UTF-8 (a file name
+// may hold any bytes) as U+FFFD.
+void
+html_doc_text(std::string *o, const std::string &text)
+{
+    const char *s = text.data();
+    size_t n = text.size();
+    const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
+    for (size_t i = 0; i < n;) {
+        unsigned char c = u[i];
+        if (c == '&') {
+            *o += "&amp;";
+        } else if (c == '<') {
+            *o += "&lt;";
+        } else if (c == '>') {
+            *o += "&gt;";
+        } else if (c == '"') {
+            *o += "&quot;";
+        } else if (c == '\'') {
+            *o += "&#39;";
+        } else if (c < 0x20 || c == 0x7F) {
+            *o += "\xEF\xBF\xBD";
+        } else {
+            size_t len = utf8_length(u + i, n - i);
+            if (len == 0) {
+                *o += "\xEF\xBF\xBD";
+                i++;
+                continue;
+            }
+            o->append(s + i, len);
+            i += len;
+            continue;
+        }
+        i++;
+    }
+}
+
+// ==== The JSON object ====
+
+// The member at a dotted path ("overall.ppm.below"), or nullptr when a part is missing.
+const ShellJson *
+html_doc_at(const ShellJson *obj, const char *path)
+{
+    const ShellJson *j = obj;
+    while (j != nullptr && *path != '\0') {
+        const char *dot = std::strchr(path, '.');
+        size_t len = dot != nullptr ? static_cast<size_t>(dot - path) : std::strlen(path);
+        if (!j->is_object()) return nullptr;
+        auto it = j->find(std::string(path, len));
+        if (it == j->end()) return nullptr;
+        j = &*it;
+        path += len + (dot != nullptr ? 1 : 0);
+    }
+    return j;
+}
+
+bool
+html_doc_number(const ShellJson *obj, const char *path, double *v_out)
+{
+    const ShellJson *j = html_doc_at(obj, path);
+    if (j == nullptr || !j->is_number()) return false;
+    *v_out = j->get<double>();
+    return true;
+}
+
+std::string
+html_doc_string(const ShellJson *obj, const char *path)
+{
+    const ShellJson *j = html_doc_at(obj, path);
+    return j != nullptr && j->is_string() ? j->get<std::string>() : std::string();
+}
+
+// A number as the reports show figures: whole numbers as such, others %.7g.
+void
+html_doc_number_text(std::string *o, const ShellJson *j)
+{
+    if (j->is_number_integer())
+        html_doc_put(o, "%lld", j->get<long long>());
+    else if (j->is_number_unsigned())
+        html_doc_put(o, "%llu", j->get<unsigned long long>());
+    else
+        html_doc_put(o, "%.7g", j->get<double>());
+}
+
+// A number of the object in a span that names it: its dotted key and the JSON's own text
+// of it. Missing (null) shows as a dash; a path the object lacks altogether shows nothing.
+void
+html_doc_figure(std::string *o, const ShellJson *file, const char *path, const char *tag)
+{
+    const ShellJson *j = html_doc_at(file, path);
+    if (j == nullptr) return;
+    html_doc_put(o, "<%s class=\"v\" data-key=\"%s\" data-v=\"", tag, path);
+    html_doc_text(o, j->dump(-1, ' ', false, ShellJson::error_handler_t::replace));
+    *o += "\">";
+    if (j->is_number())
+        html_doc_number_text(o, j);
+    else
+        *o += "&#8211;";
+    html_doc_put(o, "</%s>", tag);
+}
+
+// One line of a table: the label, then a cell per path (nullptr: an empty cell). Left out
+// when the object has none of the paths (an older object, or another set of options).
+void
+html_doc_row(std::string *o, const ShellJson *file, const char *label, const char *a, const char *b)
+{
+    if ((a == nullptr || html_doc_at(file, a) == nullptr) &&
+        (b == nullptr || html_doc_at(file, b) == nullptr))
+        return;
+    html_doc_put(o, "<tr><th>%s</th>", label);
+    for (const char *path : {a, b}) {
+        if (path == nullptr) {
+            if (b != nullptr) *o += "<td></td>";
+            continue;
+        }
+        if (html_doc_at(file, path) == nullptr)
+            *o += "<td></td>";
+        else
+            html_doc_figure(o, file, path, "td");
+    }
+    *o += "</tr>\n";
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The price of a chosen set of tests for special causes at the sample's n: how often
+// stable normal samples drawn with the program's own generator fail them, how often they
+// show as many flagged points as the data, and how often a step in the mean is caught.
+// Resumable in steps, so that a screen can show progress and keep answering keys.
+#include <cstdint>
+#include <span>
+
+#include "stats/chart.h"
+
+struct PricePlan {
+    int n;          // observations, at least 2 (1 with known limits)
+    uint16_t tests; // chosen set, a mask of the chart's flag bits
+    int known;      // 1: centre 0 and sigma 1 given (historical): limits from them; 0: from each sample
+    int seen;       // k: points the data's chosen tests flagged (a point counts once)
+};
+
+constexpr int PRICE_SHIFTS = 5; // 0.5, 1, 1.5, 2, 3 sigma on points n/2+1..n
+constexpr double PRICE_SHIFT[PRICE_SHIFTS] = {0.5, 1.0, 1.5, 2.0, 3.0};
+constexpr int PRICE_REPLICATIONS = 20000; // up to PRICE_DIRECT_MAX observations
+constexpr int PRICE_DIRECT_MAX = 10000;   // longer samples get fewer replications (below)
+constexpr int PRICE_BLOCK_REPS = 50;      // replications per block, the unit of work and order
+// The generator's seed word for every price: replication r draws deviates r n .. r n + n - 1
+// of the sequence this seed starts, so a price depends only on n, the set, known and seen.
+constexpr int16_t PRICE_SEED = -2027;
+
+struct ChartPrice {
+    int status;                 // FIGURE_OK or the reason (figures_why): FIGURE_TOO_FEW
+    int replications;
+    double false_alarm;         // P(at least one point flagged by a chosen test)
+    double p;                   // P(K >= seen), K the points flagged in a stable sample
+    double shift[PRICE_SHIFTS]; // 0.5 1 1.5 2 3 (sigma, on points n/2+1..n)
+    double power[PRICE_SHIFTS]; // P(at least one flag) with that shift
+    double se;                  // standard error of false_alarm: sqrt(f (1 - f) / replications)
+    double p_se;                // standard error of p, the same way
+    const char *method;         // PRICE_DIRECT or PRICE_NORMAL_K (static text)
+};
+// How p was found. Up to PRICE_DIRECT_MAX values every figure is the share of the
+// replications; longer samples get fewer replications (about 2e8 deviates in all, at
+// least 30), and when their K averages 25 or more, p = P(K >= seen) comes from a normal
+// K with the replications' mean and sd (continuity-corrected, se by the delta method).
+constexpr char PRICE_DIRECT[] = "simulation";
+constexpr char PRICE_NORMAL_K[] = "simulation; p from a normal approximation of K";
+
+// Below this p the verdict sends the reader to look for special causes.
+constexpr double PRICE_ALPHA = 0.05;
+// 1 when the verdict on seen points says to look for special causes: seen > 0 and the
+// price (or nullptr) has p < PRICE_ALPHA; 0 otherwise, also without a price.
+int chart_price_alarm(const ChartPrice *price, int seen);
+
+// A price under way. The caller owns the record (zero it or not: begin sets every field);
+// chart_price_end gives back what begin took.
+struct PriceRun {
+    PricePlan plan;
+    int replications; // planned, a multiple of PRICE_BLOCK_REPS
+    int blocks;       // replications / PRICE_BLOCK_REPS
+    int done;         // blocks 0 .. done - 1 have their counts in
+    int64_t *counts;  // per block, in block order: replications with a flag, with K >= seen,
+                      // with a flag at each shift, the sum of K and of K squared; nullptr
+                      // when nothing is held
+    double *scratch;  // n doubles for the calling thread's samples
+    int normal_k;     // 1: p from the normal approximation of K where K is large enough
+};
+
+// Sets up a run of plan. Returns 0, or -1 when there is no memory (nothing is then held).
+int chart_price_begin(const PricePlan *plan, PriceRun *run);
+// As chart_price_begin with replications (a positive multiple of PRICE_BLOCK_REPS, or
+// any count above PRICE_DIRECT_MAX values) and the method chosen: normal_k 1 for p from
+// the normal approximation of K. What the tests compare the long samples' method with.
+int chart_price_begin_with(const PricePlan *plan, int replications, int normal_k, PriceRun *run);
+// Works out at least one block and about budget replications in all (budget <= 0: all
+// that are left), on threads threads (the calling one included). Returns 1 when the run
+// is complete, else 0. The figures never depend on threads or budget.
+int chart_price_step(PriceRun *run, int threads, int budget);
+// Share of the blocks done, 0 to 1.
+double chart_price_progress(const PriceRun *run);
+// The figures of the blocks done so far (all of them once step returned 1).
+void chart_price_result(const PriceRun *run, ChartPrice *out);
+// Gives back what begin took; safe to call twice.
+void chart_price_end(PriceRun *run);
+// begin, step to the end and result in one call. Returns 0, or -1 with no memory.
+int chart_price(const PricePlan *plan, int threads, ChartPrice *out);
