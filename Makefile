@@ -64,15 +64,16 @@ web-deps: web node_modules/.package-lock.json
 # planted in the page, which the browser tests must catch).
 web-test: deps web-deps configure
 	cmake -S . -B $(BUILD) $(WEB_TEST_DIRS) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target zorvik zorvik_figures zorvik_keys
+	cmake --build $(BUILD) -j $(JOBS) --target zorvik zorvik_figures zorvik_keys zorvik_session
 	cd $(BUILD) && ctest --output-on-failure -R '^web_'
 
-# 10000 replications at n = 999: the page in headless chromium against the terminal
-# build's one-thread loop, side by side, and the page's sizes and first-screen time.
+# 10000 replications at n = 999: the page's threaded and one-thread builds in headless
+# chromium against the terminal build's one-thread loop, side by side, a key's answer
+# while they run, and the page's sizes and first-screen time.
 web-bench: web configure node_modules/.package-lock.json
 	@$(MAKE) --no-print-directory deps PACKAGES=chromium
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik_figures
-	node tests/web/bench.mjs build-web $(BUILD)/zorvik_figures
+	node tests/web/bench.mjs build-web $(BUILD)/zorvik_figures $(WEB_TREE)/threads/tools/zorvik_figures.js
 
 bench: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik_bench zorvik

@@ -5,6 +5,7 @@
 #include "shell/cli.h"
 #include "app/program.h"
 #include "shell/shell_report.h"
+#include "app/seed.h"
 #include "app/threads.h"
 #include "base/mem.h"
 #include "stats/simulate.h"
@@ -22,6 +23,8 @@ main(int argc, char **argv)
     }
     simulate_set_threads(
         threads_wanted(std::getenv("ZORVIK_THREADS"), sysconf(_SC_NPROCESSORS_ONLN)));
+    int16_t seed;
+    if (seed_wanted(std::getenv("ZORVIK_SEED"), &seed)) seed_fix(seed);
     if (opt.batch_base[0] != '\0') program_main_batch(opt.batch_base);
     program_main();
 }

@@ -945,12 +945,12 @@ var zorvik = (function () {
   }
 
   // The threaded build's keys into its ring, as many as there is room for; the program
-  // is woken. The shared words: keys_in, keys_out, draw_asked, the cursor's three, then
-  // the ring's 4096 bytes.
+  // is woken. The shared words: keys_in, keys_out, draw_asked, the cursor's three,
+  // waiting, calls, then the ring's 4096 bytes.
   var RING = 4096;
   function deliver() {
     var sh = run.shared, words = sh.words;
-    var bytes = new Uint8Array(run.module.wasmMemory.buffer), ring = sh.at * 4 + 24;
+    var bytes = new Uint8Array(run.module.wasmMemory.buffer), ring = sh.at * 4 + 32;
     var wrote = Atomics.load(words, sh.at), read = Atomics.load(words, sh.at + 1);
     var moved = false;
     while (run.input.length) {
@@ -965,6 +965,39 @@ var zorvik = (function () {
     if (!moved) return;
     Atomics.store(words, sh.at, wrote);
     Atomics.notify(words, sh.at);
+    // The program's next wait, seen as soon as it begins: the browser hands the page a
+    // worker's message after other work, often in the next frame only.
+    if (!sh.watching) { sh.watching = true; requestAnimationFrame(watchWait); }
+    if (Atomics.waitAsync && !sh.asyncWait) {
+      sh.asyncWait = true;
+      var next = Atomics.waitAsync(words, sh.at + 6, Atomics.load(words, sh.at + 6));
+      var seen = function () { sh.asyncWait = false; watchWait(); };
+      if (next.async) next.value.then(seen); else seen();
+    }
+  }
+  // After a key, when the program's wait word changes, and in each frame until the
+  // program waits again: its answer reaches the DOM then, even when the message that
+  // tells of the wait comes later.
+  function watchWait() {
+    var sh = run && run.shared;
+    if (!sh || run.ended) return;
+    var seen = Atomics.load(sh.words, sh.at + 6), wrote = Atomics.load(sh.words, sh.at);
+    if (seen === wrote && seen !== sh.waited) run.web.waitShared(seen);
+    if (sh.waited === Atomics.load(sh.words, sh.at)) sh.watching = false;
+    else requestAnimationFrame(watchWait);
+  }
+
+  // The work the program leaves for this thread, taken as soon as it is announced (see
+  // platform/web/pre.js), as long as the program runs.
+  function takeCalls(mine, sh) {
+    if (!Atomics.waitAsync) return;
+    var next = Atomics.waitAsync(sh.words, sh.at + 7, Atomics.load(sh.words, sh.at + 7));
+    var take = function () {
+      if (mine !== run || mine.ended) return;
+      mine.module._emscripten_main_thread_process_queued_calls();
+      takeCalls(mine, sh);
+    };
+    if (next.async) next.value.then(take); else take();
   }
 
   function hooks() {
@@ -972,7 +1005,10 @@ var zorvik = (function () {
       open: function (heap32, cellsAt, glyphsAt, sharedAt) {
         for (var i = 0; i < 256; i++) glyphs[i] = String.fromCodePoint(heap32[(glyphsAt >> 2) + i]);
         run.cells = cellsAt >> 1;
-        if (sharedAt) run.shared = {words: new Int32Array(heap32.buffer), at: sharedAt >> 2};
+        if (sharedAt) {
+          run.shared = {words: new Int32Array(heap32.buffer), at: sharedAt >> 2, waited: -1, watching: false};
+          takeCalls(run, run.shared);
+        }
         drawn.fill(-1);
       },
       // While the program computes, its page reaches the DOM in an animation frame at
@@ -997,9 +1033,12 @@ var zorvik = (function () {
         this.draw(heap16, sh.words[sh.at + 3], sh.words[sh.at + 4], sh.words[sh.at + 5]);
       },
       // The program waits, having read every key up to byte seen: unless more came since,
-      // it waits for one.
+      // it waits for one. Told once per wait: by its message or by the frame that saw it.
       waitShared: function (seen) {
-        if (seen !== Atomics.load(run.shared.words, run.shared.at)) return;
+        var sh = run.shared;
+        if (seen !== Atomics.load(sh.words, sh.at) || seen === sh.waited) return;
+        sh.waited = seen;
+        if (Atomics.load(sh.words, sh.at + 2)) this.drawShared();
         if (programWaits()) run.waiter = function () {};
         else deliver();
       },
@@ -1079,6 +1118,7 @@ var zorvik = (function () {
     var mine = run;
     web.storageReady = function (storage) { mine.storage = storage; mine.module = web.module; listFiles(); };
     web.threads = build.threads;
+    web.seed = new URLSearchParams(location.search).get('seed'); // ?seed=-1: a repeatable run
     createZorvik({
       web: web,
       onExit: function (status) {
@@ -1129,6 +1169,12 @@ var zorvik = (function () {
     var s = document.createElement('script');
     s.src = build.script;
     s.onload = start;
+    // A threaded build that does not load leaves the one-thread build to run.
+    s.onerror = function () {
+      if (build.script === 'zorvik.js') return;
+      build = {script: 'zorvik.js', threads: 1};
+      load();
+    };
     document.body.appendChild(s);
   }
   // On the first visit the service worker does not yet serve the page: once it has
@@ -1178,6 +1224,8 @@ var zorvik = (function () {
     },
     ready: function () { return !!run && !!run.storage; },
     running: function () { return !!run && !run.ended; },
+    // Which build runs, on how many threads.
+    build: function () { return {threaded: build.script !== 'zorvik.js', threads: build.threads}; },
     // For the benchmark: the longest stretch without a turn since the last call, and when
     // the program last began to wait for a key.
     // Sends a key and resolves, with the time it took, when the program next waits.
@@ -1187,6 +1235,10 @@ var zorvik = (function () {
         waitWatchers.push(function () { resolve(performance.now() - t0); });
         send(name);
       });
+    },
+    // Resolves, with performance.now(), when the program next waits for a key.
+    whenWaits: function () {
+      return new Promise(function (resolve) { waitWatchers.push(function () { resolve(performance.now()); }); });
     },
     timing: function () {
       var t = {longestBusy: longestBusy, lastWait: lastWait, turnTime: turnTime, turns: turnCount};
@@ -1205,5 +1257,3 @@ var zorvik = (function () {
     },
   };
 })();
-
-

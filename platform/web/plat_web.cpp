@@ -44,6 +44,10 @@ static double last_turn;                     // emscripten_get_now() of the last
 // in one byte, then its bytes. The counters count bytes ever written and read; the page
 // wakes a waiting program through keys_in. The page clears draw_asked when it has taken
 // the draw that set it, so that a running computation has one draw on its way at most.
+// waiting is keys_in as the program last began to wait: after a key the page waits on it
+// (or looks at it in each frame), as the message that says so may come a frame later.
+// calls moves whenever this thread leaves work for the page's thread (the file system's
+// calls), for the same reason (platform/web/pre.js).
 static constexpr int KEY_RING = 4096; // a power of two
 namespace {
 struct WebShared {
@@ -51,6 +55,8 @@ struct WebShared {
     std::atomic<int32_t> keys_out;
     std::atomic<int32_t> draw_asked;
     int32_t cursor[3]; // row, column, shown: of the draw asked last
+    std::atomic<int32_t> waiting;
+    std::atomic<int32_t> calls;
     unsigned char ring[KEY_RING];
 };
 } // namespace
@@ -59,6 +65,7 @@ static WebShared shared;
 static void
 web_open(const uint16_t *cells, const uint32_t *glyphs)
 {
+    EM_ASM({ Module['webCalls'] = $0; }, &shared.calls);
     MAIN_THREAD_EM_ASM({ Module.web.open(new Uint32Array(wasmMemory.buffer), $0, $1, $2); }, cells,
                        glyphs, &shared);
 }
@@ -93,6 +100,8 @@ web_wait_input()
 {
     int32_t seen = shared.keys_in.load(std::memory_order_acquire);
     if (seen != shared.keys_out.load(std::memory_order_relaxed)) return;
+    shared.waiting.store(seen, std::memory_order_release);
+    emscripten_futex_wake(&shared.waiting, 1);
     MAIN_THREAD_ASYNC_EM_ASM({ Module.web.waitShared($0); }, seen);
     while (shared.keys_in.load(std::memory_order_acquire) == seen)
         emscripten_futex_wait(&shared.keys_in, static_cast<uint32_t>(seen), INFINITY);

@@ -6,6 +6,23 @@
 // (Web Locks), takes in what other tabs stored meanwhile, and tells them what it changed
 // (BroadcastChannel), so that their lists follow at once. A tab writes only the files it
 // changed and deletes only the ones it deleted: no file is lost to another tab's copy.
+// The threaded build's program leaves work for the page's thread (the file system's
+// calls) with a worker's message, which the browser may hand over a frame later only;
+// each such message also moves a shared word (platform/web/plat_web.cpp) that the page
+// waits on (page.js), so that it takes the work at once.
+if (typeof __emscripten_notify_thread_queue === 'function') {
+  var notifyQueue = __emscripten_notify_thread_queue;
+  __emscripten_notify_thread_queue = function (target, main) {
+    var told = notifyQueue(target, main), word = Module['webCalls'];
+    if (ENVIRONMENT_IS_PTHREAD && target == main && word) {
+      var words = new Int32Array(wasmMemory.buffer);
+      Atomics.add(words, word >> 2, 1);
+      Atomics.notify(words, word >> 2);
+    }
+    return told;
+  };
+}
+
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   var dir = '/zorvik';
@@ -18,8 +35,12 @@ Module['preRun'].push(function () {
   var channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel(DB) : null;
   FS.mkdir(dir);
   FS.chdir(dir);
-  // 1: the one-draw loop on the calling thread; the threaded build's count is the page's.
-  ENV['ZORVIK_THREADS'] = String(web.threads || 1);
+  // The threaded build's count is the page's. The one-thread build asks for two: no
+  // thread can start there, so the block engine works every block out on this one, and
+  // it runs faster under ASYNCIFY than the one-draw loop, whose every tick may suspend.
+  // The counts are the same either way.
+  ENV['ZORVIK_THREADS'] = String(typeof Asyncify !== 'undefined' ? 2 : web.threads || 1);
+  if (web.seed) ENV['ZORVIK_SEED'] = String(web.seed);
   ENV['TERM'] = 'xterm';
 
   function refuse(why) {

@@ -1,6 +1,7 @@
 // The page in Debian's chromium, headless, through playwright-core: a session from the
 // title to the end, with every cell of #screen held against the program's own cell page
-// at each step. Usage: node browser_test.mjs PAGE_DIR NATIVE_ZORVIK [--shot FILE.png]
+// at each step, in the threaded build and again in the one-thread build (the service
+// worker blocked). Usage: node browser_test.mjs PAGE_DIR NATIVE_ZORVIK [--shot FILE.png]
 // Exits 0 when every step passed, 1 at the first that failed (named on stderr).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -136,13 +137,21 @@ const steps = [
     await waitCursor(page, 5, 64);
     for (let i = 0; i < 3; i++) await keys(page, 'ArrowDown');
     await waitCursor(page, 19, 7);
-    await keys(page, 'Enter');
-    const deadline = Date.now() + WAIT;
-    while (!/[1-9]/.test((await rows(page))[21].substr(30, 6))) {
-      check(Date.now() < deadline, 'the counters do not run');
-      await page.waitForTimeout(5);
+    if ((await page.evaluate(() => zorvik.build())).threaded) {
+      // On all the threads a run is over before a key could be pressed after its counters
+      // move: the key comes in the same turn as the Enter that starts it.
+      await page.evaluate(() => {
+        for (const key of ['Enter', 'z']) document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
+      });
+    } else {
+      await keys(page, 'Enter');
+      const deadline = Date.now() + WAIT;
+      while (!/[1-9]/.test((await rows(page))[21].substr(30, 6))) {
+        check(Date.now() < deadline, 'the counters do not run');
+        await page.waitForTimeout(5);
+      }
+      await keys(page, 'z');
     }
-    await keys(page, 'z');
     await waitCursor(page, 19, 7);
     const reps = parseInt((await rows(page))[21].substr(30, 6), 10);
     check(reps > 0 && reps < 10000 && reps % 10 === 0, `stopped at ${reps}`);
@@ -185,13 +194,16 @@ const refuseStorage = () => {
   IDBFactory.prototype.open = function () { throw new DOMException('refused here', 'SecurityError'); };
 };
 
-const scenarios = [[steps, null], [refusedSteps, refuseStorage]];
+// Each list, the script run before the page's, and whether the service worker may run:
+// without it the page is not isolated and runs its one-thread build.
+const scenarios = [[steps, null, 'allow'], [steps, null, 'block'], [refusedSteps, refuseStorage, 'allow']];
 const server = await serve(pageDir);
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium' });
 let status = 0;
 try {
-  for (const [list, init] of scenarios) {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, acceptDownloads: true });
+  for (const [list, init, serviceWorkers] of scenarios) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, acceptDownloads: true,
+                                               serviceWorkers });
     if (init) await context.addInitScript(init);
     const page = await context.newPage();
     const errors = [];
@@ -201,14 +213,14 @@ try {
       try {
         await step(page);
         check(errors.length === 0, 'page errors: ' + errors.join('; '));
-        console.log('ok   ' + name);
+        console.log('ok   ' + name + (serviceWorkers === 'block' ? ' (one-thread build)' : ''));
       } catch (e) {
         console.error('FAIL ' + name + ': ' + (e instanceof Failure ? e.message : e.stack));
         status = 1;
         break;
       }
     }
-    if (status === 0 && shot && !init) {
+    if (status === 0 && shot && !init && serviceWorkers === 'allow') {
       // The README's picture: the worksheet after the bound and a whole simulation.
       await keys(page, 'c');
       await waitCursor(page, 4, 14);

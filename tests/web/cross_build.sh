@@ -5,7 +5,7 @@
 # are held against each other too and every difference is shown: the web C library's
 # sine and cosine differ from glibc's in the last place now and then, which is allowed
 # as long as no figure the program shows or writes changes.
-# Usage: cross_build.sh NATIVE_FIGURES WEB_FIGURES_JS
+# Usage: cross_build.sh NATIVE_FIGURES WEB_FIGURES_JS (either browser build's)
 set -u
 native=$1 web=$2
 tmp=$(mktemp -d /tmp/zorvik_cross_XXXXXX)

@@ -2,11 +2,17 @@
 // formats it, and each double also bit for bit on a line of its own that begins "bits":
 // the native and the browser build each print this, and the comparison holds one text
 // against the other line by line.
-// `zorvik_figures --bench` instead times 10000 replications at n = 999 on one thread.
+// The simulations, the fits of a long sample and the price of the tests run on 1, 4 and
+// 16 threads: each build holds every count against its one-thread text itself, and
+// prints the text once.
+// `zorvik_figures --bench` instead times 10000 replications at n = 999 on one thread;
+// `--bench-price` the price of all eight tests at n = 1100 on every core (at most 16).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "base/fmt.h"
 #include "report/chart_text.h"
@@ -18,6 +24,7 @@
 #include "stats/deviate.h"
 #include "stats/figures.h"
 #include "stats/indices.h"
+#include "stats/nonnormal.h"
 #include "stats/sample.h"
 #include "stats/simulate.h"
 
@@ -107,9 +114,45 @@ print_inputs(const InputSet *in)
     print_bits("ppm_above", f.ppm.above);
 }
 
+// The thread counts every threaded figure is computed on; the first is the reference.
+static constexpr int THREAD_COUNTS[] = {1, 4, 16};
+
+// Prints what print(out, ctx) writes on each of THREAD_COUNTS' counts (set_threads(k)
+// before each) once, or every text when one differs from the one-thread one.
 static void
-print_simulation(const SimSet *s)
+print_on_threads(const char *what, void (*set_threads)(int), void (*print)(FILE *, const void *),
+                 const void *ctx)
 {
+    char *first = nullptr;
+    size_t first_len = 0;
+    for (int k : THREAD_COUNTS) {
+        char *text = nullptr;
+        size_t len = 0;
+        FILE *out = open_memstream(&text, &len);
+        if (out == nullptr) return;
+        set_threads(k);
+        print(out, ctx);
+        std::fclose(out);
+        if (first == nullptr) {
+            first = text;
+            first_len = len;
+            std::fwrite(text, 1, len, stdout);
+            continue;
+        }
+        if (len != first_len || std::memcmp(text, first, len) != 0) {
+            fmt_fprintf(stdout, "%s on %d threads differs from one thread:\n", what, k);
+            std::fwrite(text, 1, len, stdout);
+        }
+        std::free(text);
+    }
+    std::free(first);
+    set_threads(1);
+}
+
+static void
+print_simulation(FILE *out, const void *ctx)
+{
+    const SimSet *s = static_cast<const SimSet *>(ctx);
     Process p = {s->in.lsl, s->in.usl, s->in.target, s->in.mean, s->in.sigma, s->in.n};
     Indices ix;
     capability_indices(&p, &ix);
@@ -118,16 +161,50 @@ print_simulation(const SimSet *s)
     capability_bound(&p, ix.cpm, &alpha, &b);
     int16_t seed = s->seed;
     DeviateState g = {};
-    report_sim_head(stdout, &p, ix.tolerance, seed);
+    report_sim_head(out, &p, ix.tolerance, seed);
     SimCounts c;
     capability_simulate(&p, ix.tolerance, b.bound, 10000, &seed, &g, nullptr, nullptr, &c);
-    report_sim_result(stdout, &c, b.bound);
-    fmt_fprintf(stdout, "\nreps %d below %d\n", c.reps, c.below);
-    print_bits("fraction", c.fraction);
+    report_sim_result(out, &c, b.bound);
+    fmt_fprintf(out, "\nreps %d below %d\n", c.reps, c.below);
+    fmt_fprintf(out, "bits fraction = %a\n", c.fraction);
     // Where the generator stands after the run: every deviate drawn went into it.
-    fmt_fprintf(stdout, "state %d %d spare %d\n", static_cast<int>(g.uniform_state1),
+    fmt_fprintf(out, "state %d %d spare %d\n", static_cast<int>(g.uniform_state1),
                 static_cast<int>(g.uniform_state2), g.normal_spare_ready);
-    print_bits("spare", g.normal_spare);
+    fmt_fprintf(out, "bits spare = %a\n", g.normal_spare);
+}
+
+// The fits of a long skewed sample (its sums over several blocks) on the chosen threads.
+static int fit_threads = 1;
+static void
+set_fit_threads(int k)
+{
+    fit_threads = k;
+}
+
+static void
+print_fits(FILE *out, const void *)
+{
+    static double x[100000];
+    int16_t seed = -555;
+    DeviateState g = {};
+    for (double &v : x)
+        v = std::exp(1.0 + 0.4 * normal_deviate(&g, &seed));
+    NnLimits limits = {1, 0.5, 1, 12.0, 1, 2.7};
+    NonnormalFigures f;
+    if (nonnormal_fit_threads(std::span<const double>(x, sizeof x / sizeof x[0]), &limits,
+                              fit_threads, &f) != 0)
+        return;
+    const double figures[] = {f.normal_a2,        f.normal_p,          f.normal_ppk,
+                              f.lognormal.meanlog, f.lognormal.sdlog,  f.lognormal.a2,
+                              f.lognormal.p,      f.lognormal.idx.ppk, f.weibull.shape,
+                              f.weibull.scale,    f.weibull.a2,        f.weibull.idx.ppk,
+                              f.boxcox.lambda,    f.boxcox.mean,       f.boxcox.sigma_within,
+                              f.boxcox.sigma_overall, f.boxcox.a2,     f.boxcox.p,
+                              f.boxcox.cpk,       f.boxcox.ppk,        f.suggested_ppk};
+    fmt_fprintf(out, "fits of 100000 values: suggested %d, %d Weibull iterations\n", f.suggested,
+                f.weibull.iterations);
+    for (double v : figures)
+        fmt_fprintf(out, "fit %.6g\nbits fit %a\n", v, v);
 }
 
 // The first deviates of a few seeds, Box-Muller's sine and cosine among them.
@@ -189,8 +266,33 @@ print_samples()
     print_sample("drawn", drawn, 999);
 }
 
-// The price of the chosen tests: every figure to the last bit, on one thread and on
-// four (the page may have no worker threads: then all on one), and the verdict's words.
+// The price of the chosen tests, every figure to the last bit and the verdict's words,
+// on the chosen threads (the page's one-thread build has no worker threads: there all
+// on one).
+static int price_threads = 1;
+static void
+set_price_threads(int k)
+{
+    price_threads = k;
+}
+
+static void
+print_price(FILE *out, const void *ctx)
+{
+    const PricePlan &plan = *static_cast<const PricePlan *>(ctx);
+    ChartPrice price;
+    if (chart_price(&plan, price_threads, &price) != 0) return;
+    fmt_fprintf(out, "price n %d tests 0x%03x known %d seen %d: %d reps, %s\n", plan.n, plan.tests,
+                plan.known, plan.seen, price.replications, price.method);
+    fmt_fprintf(out, "false alarm %.17g se %.17g p %.17g p_se %.17g\npower", price.false_alarm,
+                price.se, price.p, price.p_se);
+    for (int j = 0; j < PRICE_SHIFTS; j++)
+        fmt_fprintf(out, " %.17g", price.power[j]);
+    char line[256];
+    chart_text_price(&price, line, sizeof line);
+    fmt_fprintf(out, "\n%s\n", line);
+}
+
 static void
 print_prices()
 {
@@ -200,21 +302,8 @@ print_prices()
         {60, CHART_SET_DEFAULT, 0, 1},
         {1100, CHART_SET_ALL, 0, 40},
     };
-    for (const PricePlan &plan : plans) {
-        for (int threads : {1, 4}) {
-            ChartPrice price;
-            if (chart_price(&plan, threads, &price) != 0) return;
-            fmt_fprintf(stdout, "price n %d tests 0x%03x known %d seen %d: %d reps, %s\n", plan.n,
-                        plan.tests, plan.known, plan.seen, price.replications, price.method);
-            fmt_fprintf(stdout, "false alarm %.17g se %.17g p %.17g p_se %.17g\npower", price.false_alarm,
-                        price.se, price.p, price.p_se);
-            for (int j = 0; j < PRICE_SHIFTS; j++)
-                fmt_fprintf(stdout, " %.17g", price.power[j]);
-            char line[256];
-            chart_text_price(&price, line, sizeof line);
-            fmt_fprintf(stdout, "\n%s\n", line);
-        }
-    }
+    for (const PricePlan &plan : plans)
+        print_on_threads("the price", set_price_threads, print_price, &plan);
 }
 
 static int
@@ -238,14 +327,35 @@ bench()
     return 0;
 }
 
+static int
+bench_price()
+{
+    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    int threads = cores < 1 ? 1 : cores > 16 ? 16 : static_cast<int>(cores);
+    PricePlan plan = {1100, CHART_SET_EIGHT, 0, 3};
+    double best = 1e300;
+    for (int rep = 0; rep < 3; rep++) {
+        ChartPrice c;
+        auto t0 = std::chrono::steady_clock::now();
+        if (chart_price(&plan, threads, &c) != 0) return 1;
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count();
+        if (ms < best) best = ms;
+    }
+    fmt_fprintf(stdout, "%.1f %d\n", best, threads);
+    return 0;
+}
+
 int
 main(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--bench") == 0) return bench();
+    if (argc > 1 && std::strcmp(argv[1], "--bench-price") == 0) return bench_price();
     for (const InputSet &in : input_sets)
         print_inputs(&in);
     for (const SimSet &s : sim_sets)
-        print_simulation(&s);
+        print_on_threads("the simulation", simulate_set_threads, print_simulation, &s);
+    print_on_threads("the fits", set_fit_threads, print_fits, nullptr);
     print_deviates();
     print_samples();
     print_prices();
