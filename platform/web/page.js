@@ -143,21 +143,24 @@ var zorvik = (function () {
   var ZOOM_KEY = 'zorvik-zoom';
   var zoom = 1;        // the browser's zoom since this tab first showed the page
   try { zoom = +sessionStorage.getItem(ZOOM_KEY) || 1; } catch (e) { zoom = 1; }
+  // The window as it was when its size last settled: devicePixelRatio and CSS width.
   var lastDpr = window.devicePixelRatio || 1, lastWidth = window.innerWidth;
-  // A change of devicePixelRatio that keeps the window's size in device pixels is the
-  // browser's zoom; one that keeps its size in CSS pixels is another display.
-  function followZoom(dpr) {
-    if (dpr === lastDpr) return;
-    var before = lastWidth * lastDpr, now = window.innerWidth * dpr;
-    if (Math.abs(now - before) <= 0.03 * before) zoom *= dpr / lastDpr;
-    if (Math.abs(zoom - 1) < 0.02) zoom = 1;
+  // Once a resize has settled (a zoom may come as more than one event): a change of
+  // devicePixelRatio that kept the window's size in device pixels is the browser's zoom;
+  // one that kept its size in CSS pixels is another display.
+  function followZoom() {
+    var dpr = window.devicePixelRatio || 1;
+    if (dpr !== lastDpr) {
+      var before = lastWidth * lastDpr, now = window.innerWidth * dpr;
+      if (Math.abs(now - before) <= 0.03 * before) zoom *= dpr / lastDpr;
+      if (Math.abs(zoom - 1) < 0.02) zoom = 1;
+      try { sessionStorage.setItem(ZOOM_KEY, String(zoom)); } catch (e) { /* kept for this page only */ }
+    }
     lastDpr = dpr;
-    try { sessionStorage.setItem(ZOOM_KEY, String(zoom)); } catch (e) { /* kept for this page only */ }
+    lastWidth = window.innerWidth;
   }
   function fit() {
     var dpr = window.devicePixelRatio || 1;
-    followZoom(dpr);
-    lastWidth = window.innerWidth;
     // A phone's browser widens its window to what overflows it: its screen's width holds.
     var width = Math.min(window.innerWidth, window.screen && window.screen.width || Infinity);
     var side = width >= 990 ? 300 : 0; // the file list beside the screen, as laid out now
@@ -180,7 +183,12 @@ var zorvik = (function () {
     document.documentElement.classList.toggle('beside', side > 0);
     drawnGlyphs(w, h);
   }
-  window.addEventListener('resize', fit);
+  var settling = null; // the timer that takes a resize as settled
+  window.addEventListener('resize', function () {
+    fit();
+    clearTimeout(settling);
+    settling = setTimeout(function () { followZoom(); fit(); }, 150);
+  });
   fit();
 
   var replaced = []; // the stored files the program has written over, told in the status

@@ -156,12 +156,20 @@ const zoom = [
     const body = await page.evaluate(() => parseFloat(getComputedStyle(document.getElementById('status')).fontSize) * devicePixelRatio);
     // The browser's zoom: the window keeps its device pixels, a CSS pixel grows.
     const cdp = await ctx.newCDPSession(page);
+    // (On a display of 1920 x 1080 device pixels, whose size in CSS pixels the zoom divides.)
     const zoomTo = z => cdp.send('Emulation.setDeviceMetricsOverride',
-      { width: Math.round(1280 / z), height: Math.round(720 / z), deviceScaleFactor: z, mobile: false });
+      { width: Math.round(1280 / z), height: Math.round(720 / z), deviceScaleFactor: z, mobile: false,
+        screenWidth: Math.round(1920 / z), screenHeight: Math.round(1080 / z) });
     await zoomTo(1.5);
     await until('the zoom', async () => (await drawnText(page)).dpr === 1.5);
-    await until('the screen laid out again', async () => (await drawnText(page)).font !== plain.font);
-    const zoomed = await drawnText(page);
+    // The page takes a resize as a zoom once it has settled.
+    let zoomed = plain;
+    try {
+      await until('the screen\'s text grown', async () => {
+        zoomed = await drawnText(page);
+        return zoomed.cell / plain.cell >= 1.4 && zoomed.font / plain.font >= 1.4;
+      }, 3000);
+    } catch (e) { /* told below */ }
     const bodyZoomed = await page.evaluate(() => parseFloat(getComputedStyle(document.getElementById('status')).fontSize) * devicePixelRatio);
     check(bodyZoomed / body > 1.45, `the page's own text grew ${bodyZoomed / body} times`);
     check(zoomed.cell / plain.cell >= 1.4 && zoomed.font / plain.font >= 1.4,

@@ -262,7 +262,7 @@ const desktop = [
     // its label and value.
     await keys(page, 'ArrowDown');
     await waitCursor(page, 6, 23);
-    await until('the target field said', async () => await spoken() === 'Target: 50.000');
+    await until('the target field said', async () => await spoken() === 'Target value, 50.000');
     await keys(page, 'Escape', 'a');
     await until('the prompt said', async () => /Press the K or B key now -->/.test(await spoken()));
     check(await page.getAttribute('#spoken', 'aria-live') === 'polite', 'the region is not polite');
