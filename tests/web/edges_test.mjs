@@ -11,7 +11,7 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
 import { Failure, check, rows, waitText, waitCursor, cursorAt, keys, dialogue, keyboardSetUp, sampleEnd,
-         storedFiles, WAIT } from './screen.mjs';
+         storedFiles, until, storedRecords, WAIT } from './screen.mjs';
 
 const [pageDir] = process.argv.slice(2);
 const onlyAt = process.argv.indexOf('--only');
@@ -25,22 +25,7 @@ const TAP = path.join(tmp, 'tap1.dat');
 fs.writeFileSync(TAP, '1\n2\nQ\n');
 
 // The names the page's storage holds, as another tab reads them.
-const storedNames = page => page.evaluate(() => new Promise((resolve, reject) => {
-  const req = indexedDB.open('zorvik-files');
-  req.onerror = () => reject(req.error);
-  req.onsuccess = () => {
-    const keys = req.result.transaction('files', 'readonly').objectStore('files').getAllKeys();
-    keys.onsuccess = () => { req.result.close(); resolve(keys.result); };
-  };
-}));
-
-async function until(what, test) {
-  const deadline = Date.now() + WAIT;
-  while (!(await test())) {
-    if (Date.now() > deadline) throw new Failure('waited for ' + what);
-    await new Promise(r => setTimeout(r, 20));
-  }
-}
+const storedNames = async page => (await storedRecords(page)).map(r => r[0]);
 
 // ==== The screen reader ====
 // Every saying of the live region, in order, kept by the page itself (across its reload).

@@ -12,7 +12,8 @@ import zlib from 'node:zlib';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
 import { Failure, check, domDiff, rows, waitText, waitCursor, keys, dialogue, keyboardSetUp,
-         sampleEnd, batchReplay, storedFiles, download, deleteFile, waitFiles, WAIT } from './screen.mjs';
+         sampleEnd, batchReplay, storedFiles, download, deleteFile, waitFiles, until, storedRecords,
+         WAIT } from './screen.mjs';
 
 const [pageDir, nativeZorvik] = process.argv.slice(2);
 const onlyAt = process.argv.indexOf('--only');
@@ -29,14 +30,6 @@ const setUp = name => keyboardSetUp(name).map((row, i) => i === 2 ? ['Keyboard I
 const recording = (name, values) => [...setUp(name),
   ...values.map((v, i) => [`Observation ${i} :`, [String(v)], 'Enter']),
   [`Observation ${values.length} :`, ['q'], 'Enter'], ...sampleEnd];
-
-async function until(what, test) {
-  const deadline = Date.now() + WAIT;
-  while (!(await test())) {
-    if (Date.now() > deadline) throw new Failure('waited for ' + what);
-    await new Promise(r => setTimeout(r, 20));
-  }
-}
 
 // A PNG screenshot as RGBA rows (8-bit RGB or RGBA, not interlaced, as chromium writes).
 function decodePng(buf) {
@@ -320,18 +313,8 @@ const zoomSteps = scale => [
 
 // ==== Two tabs ====
 // The records of the page's storage as another tab sees them: name and bytes.
-const storeSnapshot = page => page.evaluate(() => new Promise((resolve, reject) => {
-  const req = indexedDB.open('zorvik-files');
-  req.onerror = () => reject(req.error);
-  req.onsuccess = () => {
-    const tx = req.result.transaction('files', 'readonly'), files = tx.objectStore('files');
-    const keys = files.getAllKeys(), recs = files.getAll();
-    tx.oncomplete = () => {
-      req.result.close();
-      resolve(JSON.stringify(keys.result.map((k, i) => [k, Array.from(recs.result[i].bytes)])));
-    };
-  };
-}));
+const storeSnapshot = async page => JSON.stringify(await storedRecords(page));
+
 
 const twoTabs = [
   ['two tabs in turn: each keeps the other\'s recording, and the list follows at once', async (a, b) => {

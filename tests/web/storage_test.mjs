@@ -11,7 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
-import { Failure, check, waitText, storedFiles, WAIT } from './screen.mjs';
+import { Failure, check, waitText, storedFiles, until, storedRecords } from './screen.mjs';
 
 const [pageDir] = process.argv.slice(2);
 const seedsAt = process.argv.indexOf('--seeds');
@@ -35,27 +35,10 @@ function generator(seed) {
 }
 
 // The records of the page's storage as a tab reads them: name to text.
-const stored = page => page.evaluate(() => new Promise((resolve, reject) => {
-  const req = indexedDB.open('zorvik-files');
-  req.onerror = () => reject(req.error);
-  req.onsuccess = () => {
-    const tx = req.result.transaction('files', 'readonly'), files = tx.objectStore('files');
-    const keys = files.getAllKeys(), recs = files.getAll();
-    tx.oncomplete = () => {
-      req.result.close();
-      const out = {};
-      keys.result.forEach((k, i) => { out[k] = new TextDecoder().decode(recs.result[i].bytes); });
-      resolve(out);
-    };
-  };
-}));
-
-async function until(what, test, wait = WAIT) {
-  const deadline = Date.now() + wait;
-  while (!(await test())) {
-    if (Date.now() > deadline) throw new Failure('waited for ' + what);
-    await new Promise(r => setTimeout(r, 20));
-  }
+async function stored(page) {
+  const out = {};
+  for (const [name, bytes] of await storedRecords(page)) out[name] = Buffer.from(bytes).toString();
+  return out;
 }
 
 // A tab whose page has loaded its files and shows its first screen.
