@@ -280,7 +280,8 @@ var zorvik = (function () {
   document.addEventListener('keydown', function (e) {
     if (e.isComposing) return;
     if (!forProgram(e.target)) {
-      if (usesKey(e.target, e) || keyName(e) === null) return;
+      // After the end no key is the program's: the focus stays (on "Start again").
+      if (usesKey(e.target, e) || keyName(e) === null || !run || run.ended) return;
       screen.focus();
     }
     // Ctrl-V lands in the hidden field, whose paste event the program takes.
