@@ -4,6 +4,7 @@
 #include <span>
 
 #include "app/box_text.h"
+#include "app/chart_screen.h"
 #include "base/fmt.h"
 #include "report/nonnormal_text.h"
 #include "shell/shell_conclude.h"
@@ -89,9 +90,17 @@ nonnormal_page_text_now(const char **title_out)
     NonnormalFigures f;
     std::span<const double> values(run.obs_values, run.sample_size);
     if (nonnormal_fit(values, &limits, &f) != 0) return nullptr;
+    // Stable first only where the chart's verdict on F3's chosen tests says to look for
+    // special causes: their price as F2 or F3 computed it, or now.
     Chart chart;
     if (chart_compute(values, &chart) != 0) return nullptr;
-    f.unstable = shell_conclude_unstable(&chart);
+    const uint16_t tests = chart_screen_tests();
+    PricePlan plan;
+    chart_screen_plan(&chart, tests, &plan);
+    ChartPrice price;
+    const bool priced = chart.status == FIGURE_OK && (chart_screen_price_known(&plan, &price) == 0 ||
+                                                      chart_screen_price_now(&plan, &price) == 0);
+    f.unstable = shell_conclude_unstable(&chart, tests, priced ? &price : nullptr);
     chart_free(&chart);
 
     static Table t;

@@ -20,8 +20,8 @@ static void
 BM_Price(benchmark::State &state)
 {
     const int threads = state.range(2) == 0 ? all_cores() : static_cast<int>(state.range(2));
-    const PricePlan plan = {static_cast<int>(state.range(0)),
-                            static_cast<uint16_t>(state.range(1)), 0, 0};
+    const PricePlan plan = {static_cast<int>(state.range(0)), static_cast<uint16_t>(state.range(1)),
+                            0, 0};
     ChartPrice price = {};
     for (auto _ : state) {
         if (chart_price(&plan, threads, &price) != 0) state.SkipWithError("no memory");

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/fmt.h"
+#include "report/point_name.h"
 
 static constexpr char NONE_FAILED[] = "no chosen test failed";
 static constexpr char CUT[] = " ...";
@@ -67,15 +68,19 @@ chart_text_set_name(uint16_t tests, char *buf, size_t size)
 static void
 piece_of(const ChartFired *f, int k, int j, int cap, char *piece, size_t size)
 {
-    if (j == 0)
-        fmt_snprintf(piece, size, "%s%s %d: %d", k == 0 ? "" : "; ",
-                     f->chart == CHART_MR ? "MR test" : "Test", f->test, f->points[0]);
-    else if (cap > 0 && j == cap) {
+    if (cap > 0 && j == cap) {
         char more[32];
         chart_text_thousands(f->count - cap, more, sizeof more);
         fmt_snprintf(piece, size, " and %s more", more);
-    } else
-        fmt_snprintf(piece, size, " %d", f->points[j]);
+        return;
+    }
+    char name[72]; // a label's 64 bytes and room to spare
+    point_name(f->points[j], name, sizeof name);
+    if (j == 0)
+        fmt_snprintf(piece, size, "%s%s %d: %s", k == 0 ? "" : "; ",
+                     f->chart == CHART_MR ? "MR test" : "Test", f->test, name);
+    else
+        fmt_snprintf(piece, size, " %s", name);
 }
 
 // Pieces entry f has: its numbers up to the cap, and the tail when there are more.
@@ -95,7 +100,7 @@ chart_text_fired(const Chart *c, uint16_t tests, int cap, char *buf, size_t size
         fmt_snprintf(buf, size, "%s", NONE_FAILED);
         return;
     }
-    char piece[48];
+    char piece[96];
     size_t whole = 0;
     for (int k = 0; k < count; k++)
         for (int j = 0; j < pieces_of(&fired[k], cap); j++) {
@@ -141,6 +146,8 @@ chart_text_percent(double share, char *buf, size_t size)
         fmt_snprintf(buf, size, "0");
     else if (share >= 1.0)
         fmt_snprintf(buf, size, "100");
+    else if (pct < 0.001) // a normal K's far tail: no digit of it means anything
+        fmt_snprintf(buf, size, "less than 0.001");
     else if (pct < 0.95)
         fmt_snprintf(buf, size, "%.*f", one_digit_decimals(pct), pct);
     else if (pct > 99.05) // the rest to one digit: 99.7, 99.97; never a 100 that is not all
@@ -151,9 +158,23 @@ chart_text_percent(double share, char *buf, size_t size)
         fmt_snprintf(buf, size, "%.0f", pct);
 }
 
+// "23 % of studies", or "none of 20,000 studies" where no replication showed it.
+static void
+share_of_studies(double share, int replications, char *buf, size_t size)
+{
+    if (share <= 0.0) {
+        char reps[32];
+        chart_text_thousands(replications, reps, sizeof reps);
+        fmt_snprintf(buf, size, "none of %s studies", reps);
+        return;
+    }
+    char pct[32];
+    chart_text_percent(share, pct, sizeof pct);
+    fmt_snprintf(buf, size, "%s %% of studies", pct);
+}
+
 void
-chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char *buf,
-                   size_t size)
+chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char *buf, size_t size)
 {
     if (c->status != FIGURE_OK) {
         // The chart's "too few values" is the study's "n < 2": one reason, said one way.
@@ -161,7 +182,7 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
         fmt_snprintf(buf, size, "no tests for special causes: %s", figures_why(why));
         return;
     }
-    char name[64], values[32], pct[32];
+    char name[64], values[32], pct[48], points[32];
     chart_text_set_name(tests, name, sizeof name);
     chart_text_thousands(c->n, values, sizeof values);
     const int flagged = chart_count_chosen(c, tests);
@@ -172,21 +193,35 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
             fmt_snprintf(buf, size, "%s (%s)", NONE_FAILED, name);
             return;
         }
-        chart_text_percent(price->false_alarm, pct, sizeof pct);
-        fmt_snprintf(buf, size, "%s (%s); a stable process of %s values fails %s in %s %% of studies",
+        share_of_studies(price->false_alarm, price->replications, pct, sizeof pct);
+        fmt_snprintf(buf, size, "%s (%s); a stable process of %s values fails %s in %s",
                      NONE_FAILED, name, values, single ? "it" : "one of them", pct);
         return;
     }
-    size_t len = static_cast<size_t>(fmt_snprintf(buf, size, "%d point%s fail%s %s", flagged,
-                                                  flagged == 1 ? "" : "s",
-                                                  flagged == 1 ? "s" : "", name));
+    chart_text_thousands(flagged, points, sizeof points);
+    size_t len =
+        static_cast<size_t>(fmt_snprintf(buf, size, "%s point%s fail%s %s", points,
+                                         flagged == 1 ? "" : "s", flagged == 1 ? "s" : "", name));
     if (!priced || len >= size) return;
-    chart_text_percent(price->p, pct, sizeof pct);
-    fmt_snprintf(buf + len, size - len, "; a stable process of %s values shows as many in %s %% of studies: %s",
+    share_of_studies(price->p, price->replications, pct, sizeof pct);
+    fmt_snprintf(buf + len, size - len, "; a stable process of %s values shows as many in %s: %s",
                  values, pct,
                  chart_price_alarm(price, flagged)
                      ? "look for special causes before trusting the indices"
                      : "no evidence against stability");
+}
+
+void
+chart_text_price_note(const ChartPrice *price, double normal_p, char *buf, size_t size)
+{
+    if (size == 0) return;
+    buf[0] = '\0';
+    if (price == nullptr || price->status != FIGURE_OK || price->replications == 0) return;
+    if (!(normal_p < PRICE_ALPHA)) return; // NaN: no test, no note
+    fmt_snprintf(buf, size,
+                 "the price is that of normal data, which the normality test rejects here (p = "
+                 "%.2g): the verdict may be far off",
+                 normal_p);
 }
 
 void
@@ -219,8 +254,8 @@ chart_text_price(const ChartPrice *price, char *buf, size_t size)
     chart_text_thousands(price->replications, reps, sizeof reps);
     // The method's words after "simulation" say how p was found, if not by the share.
     const size_t head = sizeof PRICE_DIRECT - 1;
-    const char *rest = std::strncmp(price->method, PRICE_DIRECT, head) == 0 ? price->method + head
-                                                                            : "";
+    const char *rest =
+        std::strncmp(price->method, PRICE_DIRECT, head) == 0 ? price->method + head : "";
     if (len < size)
         fmt_snprintf(buf + len, size - len, "; simulation, %s replications%s", reps, rest);
 }

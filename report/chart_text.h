@@ -36,6 +36,10 @@ void chart_text_percent(double share, char *buf, size_t size);
 //   causes before trusting the indices" (p < 0.05). A chart without limits gets why.
 void chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char *buf,
                         size_t size);
+// Where the normality test rejects the data (normal_p < 0.05) and there is a price: "the
+// price is that of normal data, which the normality test rejects here (p = 6.6e-005): the
+// verdict may be far off"; else "". The price simulates normal samples only.
+void chart_text_price_note(const ChartPrice *price, double normal_p, char *buf, size_t size);
 // The price in one line: "false alarm 23 % (se 0.3 %); power at a shift of 0.5 1 1.5 2 3
 // sigma: 30 % 62 % ...; simulation, 20,000 replications".
 void chart_text_price(const ChartPrice *price, char *buf, size_t size);

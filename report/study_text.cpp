@@ -1,10 +1,15 @@
 #include "report/study_text.h"
 
+#include <cmath>
+
 #include "base/fmt.h"
 #include "base/mem.h"
 #include "report/chart_text.h"
 #include "report/nonnormal_text.h"
+#include "report/point_name.h"
 
+// Room for one observation's name in a list: a label's 64 bytes and the terminator.
+static constexpr size_t POINT_NAME_ROOM = 72;
 // Longest value of a figure: a number or a reason.
 static constexpr int VALUE_ROOM = 64;
 
@@ -112,13 +117,17 @@ study_text_tests(const Chart *c, uint16_t tests, const ChartPrice *price, MoreFi
         char name[32];
         fmt_snprintf(name, sizeof name, "%s chart, test %d", t->chart == CHART_MR ? "MR" : "I",
                      t->test);
+        // The points by the installed namer (rows from 1 or the user's labels in the shell).
         const int shown = t->count < CHART_TEXT_CAP ? t->count : CHART_TEXT_CAP;
-        char points[CHART_TEXT_CAP * 12 + 64];
+        char points[CHART_TEXT_CAP * (POINT_NAME_ROOM + 1) + 64];
         size_t len = 0;
         points[0] = '\0';
-        for (int i = 0; i < shown; i++)
-            len += static_cast<size_t>(fmt_snprintf(points + len, sizeof points - len,
-                                                    i == 0 ? "%d" : " %d", t->points[i]));
+        for (int i = 0; i < shown; i++) {
+            char point[POINT_NAME_ROOM];
+            point_name(t->points[i], point, sizeof point);
+            len += static_cast<size_t>(fmt_snprintf(points + len, sizeof points - len, "%s%s",
+                                                    i == 0 ? "" : " ", point));
+        }
         if (t->count > shown) {
             char more[32];
             chart_text_thousands(t->count - shown, more, sizeof more);
@@ -162,5 +171,12 @@ report_study(FILE *out, const StudyShown *shown, const StudyFigures *f, const Ch
     study_text_figures(f, section_line, &w);
     study_text_tests(c, shown->tests != 0 ? shown->tests : CHART_SET_DEFAULT, shown->price,
                      section_line, &w);
+    char note[200];
+    chart_text_price_note(shown->price,
+                          shown->fits != nullptr && shown->fits->normal_status == NN_OK
+                              ? shown->fits->normal_p
+                              : NAN,
+                          note, sizeof note);
+    if (note[0] != '\0') section_line("Price note", note, &w);
     return section_end(&w);
 }

@@ -15,7 +15,14 @@ cli_tests_parse(const char *text, uint16_t *tests_out)
     uint16_t tests = 0;
     const char *p = text;
     for (;;) {
-        const size_t len = std::strcspn(p, ",");
+        const char *stop = p + std::strcspn(p, ",");
+        // Blanks around an item, as a user types "1, 2", are no part of it.
+        const char *end = stop;
+        while (p < end && *p == ' ')
+            p++;
+        while (end > p && end[-1] == ' ')
+            end--;
+        const size_t len = static_cast<size_t>(end - p);
         if (len == 1 && p[0] >= '1' && p[0] <= '8')
             tests |= static_cast<uint16_t>(1u << (p[0] - '1'));
         else if (len == 2 && strncasecmp(p, "mr", 2) == 0)
@@ -24,8 +31,8 @@ cli_tests_parse(const char *text, uint16_t *tests_out)
             tests |= CHART_SET_EIGHT;
         else
             return -1;
-        if (p[len] == '\0') break;
-        p += len + 1;
+        if (*stop == '\0') break;
+        p = stop + 1;
     }
     *tests_out = tests;
     return 0;

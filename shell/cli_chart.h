@@ -11,7 +11,8 @@
 extern const char *const cli_chart_names[3];
 
 // The set a list names: items 1 to 8, mr (either case) and all (1 to 8), separated by
-// commas. Returns 0, or -1 for an empty list, an empty item or an item it does not know.
+// commas, blanks around an item allowed. Returns 0, or -1 for an empty list, an empty
+// item or an item it does not know.
 int cli_tests_parse(const char *text, uint16_t *tests_out);
 // The texts of --tests, --mean and --sigma (each nullptr when not given) into opt.
 // Returns 0, or -1 with the usage error's words in why.

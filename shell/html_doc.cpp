@@ -1,7 +1,9 @@
 // The page's text and the JSON object's figures (see html_doc.h).
 #include "shell/html_doc.h"
 
+#include <cmath>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -95,10 +97,17 @@ html_doc_at(const ShellJson *obj, const char *path)
     while (j != nullptr && *path != '\0') {
         const char *dot = std::strchr(path, '.');
         size_t len = dot != nullptr ? static_cast<size_t>(dot - path) : std::strlen(path);
-        if (!j->is_object()) return nullptr;
-        auto it = j->find(std::string(path, len));
-        if (it == j->end()) return nullptr;
-        j = &*it;
+        if (j->is_array()) { // "chart.price.power.0.probability"
+            char *end;
+            unsigned long k = std::strtoul(path, &end, 10);
+            if (end != path + len || len == 0 || k >= j->size()) return nullptr;
+            j = &(*j)[k];
+        } else {
+            if (!j->is_object()) return nullptr;
+            auto it = j->find(std::string(path, len));
+            if (it == j->end()) return nullptr;
+            j = &*it;
+        }
         path += len + (dot != nullptr ? 1 : 0);
     }
     return j;
@@ -132,21 +141,75 @@ html_doc_number_text(std::string *o, const ShellJson *j)
         html_doc_put(o, "%.7g", j->get<double>());
 }
 
-// A number of the object in a span that names it: its dotted key and the JSON's own text
-// of it. Missing (null) shows as a dash; a path the object lacks altogether shows nothing.
 void
-html_doc_figure(std::string *o, const ShellJson *file, const char *path, const char *tag)
+html_doc_rounded(char *buf, size_t size, double v, int digits)
+{
+    if (!std::isfinite(v) || v == 0.0) {
+        fmt_snprintf(buf, size, "%g", v);
+        return;
+    }
+    char e_form[48];
+    fmt_snprintf(e_form, sizeof e_form, "%.*e", digits - 1, v);
+    const char *e = std::strchr(e_form, 'e');
+    int exponent = e != nullptr ? std::atoi(e + 1) : 0;
+    if (exponent < -4 || exponent >= 6) {
+        fmt_snprintf(buf, size, "%s", e_form);
+        return;
+    }
+    double r = std::strtod(e_form, nullptr); // v rounded to its digits
+    int decimals = digits - 1 - exponent;
+    char plain[48];
+    fmt_snprintf(plain, sizeof plain, "%.*f", decimals > 0 ? decimals : 0, r);
+    // Commas between the thousands of the whole part.
+    const char *digits_at = plain[0] == '-' ? plain + 1 : plain;
+    size_t whole = std::strcspn(digits_at, ".");
+    size_t at = 0;
+    if (digits_at != plain && at + 1 < size) buf[at++] = '-';
+    for (size_t i = 0; i < whole && at + 1 < size; i++) {
+        if (i > 0 && (whole - i) % 3 == 0 && at + 1 < size) buf[at++] = ',';
+        if (at + 1 < size) buf[at++] = digits_at[i];
+    }
+    for (const char *t = digits_at + whole; *t != '\0' && at + 1 < size; t++)
+        buf[at++] = *t;
+    if (size > 0) buf[at] = '\0';
+}
+
+// The figure in a <tag> that names it: its dotted key and the JSON's own text of it.
+// Missing (null) shows as a dash; a path the object lacks altogether shows nothing.
+static void
+put_figure(std::string *o, const ShellJson *file, const char *path, const char *tag, int digits)
 {
     const ShellJson *j = html_doc_at(file, path);
     if (j == nullptr) return;
-    html_doc_put(o, "<%s class=\"v\" data-key=\"%s\" data-v=\"", tag, path);
+    html_doc_put(o, "<%s class=\"v\" data-key=\"%s\"", tag, path);
+    bool rounded = digits > 0 && j->is_number_float();
+    if (rounded) html_doc_put(o, " data-p=\"%d\"", digits);
+    *o += " data-v=\"";
     html_doc_text(o, j->dump(-1, ' ', false, ShellJson::error_handler_t::replace));
     *o += "\">";
-    if (j->is_number())
+    if (rounded) {
+        char buf[64];
+        html_doc_rounded(buf, sizeof buf, j->get<double>(), digits);
+        *o += buf;
+    } else if (j->is_number()) {
         html_doc_number_text(o, j);
-    else
+    } else {
         *o += "&#8211;";
+    }
     html_doc_put(o, "</%s>", tag);
+}
+
+void
+html_doc_figure(std::string *o, const ShellJson *file, const char *path, const char *tag)
+{
+    put_figure(o, file, path, tag, 0);
+}
+
+void
+html_doc_figure_digits(std::string *o, const ShellJson *file, const char *path, const char *tag,
+                       int digits)
+{
+    put_figure(o, file, path, tag, digits);
 }
 
 // One line of a table: the label, then a cell per path (nullptr: an empty cell). Left out

@@ -12,7 +12,8 @@ void html_doc_put(std::string *o, const char *fmt, ...) __attribute__((format(pr
 // s as HTML text: the markup characters escaped, controls and invalid UTF-8 (a file name
 // may hold any bytes) as U+FFFD.
 void html_doc_text(std::string *o, const std::string &s);
-// The member at a dotted path ("overall.ppm.below"), or nullptr when a part is missing.
+// The member at a dotted path ("overall.ppm.below"; a number indexes an array), or
+// nullptr when a part is missing.
 const ShellJson *html_doc_at(const ShellJson *obj, const char *path);
 // The number at path into *v_out; false (and *v_out alone) for none or null.
 bool html_doc_number(const ShellJson *obj, const char *path, double *v_out);
@@ -20,6 +21,13 @@ bool html_doc_number(const ShellJson *obj, const char *path, double *v_out);
 std::string html_doc_string(const ShellJson *obj, const char *path);
 // A number as the reports show figures: whole numbers as such, others %.7g.
 void html_doc_number_text(std::string *o, const ShellJson *j);
+// v to `digits` significant digits, for reading: plain decimals from 1e-4 up to 1e6 (the
+// thousands grouped with commas from 1,000), else %e with a three-digit exponent.
+void html_doc_rounded(char *buf, size_t size, double v, int digits);
+// The figure at path in a <tag class="v"> that names it, to `digits` significant digits
+// (data-p) as html_doc_rounded writes them; a whole number (a count) in full.
+void html_doc_figure_digits(std::string *o, const ShellJson *file, const char *path,
+                            const char *tag, int digits);
 // The figure at path in a <tag class="v"> that names it; null shows as a dash, a path the
 // object lacks altogether shows nothing.
 void html_doc_figure(std::string *o, const ShellJson *file, const char *path, const char *tag);

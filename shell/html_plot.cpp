@@ -8,8 +8,6 @@
 
 #include "base/fmt.h"
 
-static constexpr int MAX_TICKS = 12;
-
 // ==== Axes and ticks ====
 
 // v in SVG units; kept within a sane range for values far outside the axis.
@@ -44,13 +42,13 @@ nice_ticks(double lo, double hi, double *ticks, double *step_out)
     double step = (f < 1.5 ? 1.0 : f < 3.5 ? 2.0 : f < 7.5 ? 5.0 : 10.0) * mag;
     double k0 = std::ceil(lo / step - 1e-9), k1 = std::floor(hi / step + 1e-9);
     if (!(step > 0.0) || !std::isfinite(k0) || !std::isfinite(k1) || k0 + 1.0 == k0 ||
-        k1 - k0 > MAX_TICKS - 1 || k1 < k0) {
+        k1 - k0 > PLOT_TICKS_MAX - 1 || k1 < k0) {
         ticks[0] = lo;
         ticks[1] = hi;
         return 2;
     }
     int n = 0;
-    for (double k = k0; k <= k1 && n < MAX_TICKS; k += 1.0) {
+    for (double k = k0; k <= k1 && n < PLOT_TICKS_MAX; k += 1.0) {
         double v = k * step;
         if (std::fabs(v) < step * 1e-9) v = 0.0;
         if (n > 0 && !(v > ticks[n - 1])) {
@@ -97,18 +95,32 @@ tick_label(char *buf, size_t size, double t, double step, int digits, double lar
     }
 }
 
-// Tick marks, labels and grid lines of a horizontal (x) or vertical axis.
-void
-html_plot_ticks(std::string *o, const PlotAxis *a, const PlotFrame *fr, bool x_axis, bool whole)
+static int
+axis_ticks(const PlotAxis *a, bool whole, double *ticks, double *step_out)
 {
-    double ticks[MAX_TICKS], step;
-    int n = nice_ticks(a->lo, a->hi, ticks, &step);
-    if (whole && step > 0.0 && step < 1.0) { // observation numbers: steps of one at least
+    int n = nice_ticks(a->lo, a->hi, ticks, step_out);
+    if (whole && *step_out > 0.0 && *step_out < 1.0) { // counts: steps of one at least
         int m = 0;
         for (int i = 0; i < n; i++)
             if (ticks[i] == std::floor(ticks[i])) ticks[m++] = ticks[i];
         n = m;
     }
+    return n;
+}
+
+int
+html_plot_tick_values(const PlotAxis *a, bool whole, double *ticks)
+{
+    double step;
+    return axis_ticks(a, whole, ticks, &step);
+}
+
+// Tick marks, labels and grid lines of a horizontal (x) or vertical axis.
+void
+html_plot_ticks(std::string *o, const PlotAxis *a, const PlotFrame *fr, bool x_axis, bool whole)
+{
+    double ticks[PLOT_TICKS_MAX], step;
+    int n = axis_ticks(a, whole, ticks, &step);
     int digits = tick_digits(ticks, n, step);
     double largest = 0.0;
     for (int i = 0; i < n; i++)
@@ -221,39 +233,40 @@ html_plot_level(std::string *o, const char *cls, const char *label, const ShellJ
 // One panel's series: every point when there are few, else the range of each column.
 void
 html_plot_series(std::string *o, const char *cls, std::span<const double> v, size_t first,
-                 const std::vector<unsigned> &flags, const PlotAxis *x, const PlotAxis *y, int clip,
-                 int *labels_io)
+                 long long number0, const std::vector<unsigned> &flags, const PlotAxis *x,
+                 const PlotAxis *y, int clip)
 {
     size_t n = v.size();
+    std::string marks; // drawn after the series and outside its clip, so never cut
+    size_t marked = 0;
+    for (size_t i = first; i < n; i++)
+        if (flags[i] != 0) marked++;
+    const double r = marked > 100 ? 1.7 : 2.6; // many marks: smaller, so that they stay apart
     html_doc_put(o, "<g clip-path=\"url(#c%d)\">", clip);
     if (n <= static_cast<size_t>(PLOT_EACH_MAX)) {
         html_doc_put(o, "<polyline class=\"series %s\" points=\"", cls);
         for (size_t i = first; i < n; i++)
             html_doc_put(o, "%s%.2f,%.2f", i > first ? " " : "",
-                         html_plot_map(x, static_cast<double>(i)), html_plot_map(y, v[i]));
+                         html_plot_map(x, static_cast<double>(number0) + static_cast<double>(i)),
+                         html_plot_map(y, v[i]));
         *o += "\"/>\n";
         for (size_t i = first; i < n; i++) {
             if (flags[i] == 0) continue;
-            double px = html_plot_map(x, static_cast<double>(i)), py = html_plot_map(y, v[i]);
+            long long number = number0 + static_cast<long long>(i);
+            double px = html_plot_map(x, static_cast<double>(number)), py = html_plot_map(y, v[i]);
             std::string nums = html_plot_test_numbers(flags[i]);
-            html_doc_put(
-                o,
-                "<circle class=\"flag %s\" data-obs=\"%zu\" data-tests=\"%s\" data-v=\"%.17g\" "
-                "cx=\"%.2f\" cy=\"%.2f\" r=\"3\"/>",
-                cls, i, nums.c_str(), v[i], px, py);
-            if ((*labels_io)++ < PLOT_FLAG_LABELS_MAX)
-                html_doc_put(
-                    o,
-                    "<text class=\"flagno\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>",
-                    px, py - 5.0, nums.c_str());
-            *o += "\n";
+            html_doc_put(&marks,
+                         "<circle class=\"flag %s\" data-obs=\"%lld\" data-tests=\"%s\" "
+                         "data-v=\"%.17g\" cx=\"%.2f\" cy=\"%.2f\" r=\"%.1f\"><title>%lld: test%s "
+                         "%s</title></circle>\n",
+                         cls, number, nums.c_str(), v[i], px, py, r, number,
+                         nums.size() > 1 ? "s" : "", nums.c_str());
         }
     } else {
         // Columns of observations: each drawn from its least to its greatest value, and
-        // its most extreme flagged point marked.
+        // its first flagged point marked.
         html_doc_put(o, "<path class=\"series %s range\" d=\"", cls);
         size_t per = (n - first + PLOT_COLUMNS - 1) / PLOT_COLUMNS;
-        std::string marks;
         for (size_t c0 = first; c0 < n; c0 += per) {
             size_t c1 = std::min(n, c0 + per);
             double a = v[c0], b = v[c0];
@@ -263,19 +276,20 @@ html_plot_series(std::string *o, const char *cls, std::span<const double> v, siz
                 b = std::fmax(b, v[i]);
                 if (flags[i] != 0 && flagged == n) flagged = i;
             }
-            double px = html_plot_map(x, static_cast<double>(c0 + c1 - 1) / 2.0);
+            double px = html_plot_map(x, static_cast<double>(number0) +
+                                             static_cast<double>(c0 + c1 - 1) / 2.0);
             html_doc_put(o, "M%.2f %.2fV%.2f", px, html_plot_map(y, a), html_plot_map(y, b) - 0.01);
             if (flagged < n) {
                 std::string nums = html_plot_test_numbers(flags[flagged]);
                 html_doc_put(&marks,
-                             "<circle class=\"flag %s\" data-obs=\"%zu\" data-tests=\"%s\" "
+                             "<circle class=\"flag %s\" data-obs=\"%lld\" data-tests=\"%s\" "
                              "data-v=\"%.17g\" cx=\"%.2f\" cy=\"%.2f\" r=\"2\"/>\n",
-                             cls, flagged, nums.c_str(), v[flagged], px,
-                             html_plot_map(y, v[flagged]));
+                             cls, number0 + static_cast<long long>(flagged), nums.c_str(),
+                             v[flagged], px, html_plot_map(y, v[flagged]));
             }
         }
         *o += "\"/>\n";
-        *o += marks;
     }
     *o += "</g>\n";
+    *o += marks;
 }

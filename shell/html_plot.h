@@ -19,9 +19,9 @@ struct PlotFrame {
     double left, right, top, bottom;
 };
 
-constexpr int PLOT_EACH_MAX = 1100;      // up to this many, a series draws every point
-constexpr int PLOT_COLUMNS = 640;        // beyond it, the range of each of these columns
-constexpr int PLOT_FLAG_LABELS_MAX = 80; // more flagged marks than this go unlabelled
+constexpr int PLOT_EACH_MAX = 1100; // up to this many, a series draws every point
+constexpr int PLOT_COLUMNS = 640;   // beyond it, the range of each of these columns
+constexpr int PLOT_TICKS_MAX = 12;  // ticks of an axis at the most
 
 // v in SVG units; kept within +-1e5 for values far outside the axis.
 double html_plot_map(const PlotAxis *a, double v);
@@ -29,6 +29,8 @@ double html_plot_map(const PlotAxis *a, double v);
 // whole-number ticks (counts, observation numbers).
 void html_plot_ticks(std::string *o, const PlotAxis *a, const PlotFrame *fr, bool x_axis,
                      bool whole);
+// The values html_plot_ticks marks on a (PLOT_TICKS_MAX room); returns how many.
+int html_plot_tick_values(const PlotAxis *a, bool whole, double *ticks);
 // Opens <g class="plot cls"> with the mapping of both axes in data- attributes; the
 // caller closes it.
 void html_plot_open(std::string *o, const char *cls, const PlotAxis *x, const PlotAxis *y);
@@ -46,9 +48,10 @@ void html_plot_level(std::string *o, const char *cls, const char *label, const S
                      const char *path, const PlotAxis *y, const PlotFrame *fr, double *label_y_io);
 // Test numbers of a flag mask, bit k - 1 for test k: "1,5".
 std::string html_plot_test_numbers(unsigned bits);
-// A series v[first..] at x = index: every point when there are few, else the range of
-// each column; flags[i] the tests that flagged point i (a red mark, with the test numbers
-// above it for the first PLOT_FLAG_LABELS_MAX of *labels_io).
+// A series v[first..], v[i] at x = number0 + i (its observation number): every point
+// when there are few, else the range of each of PLOT_COLUMNS columns. flags[i] holds the
+// tests that flagged point i: one red mark each (in columns, the first of a column's), its
+// observation number in data-obs and its tests in data-tests, drawn unclipped.
 void html_plot_series(std::string *o, const char *cls, std::span<const double> v, size_t first,
-                      const std::vector<unsigned> &flags, const PlotAxis *x, const PlotAxis *y,
-                      int clip, int *labels_io);
+                      long long number0, const std::vector<unsigned> &flags, const PlotAxis *x,
+                      const PlotAxis *y, int clip);

@@ -5,17 +5,11 @@
 #include "base/fmt.h"
 #include "stats/normal.h"
 
-// Test 1 on the individuals, the chosen set a report starts with: the others fire on some
-// half of stable normal samples of 50 (measured: 225 of 400), test 1 on 13 %.
-static constexpr uint16_t UNSTABLE_TESTS = 1u << 0;
-
 int
-shell_conclude_unstable(const Chart *c)
+shell_conclude_unstable(const Chart *c, uint16_t tests, const ChartPrice *price)
 {
     if (c->status != FIGURE_OK || c->flags == nullptr) return 0;
-    for (int i = 0; i < c->n; i++)
-        if ((c->flags[i] & UNSTABLE_TESTS) != 0) return 1;
-    return 0;
+    return chart_price_alarm(price, chart_count_chosen(c, tests));
 }
 
 // Takes the mass below the boundary out of one sigma's ppm below LSL.
@@ -44,7 +38,7 @@ shell_conclude(std::span<const double> values, const CliOptions *opt, const Shel
                int threads, ShellConclusion *out)
 {
     if (nonnormal_fit_threads(values, &st->limits, threads, &out->fits) != 0) return -1;
-    out->fits.unstable = shell_conclude_unstable(&st->chart);
+    out->fits.unstable = shell_conclude_unstable(&st->chart, st->tests, &st->price);
     const StudyFigure *sigma = &st->figures.overall.sigma;
     if (resolution_of(values, sigma->status == FIGURE_OK ? sigma->value : 0.0, &out->resolution) !=
         0)

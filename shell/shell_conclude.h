@@ -18,8 +18,10 @@ struct ShellConclusion {
     char lower_bound_note[200]; // what the boundary changes, in words; "" without one
 };
 
-// Whether the chart's verdict says to look for special causes: a point flagged by test 1.
-int shell_conclude_unstable(const Chart *c);
+// Whether the chart's verdict says to look for special causes: points flagged by the
+// chosen tests, as rarely shown by a stable process as chart_price_alarm says (price
+// nullptr or not computed: never). The suggestion follows it, so the two never disagree.
+int shell_conclude_unstable(const Chart *c, uint16_t tests, const ChartPrice *price);
 
 // The fits, the resolution and the boundary's note of the values against st (computed);
 // with an LSL at or below --lower-bound every fit's expected below it is 0.

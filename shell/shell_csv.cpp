@@ -4,7 +4,10 @@
 #include "shell/shell_csv.h"
 
 #include <algorithm>
+#include <set>
 #include <vector>
+
+#include "shell/html_chart.h"
 
 // The scalar paths of j under prefix, in order, into *paths; a null at a path is listed
 // too, as a figure that can be missing.
@@ -62,9 +65,62 @@ cell_text(const ShellJson *j)
     return ShellJson::parse(dumped).get<std::string>();
 }
 
-void
-shell_csv_text(const ShellJson *files, std::string *out)
+// The observations the chosen tests flagged, each once (on either chart).
+static long long
+flagged_count(const ShellJson *file)
 {
+    const ShellJson *tests = html_doc_at(file, "chart.tests");
+    if (tests == nullptr || !tests->is_array()) return 0;
+    std::set<long long> points;
+    for (const ShellJson &t : *tests) {
+        if (!t.is_object() || !html_chart_chosen(file, &t) || !t.contains("points")) continue;
+        for (const ShellJson &p : t["points"])
+            if (p.is_number_integer()) points.insert(p.get<long long>());
+    }
+    return static_cast<long long>(points.size());
+}
+
+// The object as its row shows it: without the worksheet's figures, with the count of
+// flagged observations after the chart's verdict (or at the chart's end).
+static ShellJson
+row_object(const ShellJson &f)
+{
+    ShellJson r = ShellJson::object();
+    for (auto it = f.begin(); it != f.end(); ++it) {
+        if (it.key() == "indices" || it.key() == "bound") continue;
+        if (it.key() == "details" && it.value().is_object()) {
+            ShellJson d = ShellJson::object();
+            for (auto dt = it.value().begin(); dt != it.value().end(); ++dt)
+                if (dt.key() != "worksheet") d[dt.key()] = dt.value();
+            r["details"] = d;
+            continue;
+        }
+        if (it.key() == "chart" && it.value().is_object()) {
+            ShellJson c = ShellJson::object();
+            bool placed = false;
+            for (auto ct = it.value().begin(); ct != it.value().end(); ++ct) {
+                c[ct.key()] = ct.value();
+                if (ct.key() == "verdict") {
+                    c["flagged"] = flagged_count(&f);
+                    placed = true;
+                }
+            }
+            if (!placed) c["flagged"] = flagged_count(&f);
+            r["chart"] = c;
+            continue;
+        }
+        r[it.key()] = it.value();
+    }
+    return r;
+}
+
+void
+shell_csv_text(const ShellJson *all, std::string *out)
+{
+    ShellJson rows = ShellJson::array();
+    for (const ShellJson &f : *all)
+        rows.push_back(row_object(f));
+    const ShellJson *files = &rows;
     std::vector<std::string> header;
     for (const ShellJson &f : *files) {
         std::vector<std::string> paths;

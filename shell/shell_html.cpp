@@ -1,459 +1,50 @@
-// The HTML report. Numbers shown are the JSON object's, printed as the text reports print
-// figures (%.7g, three-digit exponents); each cell also carries the JSON's own text of the
-// number (data-v) and its dotted key (data-key), so that a reader can check the two agree.
-// The pictures map figures to the SVG's user units; each plot states its mapping in data-
-// attributes, and every mark carries the value it stands for.
+// The HTML report. Numbers shown are the JSON object's: measurements and sigmas as the
+// text reports print figures (%.7g, three-digit exponents), indices, ppm, p and A^2 to three
+// significant digits; each cell also carries the JSON's own text of the number (data-v),
+// its dotted key (data-key) and, when rounded, its digits (data-p), so that a reader can
+// check the two agree. The pictures (html_dist, html_chart) map figures to the SVG's user
+// units; each plot states its mapping in data- attributes, and every mark carries the
+// value it stands for.
 #include "shell/shell_html.h"
 
 #include <cerrno>
 #include <cmath>
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "base/fmt.h"
+#include "shell/html_chart.h"
+#include "shell/html_dist.h"
 #include "shell/html_doc.h"
-#include "shell/html_plot.h"
 #include "stats/figures.h"
-#include "stats/sample.h"
 
-static constexpr int CURVE_POINTS = 160; // samples of a density curve
-// Observation numbers listed per test: up to 40, fewer when many tests fired, so that the
-// list keeps to a few lines and the file to its printed page; never fewer than 6.
-static constexpr int POINTS_LISTED_MAX = 40, POINTS_LISTED_MIN = 6, POINTS_LISTED_ALL = 60;
-static int page_serial; // makes the clip paths' ids unique in a document
+static constexpr int INDEX_DIGITS = 3; // indices, ppm, p and A^2 as the page shows them
+static int page_serial;                // makes the clip paths' ids unique in a document
 
-// ==== Densities ====
-
-static double
-normal_pdf(double z)
-{
-    return 0.3989422804014327 * std::exp(-0.5 * z * z);
-}
-
-namespace {
-// The curve of a model over the histogram, as counts per class.
-struct Model {
-    int kind;      // MODEL_NORMAL, ...
-    double a, b;   // mean and sigma; meanlog and sdlog; shape and scale; mean and sigma of y
-    double lambda; // Box-Cox
-};
-} // namespace
-
-static constexpr int MODEL_NORMAL = 0, MODEL_LOGNORMAL = 1, MODEL_WEIBULL = 2, MODEL_BOXCOX = 3;
-
-static double
-model_pdf(const Model *m, double x)
-{
-    switch (m->kind) {
-    case MODEL_NORMAL:
-        return normal_pdf((x - m->a) / m->b) / m->b;
-    case MODEL_LOGNORMAL:
-        if (!(x > 0.0)) return 0.0;
-        return normal_pdf((std::log(x) - m->a) / m->b) / (x * m->b);
-    case MODEL_WEIBULL: {
-        if (!(x > 0.0)) return 0.0;
-        double r = x / m->b;
-        return m->a / m->b * std::pow(r, m->a - 1.0) * std::exp(-std::pow(r, m->a));
-    }
-    default: {
-        if (!(x > 0.0)) return 0.0;
-        double y = m->lambda == 0.0 ? std::log(x) : (std::pow(x, m->lambda) - 1.0) / m->lambda;
-        return normal_pdf((y - m->a) / m->b) / m->b * std::pow(x, m->lambda - 1.0);
-    }
-    }
-}
-
-// The suggested fit of a sample that is not normal, from the object; false for none (the
-// normal model suggested, or no fit). Box-Cox's mean and sigma of y come from the values.
-static bool
-suggested_model(const ShellJson *file, std::span<const double> values, Model *m_out,
-                std::string *name_out)
-{
-    std::string s = html_doc_string(file, "nonnormal.suggested");
-    if (s == "lognormal") {
-        m_out->kind = MODEL_LOGNORMAL;
-        if (!html_doc_number(file, "nonnormal.lognormal.meanlog", &m_out->a) ||
-            !html_doc_number(file, "nonnormal.lognormal.sdlog", &m_out->b))
-            return false;
-    } else if (s == "weibull") {
-        m_out->kind = MODEL_WEIBULL;
-        if (!html_doc_number(file, "nonnormal.weibull.shape", &m_out->a) ||
-            !html_doc_number(file, "nonnormal.weibull.scale", &m_out->b))
-            return false;
-    } else if (s == "boxcox") {
-        m_out->kind = MODEL_BOXCOX;
-        if (!html_doc_number(file, "nonnormal.boxcox.lambda", &m_out->lambda) || values.size() < 2)
-            return false;
-        double l = m_out->lambda, sum = 0.0, ss = 0.0;
-        std::vector<double> y(values.size());
-        for (size_t i = 0; i < values.size(); i++) {
-            if (!(values[i] > 0.0)) return false;
-            y[i] = l == 0.0 ? std::log(values[i]) : (std::pow(values[i], l) - 1.0) / l;
-            sum += y[i];
-        }
-        double mean = sum / static_cast<double>(y.size());
-        for (double v : y)
-            ss += (v - mean) * (v - mean);
-        m_out->a = mean;
-        m_out->b = std::sqrt(ss / static_cast<double>(y.size() - 1));
-    } else {
-        return false;
-    }
-    *name_out = s;
-    return std::isfinite(m_out->a) && std::isfinite(m_out->b) && m_out->b > 0.0;
-}
-
-// A model's expected counts per class of width w over the x axis, as a path.
-static void
-put_curve(std::string *o, const char *cls, const Model *m, double n, double w, const PlotAxis *x,
-          const PlotAxis *y, int clip)
-{
-    double xv[CURVE_POINTS + 1], yv[CURVE_POINTS + 1];
-    for (int i = 0; i <= CURVE_POINTS; i++) {
-        double t = static_cast<double>(i) / CURVE_POINTS;
-        xv[i] = x->lo * (1.0 - t) + x->hi * t;
-        yv[i] = n * w * model_pdf(m, xv[i]);
-    }
-    std::string c = std::string("curve ") + cls;
-    html_plot_path(o, c.c_str(), xv, yv, CURVE_POINTS + 1, x, y, clip);
-}
-
-// A fit's name in words, from its JSON key.
-static const char *
-fit_word(const std::string &key)
-{
-    if (key == "weibull") return "Weibull";
-    if (key == "boxcox") return "Box-Cox";
-    return key.c_str();
-}
-
-// ==== The histogram ====
-
-namespace {
-struct Mark {
-    const char *cls, *label, *path; // class, text ("LSL") and the figure's key
-    double v;
-};
-} // namespace
-
-static void
-put_histogram(std::string *o, const ShellJson *file, std::span<const double> values, int id)
-{
-    double n, mean, vmin, vmax;
-    if (!html_doc_number(file, "n", &n) || !html_doc_number(file, "mean", &mean) ||
-        !html_doc_number(file, "min", &vmin) || !html_doc_number(file, "max", &vmax) || n < 1)
-        return;
-    const ShellJson *hist = html_doc_at(file, "histogram");
-    std::vector<double> low, count;
-    if (hist != nullptr && hist->is_array())
-        for (const ShellJson &c : *hist) {
-            low.push_back(c["low"].get<double>());
-            count.push_back(c["count"].get<double>());
-        }
-    bool spread = low.size() == static_cast<size_t>(HIST_CLASSES) && vmax > vmin;
-    double sigma = 0.0;
-    if (!html_doc_number(file, "overall.sigma", &sigma)) html_doc_number(file, "sd_n1", &sigma);
-
-    // The view: the data, and the limits and target where they lie within twice the
-    // data's span of them; a limit further off is drawn as a mark at the edge.
-    double span = vmax - vmin;
-    if (!std::isfinite(span)) span = vmax * 0.5 - vmin * 0.5;
-    if (!(span > 0.0)) span = vmin != 0.0 ? std::fabs(vmin) * 0.1 : 1.0;
-    double reach_lo = vmin - 2.0 * span, reach_hi = vmax + 2.0 * span;
-    Mark marks[3] = {{"lsl", "LSL", "limits.lsl", NAN},
-                     {"usl", "USL", "limits.usl", NAN},
-                     {"target", "T", "limits.target", NAN}};
-    double lo = vmin, hi = vmax;
-    for (Mark &mk : marks) {
-        if (!html_doc_number(file, mk.path, &mk.v)) continue;
-        if (mk.v >= reach_lo && mk.v <= reach_hi) {
-            lo = std::fmin(lo, mk.v);
-            hi = std::fmax(hi, mk.v);
-        }
-    }
-    double pad = (std::isfinite(hi - lo) ? hi - lo : span) * 0.04;
-    if (!(pad > 0.0)) pad = span * 0.5;
-    lo -= pad;
-    hi += pad;
-    if (!std::isfinite(lo)) lo = vmin;
-    if (!std::isfinite(hi)) hi = vmax;
-
-    const PlotFrame fr = {52.0, 708.0, 26.0, 196.0};
-    PlotAxis x = {lo, hi, fr.left, fr.right};
-    double largest = 0.0;
-    for (double c : count)
-        largest = std::fmax(largest, c);
-    if (!spread) largest = n;
-    double w = spread ? low[1] - low[0] : 0.0;
-    if (spread && !std::isfinite(w)) w = 0.0;
-    bool curve = spread && sigma > 0.0 && std::isfinite(sigma) && w > 0.0;
-    double peak = curve ? n * w * normal_pdf(0.0) / sigma : 0.0;
-    Model fit;
-    std::string fit_name;
-    bool with_fit = spread && w > 0.0 && suggested_model(file, values, &fit, &fit_name);
-    double top = std::fmax(largest * 1.1, std::fmin(peak * 1.05, largest * 3.0));
-    if (!(top > 0.0)) top = 1.0;
-    PlotAxis y = {0.0, top, fr.bottom, fr.top};
-
-    *o += "<svg class=\"histogram\" viewBox=\"0 0 720 222\" role=\"img\" "
-          "aria-label=\"Histogram of the 20 classes with the normal curve\">\n";
-    html_plot_clip(o, id, &fr);
-    html_plot_open(o, "hist", &x, &y);
-    html_plot_ticks(o, &x, &fr, true, false);
-    html_plot_ticks(o, &y, &fr, false, true);
-    if (spread) {
-        for (int k = 0; k < HIST_CLASSES; k++) {
-            double a = low[static_cast<size_t>(k)];
-            double b = k + 1 < HIST_CLASSES ? low[static_cast<size_t>(k) + 1] : vmax;
-            double px0 = html_plot_map(&x, a), px1 = html_plot_map(&x, b);
-            double py = html_plot_map(&y, count[static_cast<size_t>(k)]);
-            html_doc_put(
-                o,
-                "<rect class=\"bar\" data-low=\"%.17g\" data-high=\"%.17g\" data-count=\"%.0f\" "
-                "x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n",
-                a, b, count[static_cast<size_t>(k)], px0, py, std::fmax(px1 - px0, 0.5),
-                fr.bottom - py);
-        }
-    } else {
-        // Every value the same: one bar of them all, a fortieth of the view wide.
-        double px = html_plot_map(&x, vmin), half = (fr.right - fr.left) / 80.0;
-        double py = html_plot_map(&y, n);
-        html_doc_put(
-            o,
-            "<rect class=\"bar\" data-low=\"%.17g\" data-high=\"%.17g\" data-count=\"%.0f\" "
-            "x=\"%.2f\" y=\"%.2f\" width=\"%.2f\" height=\"%.2f\"/>\n",
-            vmin, vmax, n, px - half, py, 2.0 * half, fr.bottom - py);
-    }
-    if (curve) {
-        Model normal = {MODEL_NORMAL, mean, sigma, 0.0};
-        put_curve(o, "normal", &normal, n, w, &x, &y, id);
-    }
-    if (with_fit) put_curve(o, ("fit " + fit_name).c_str(), &fit, n, w, &x, &y, id);
-    // The limits and target, labelled above the plot; those beyond the view at its edge.
-    for (const Mark &mk : marks) {
-        if (std::isnan(mk.v)) continue;
-        char label[64];
-        fmt_snprintf(label, sizeof label, "%s %.7g", mk.label, mk.v);
-        if (mk.v >= x.lo && mk.v <= x.hi) {
-            double px = html_plot_map(&x, mk.v);
-            html_doc_put(
-                o,
-                "<line class=\"limit %s\" data-v=\"%.17g\" x1=\"%.2f\" y1=\"%.2f\" x2=\"%.2f\" "
-                "y2=\"%.2f\"/>",
-                mk.cls, mk.v, px, fr.top, px, fr.bottom);
-            double ly = mk.cls[0] == 't' ? fr.top - 4.0 : fr.top - 14.0;
-            html_doc_put(
-                o,
-                "<text class=\"label %s\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">%s</text>\n",
-                mk.cls, px, ly, label);
-        } else {
-            bool left = mk.v < x.lo;
-            html_doc_put(o,
-                         "<text class=\"label offscale %s\" data-v=\"%.17g\" x=\"%.2f\" y=\"%.2f\" "
-                         "text-anchor=\"%s\">%s%s%s</text>\n",
-                         mk.cls, mk.v, left ? fr.left + 2.0 : fr.right - 2.0,
-                         fr.top + (mk.cls[0] == 'l'   ? 12.0
-                                   : mk.cls[0] == 'u' ? 24.0
-                                                      : 36.0),
-                         left ? "start" : "end", left ? "&#9664; " : "", label,
-                         left ? "" : " &#9654;");
-        }
-    }
-    html_plot_frame(o, &fr);
-    *o += "</g>\n";
-    html_doc_put(o,
-                 "<text class=\"axis\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">value</text>",
-                 (fr.left + fr.right) / 2.0, fr.bottom + 24.0);
-    html_doc_put(o,
-                 "<text class=\"axis\" x=\"12\" y=\"%.2f\" transform=\"rotate(-90 12 %.2f)\" "
-                 "text-anchor=\"middle\">count</text>\n",
-                 (fr.top + fr.bottom) / 2.0, (fr.top + fr.bottom) / 2.0);
-    *o += "</svg>\n";
-    *o += "<p class=\"caption\">The 20 classes of the histogram";
-    if (curve) *o += "; the normal curve of the mean and overall sigma (solid)";
-    if (with_fit) html_doc_put(o, "; the suggested %s fit (dashed)", fit_word(fit_name));
-    if (!spread) *o += ": every value is the same, one bar";
-    *o += ".</p>\n";
-}
-
-// ==== The control chart ====
-
-// Labels of the tests, for the picture's key and the list in words.
-static const char *const TEST_WORDS[] = {
-    "",
-    "one point more than 3 sigma from the centre line",
-    "nine points in a row on the same side of the centre line",
-    "six points in a row, each above the one before (or each below)",
-    "fourteen points in a row alternating up and down",
-    "two of three points in a row more than 2 sigma from the centre line, on the same side",
-    "four of five points in a row more than 1 sigma from the centre line, on the same side",
-    "fifteen points in a row within 1 sigma of the centre line",
-    "eight points in a row more than 1 sigma from the centre line, either side",
-};
-
-namespace {
-// The tests that flagged one observation, on one chart: bit k - 1 for test k.
-struct Flags {
-    std::vector<unsigned> on_i, on_mr;
-};
-} // namespace
-
-static void
-collect_flags(const ShellJson *tests, size_t n, Flags *f)
-{
-    f->on_i.assign(n, 0u);
-    f->on_mr.assign(n, 0u);
-    if (tests == nullptr || !tests->is_array()) return;
-    for (const ShellJson &t : *tests) {
-        if (!t.contains("test") || !t["test"].is_number() || !t.contains("points")) continue;
-        int k = t["test"].get<int>();
-        if (k < 1 || k > 8) continue;
-        bool mr = t.contains("chart") && t["chart"].is_string() && t["chart"] == "MR";
-        for (const ShellJson &p : t["points"]) {
-            if (!p.is_number()) continue;
-            long i = p.get<long>();
-            if (i < 0 || static_cast<size_t>(i) >= n) continue;
-            (mr ? f->on_mr : f->on_i)[static_cast<size_t>(i)] |= 1u << (k - 1);
-        }
-    }
-}
-
-static void
-put_chart(std::string *o, const ShellJson *file, std::span<const double> values, int id)
-{
-    const ShellJson *chart = html_doc_at(file, "chart");
-    if (chart == nullptr) return;
-    double center, ucl, lcl, mr_center, mr_ucl;
-    if (!chart->is_object() || !html_doc_number(file, "chart.center", &center) ||
-        !html_doc_number(file, "chart.ucl", &ucl) || !html_doc_number(file, "chart.lcl", &lcl) ||
-        values.size() < 2) {
-        *o += "<p class=\"caption\">No control chart: it needs two values or more, with "
-              "figures that exist.</p>\n";
-        return;
-    }
-    bool with_mr = html_doc_number(file, "chart.mr_center", &mr_center) &&
-                   html_doc_number(file, "chart.mr_ucl", &mr_ucl);
-    const size_t n = values.size();
-    std::vector<double> mr(n, 0.0);
-    double vmin = values[0], vmax = values[0], mr_max = 0.0;
-    for (size_t i = 0; i < n; i++) {
-        vmin = std::fmin(vmin, values[i]);
-        vmax = std::fmax(vmax, values[i]);
-        if (i > 0) {
-            mr[i] = std::fabs(values[i] - values[i - 1]);
-            if (std::isfinite(mr[i])) mr_max = std::fmax(mr_max, mr[i]);
-        }
-    }
-    Flags flags;
-    collect_flags(html_doc_at(file, "chart.tests"), n, &flags);
-
-    const PlotFrame fi = {52.0, 648.0, 10.0, 150.0}, fm = {52.0, 648.0, 176.0, 252.0};
-    PlotAxis x = {-0.5, static_cast<double>(n) - 0.5, fi.left, fi.right};
-    double lo = std::fmin(vmin, lcl), hi = std::fmax(vmax, ucl);
-    double pad = (hi - lo) * 0.08;
-    if (!(pad > 0.0) || !std::isfinite(pad))
-        pad = std::fabs(center) > 0.0 ? std::fabs(center) * 0.05 : 1.0;
-    PlotAxis yi = {lo - pad, hi + pad, fi.bottom, fi.top};
-    double mtop = std::fmax(mr_max, with_mr ? mr_ucl : 0.0) * 1.1;
-    if (!(mtop > 0.0) || !std::isfinite(mtop)) mtop = 1.0;
-    PlotAxis ym = {0.0, mtop, fm.bottom, fm.top};
-    PlotAxis xm = {-0.5, static_cast<double>(n) - 0.5, fm.left, fm.right};
-
-    int labels = 0;
-    *o += "<svg class=\"chart\" viewBox=\"0 0 720 276\" role=\"img\" "
-          "aria-label=\"Individuals and moving-range chart\">\n";
-    html_plot_clip(o, id * 2 + 1, &fi);
-    html_plot_clip(o, id * 2 + 2, &fm);
-    html_plot_open(o, "ichart", &x, &yi);
-    html_plot_ticks(o, &yi, &fi, false, false);
-    double label_y = -1e9;
-    html_plot_level(o, "ucl", "UCL", file, "chart.ucl", &yi, &fi, &label_y);
-    html_plot_level(o, "center", "X&#772;", file, "chart.center", &yi, &fi, &label_y);
-    html_plot_level(o, "lcl", "LCL", file, "chart.lcl", &yi, &fi, &label_y);
-    html_plot_series(o, "i", values, 0, flags.on_i, &x, &yi, id * 2 + 1, &labels);
-    html_plot_frame(o, &fi);
-    *o += "</g>\n";
-    html_plot_open(o, "mrchart", &xm, &ym);
-    html_plot_ticks(o, &xm, &fm, true, true);
-    html_plot_ticks(o, &ym, &fm, false, false);
-    if (with_mr) {
-        label_y = -1e9;
-        html_plot_level(o, "mr_ucl", "UCL", file, "chart.mr_ucl", &ym, &fm, &label_y);
-        html_plot_level(o, "mr_center", "MR&#772;", file, "chart.mr_center", &ym, &fm, &label_y);
-    }
-    html_plot_series(o, "mr", mr, 1, flags.on_mr, &xm, &ym, id * 2 + 2, &labels);
-    html_plot_frame(o, &fm);
-    *o += "</g>\n";
-    html_doc_put(
-        o, "<text class=\"axis\" x=\"%.2f\" y=\"273\" text-anchor=\"middle\">observation</text>",
-        (fm.left + fm.right) / 2.0);
-    *o += "<text class=\"axis\" x=\"12\" y=\"80\" transform=\"rotate(-90 12 80)\" "
-          "text-anchor=\"middle\">individuals</text>";
-    *o += "<text class=\"axis\" x=\"12\" y=\"214\" transform=\"rotate(-90 12 214)\" "
-          "text-anchor=\"middle\">moving range</text>\n";
-    *o += "</svg>\n";
-    *o += "<p class=\"caption\">The individuals (above) and their moving ranges (below) in "
-          "the order read; limits from the within sigma. Flagged points are red, with the "
-          "numbers of their tests";
-    if (n > static_cast<size_t>(PLOT_EACH_MAX))
-        html_doc_put(o, "; %zu values, drawn as the range of each of about %d columns", n,
-                     PLOT_COLUMNS);
-    if (labels > PLOT_FLAG_LABELS_MAX)
-        html_doc_put(o, "; the numbers of the first %d only", PLOT_FLAG_LABELS_MAX);
-    *o += ".</p>\n";
-}
-
-// The tests that fired, in words, with their observation numbers.
-static void
-put_tests(std::string *o, const ShellJson *file)
-{
-    const ShellJson *tests = html_doc_at(file, "chart.tests");
-    if (tests == nullptr || !tests->is_array()) return;
-    *o += "<div class=\"tests\"><h2>Tests for special causes</h2>\n";
-    if (tests->empty()) {
-        *o += "<p>No test for special causes failed.</p></div>\n";
-        return;
-    }
-    *o += "<ul>\n";
-    size_t listed = POINTS_LISTED_ALL / tests->size();
-    if (listed > static_cast<size_t>(POINTS_LISTED_MAX)) listed = POINTS_LISTED_MAX;
-    if (listed < static_cast<size_t>(POINTS_LISTED_MIN)) listed = POINTS_LISTED_MIN;
-    for (const ShellJson &t : *tests) {
-        int k = t.value("test", 0);
-        if (k < 1 || k > 8) continue;
-        bool mr = t.value("chart", std::string("I")) == "MR";
-        const ShellJson &pts = t["points"];
-        html_doc_put(o, "<li data-test=\"%d\" data-chart=\"%s\">Test %d%s: %s; observation%s ", k,
-                     mr ? "MR" : "I", k, mr ? " on the moving ranges" : "",
-                     mr ? "a moving range above its upper limit" : TEST_WORDS[k],
-                     pts.size() > 1 ? "s" : "");
-        size_t shown = 0;
-        for (const ShellJson &p : pts) {
-            if (shown == listed) break;
-            html_doc_put(o, "%s%lld", shown > 0 ? " " : "", p.get<long long>());
-            shown++;
-        }
-        if (pts.size() > shown) html_doc_put(o, " and %zu more", pts.size() - shown);
-        *o += "</li>\n";
-    }
-    *o += "</ul>\n<p class=\"verdict\">The indices describe no stable process.</p></div>\n";
-}
-
-// ==== The page of a file ====
+// ==== Heading and headline ====
 
 static void
 put_heading(std::string *o, const ShellJson *file, time_t when)
 {
     *o += "<header><h1>Capability report: ";
     html_doc_text(o, html_doc_string(file, "file"));
+    std::string column = html_doc_string(file, "column");
+    if (!column.empty()) {
+        *o += " <span class=\"column\" data-key=\"column\">&#183; ";
+        html_doc_text(o, column);
+        *o += "</span>";
+    }
     *o += "</h1>\n<p class=\"meta\">n = ";
     html_doc_figure(o, file, "n", "span");
-    const char *const names[][2] = {
-        {"LSL", "limits.lsl"}, {"USL", "limits.usl"}, {"target", "limits.target"}};
+    const char *const names[][2] = {{"LSL", "limits.lsl"},
+                                    {"USL", "limits.usl"},
+                                    {"target", "limits.target"},
+                                    {"lower bound", "limits.lower_bound"}};
     for (const auto &nm : names) {
-        if (html_doc_at(file, nm[1]) == nullptr) continue;
+        const ShellJson *j = html_doc_at(file, nm[1]);
+        if (j == nullptr) continue;
+        if (j->is_null() && &nm == &names[3]) continue; // no bound: nothing to say
         html_doc_put(o, " &#183; %s ", nm[0]);
         html_doc_figure(o, file, nm[1], "span");
     }
@@ -463,157 +54,623 @@ put_heading(std::string *o, const ShellJson *file, time_t when)
     html_doc_put(o, " &#183; <span class=\"date\">%s</span></p></header>\n", date);
 }
 
-// The normality test in words, as the further figures say it.
+// A string of the object as a paragraph of its own class; nothing for none.
 static void
-put_verdict(std::string *o, const ShellJson *file)
+put_sentence(std::string *o, const ShellJson *file, const char *path, const char *cls)
 {
-    double p;
-    if (!html_doc_number(file, "details.sample.anderson_darling.p", &p)) return;
-    html_doc_put(o, "<tr><th>Verdict</th><td class=\"words\" colspan=\"2\">%s</td></tr>\n",
-                 p >= FIGURES_NORMAL_DOUBT ? "no evidence against a normal process"
-                                           : "a normal process is doubtful");
+    std::string s = html_doc_string(file, path);
+    if (s.empty()) return;
+    html_doc_put(o, "<p class=\"%s\" data-key=\"%s\">", cls, path);
+    html_doc_text(o, s);
+    *o += "</p>\n";
+}
+
+// What the reader takes away: the model whose capability leads, its Ppk and expected ppm,
+// the suggestion, the rounding note and the chart's verdict.
+static void
+put_headline(std::string *o, const ShellJson *file)
+{
+    const ShellJson *h = html_doc_at(file, "headline");
+    bool any = (h != nullptr && h->is_object()) ||
+               !html_doc_string(file, "chart.verdict").empty() ||
+               !html_doc_string(file, "resolution.note").empty();
+    if (!any) return;
+    *o += "<div class=\"headline\">\n";
+    if (h != nullptr && h->is_object()) {
+        std::string model = html_doc_string(file, "headline.model");
+        const ShellJson *leads = html_doc_at(file, "headline.leads");
+        bool leading = leads != nullptr && leads->is_boolean() && leads->get<bool>();
+        *o += "<p class=\"lead\">";
+        if (model.empty()) {
+            *o += "No model describes these data: read the capability figures with care.";
+        } else {
+            html_doc_put(o, "<b>%s%s</b>: Ppk ",
+                         model == "normal" ? "Normal model" : html_dist_fit_word(model),
+                         model == "normal" ? "" : " fit");
+            html_doc_figure_digits(o, file, "headline.ppk", "b", INDEX_DIGITS);
+            *o += ", expected ppm ";
+            html_doc_figure_digits(o, file, "headline.ppm.total", "b", INDEX_DIGITS);
+            if (leading) {
+                *o += " &#8212; <span class=\"rejected\">";
+                std::string note = html_doc_string(file, "headline.note");
+                html_doc_text(o, note.empty() ? std::string("normal model rejected") : note);
+                *o += "</span>";
+            }
+            *o += ".";
+        }
+        *o += "</p>\n";
+        put_sentence(o, file, "headline.suggestion", "suggestion");
+    }
+    put_sentence(o, file, "resolution.note", "rounding");
+    put_sentence(o, file, "chart.verdict", "verdict");
+    *o += "</div>\n";
+}
+
+// ==== Tables ====
+
+static bool
+has(const ShellJson *file, const char *path)
+{
+    return path != nullptr && html_doc_at(file, path) != nullptr;
+}
+
+static bool
+has_number(const ShellJson *file, const char *path)
+{
+    double v;
+    return path != nullptr && html_doc_number(file, path, &v);
+}
+
+// The interval of an index beside it (key with "_ci"), when the object has one.
+static void
+put_interval(std::string *o, const ShellJson *file, const char *path)
+{
+    std::string ci = std::string(path) + "_ci";
+    std::string lower = ci + ".lower", upper = ci + ".upper";
+    if (!has_number(file, lower.c_str()) && !has_number(file, upper.c_str())) return;
+    *o += "<span class=\"ci\">";
+    html_doc_figure_digits(o, file, lower.c_str(), "span", INDEX_DIGITS);
+    *o += " &#8211; ";
+    html_doc_figure_digits(o, file, upper.c_str(), "span", INDEX_DIGITS);
+    *o += "</span>";
+}
+
+// One line of a table of figures: a cell per path (nullptr: an empty cell), each to
+// `digits` (0: as the reports print figures), an index's interval beside it, the first
+// cell of class cls (or none). Left out when none of the paths has a number (a side
+// without a limit, a figure of other options).
+static void
+put_cells(std::string *o, const ShellJson *file, const char *label, const char *const *paths,
+          int count, int digits, bool intervals, const char *cls)
+{
+    bool any = false;
+    for (int k = 0; k < count; k++)
+        if (has_number(file, paths[k])) any = true;
+    if (!any) return;
+    html_doc_put(o, "<tr><th>%s</th>", label);
+    for (int k = 0; k < count; k++) {
+        if (k == 0 && cls != nullptr)
+            html_doc_put(o, "<td class=\"%s\">", cls); // the first cell's own class
+        else
+            *o += "<td>";
+        if (has(file, paths[k])) {
+            if (digits > 0)
+                html_doc_figure_digits(o, file, paths[k], "span", digits);
+            else
+                html_doc_figure(o, file, paths[k], "span");
+            if (intervals) put_interval(o, file, paths[k]);
+        }
+        *o += "</td>";
+    }
+    *o += "</tr>\n";
 }
 
 static void
-put_nonnormal(std::string *o, const ShellJson *file)
+put_sample(std::string *o, const ShellJson *file)
 {
-    std::string s = html_doc_string(file, "nonnormal.suggested");
-    if (s.empty()) return;
-    *o += "<p class=\"nonnormal\">";
-    if (s == "normal") {
-        *o += "Not normal? The normal model describes these data (normality p &#8805; 0.05).</p>\n";
-        return;
+    *o += "<table class=\"sample\"><caption>Sample</caption>\n"
+          "<thead><tr><th>Figure</th><th class=\"col\">value</th></tr></thead>\n";
+    const char *const rows[][2] = {
+        {"n", "n"},
+        {"Mean", "mean"},
+        {"s, n &#8722; 1", "sd_n1"},
+        {"s, n", "sd"},
+        {"Minimum", "min"},
+        {"Maximum", "max"},
+        {"Median", "details.sample.median"},
+        {"Skewness g1", "details.sample.skewness"},
+        {"Kurtosis g2", "details.sample.kurtosis"},
+    };
+    for (const auto &r : rows)
+        put_cells(o, file, r[0], &r[1], 1, 0, false, nullptr);
+    *o += "</table>\n";
+}
+
+static void
+put_observed(std::string *o, const ShellJson *file)
+{
+    const char *below[] = {"details.sample.observed.below", "details.sample.observed.below_ppm"};
+    const char *above[] = {"details.sample.observed.above", "details.sample.observed.above_ppm"};
+    if (!has_number(file, below[0]) && !has_number(file, above[0])) return;
+    *o += "<table class=\"observed\"><caption>Observed</caption>\n"
+          "<thead><tr><th>Outside</th><th class=\"col\">count</th><th class=\"col\">ppm</th>"
+          "</tr></thead>\n";
+    put_cells(o, file, "&lt; LSL", below, 2, INDEX_DIGITS, false, nullptr);
+    put_cells(o, file, "&gt; USL", above, 2, INDEX_DIGITS, false, nullptr);
+    *o += "</table>\n";
+}
+
+// The within sigma's estimator in words, for the capability table's note.
+static const char *
+within_words(const std::string &method)
+{
+    if (method == "pooled") return "pooled standard deviation of the subgroups / c4";
+    if (method == "rbar") return "mean range of the subgroups / d2";
+    if (method == "sbar") return "mean standard deviation of the subgroups / c4";
+    return "mean moving range / 1.128";
+}
+
+// The intervals' level, methods and degrees of freedom, grouped: "95 % intervals: Cp, Pp
+// chi-square, nu 49; ...".
+static void
+put_interval_note(std::string *o, const ShellJson *file)
+{
+    const char *const keys[][2] = {
+        {"Cp", "within.cp_ci"},    {"CPL", "within.cpl_ci"},  {"CPU", "within.cpu_ci"},
+        {"Cpk", "within.cpk_ci"},  {"Pp", "overall.pp_ci"},   {"PPL", "overall.ppl_ci"},
+        {"PPU", "overall.ppu_ci"}, {"Ppk", "overall.ppk_ci"}, {"Cpm", "overall.cpm_ci"},
+    };
+    struct Group {
+        std::string method, nu, names;
+    };
+    std::vector<Group> groups;
+    double level = 0.0;
+    for (const auto &k : keys) {
+        const ShellJson *ci = html_doc_at(file, k[1]);
+        if (ci == nullptr || !ci->is_object()) continue;
+        std::string lv = std::string(k[1]) + ".level", nu = std::string(k[1]) + ".nu";
+        html_doc_number(file, lv.c_str(), &level);
+        std::string method = html_doc_string(file, (std::string(k[1]) + ".method").c_str());
+        double nuv;
+        char nutext[40] = "";
+        if (html_doc_number(file, nu.c_str(), &nuv))
+            html_doc_rounded(nutext, sizeof nutext, nuv, 4);
+        bool found = false;
+        for (Group &g : groups)
+            if (g.method == method && g.nu == nutext) {
+                g.names += std::string(", ") + k[0];
+                found = true;
+            }
+        if (!found) groups.push_back({method, nutext, k[0]});
     }
-    const char *word = fit_word(s);
-    std::string a2 = "nonnormal." + s + ".a2", ppk = "nonnormal." + s + ".ppk";
-    html_doc_put(o, "Not normal: the %s fit describes these data best (A&#178; ", word);
-    html_doc_figure(o, file, a2.c_str(), "span");
-    *o += "); its Ppk is ";
-    html_doc_figure(o, file, ppk.c_str(), "span");
-    if (s == "boxcox") {
-        *o += " (&#955; ";
-        html_doc_figure(o, file, "nonnormal.boxcox.lambda", "span");
-        *o += ")";
+    if (groups.empty()) return;
+    html_doc_put(o, "<p class=\"caption\">%.4g %% intervals, two-sided: ", level * 100.0);
+    for (size_t g = 0; g < groups.size(); g++) {
+        if (g > 0) *o += "; ";
+        html_doc_text(o, groups[g].names + " " + groups[g].method);
+        if (!groups[g].nu.empty()) html_doc_put(o, ", &#957; = %s", groups[g].nu.c_str());
     }
     *o += ".</p>\n";
 }
 
+// The capability of the study: within and overall, led by the fit when the headline says
+// the normal model is rejected and a fit accepted.
 static void
-put_tables(std::string *o, const ShellJson *file)
+put_capability(std::string *o, const ShellJson *file)
 {
-    *o += "<div class=\"figures\">\n<table class=\"sample\"><caption>Sample</caption>\n";
-    html_doc_row(o, file, "n", "n", nullptr);
-    html_doc_row(o, file, "Mean", "mean", nullptr);
-    html_doc_row(o, file, "Std. deviation, n &#8722; 1", "sd_n1", nullptr);
-    html_doc_row(o, file, "Std. deviation, n", "sd", nullptr);
-    html_doc_row(o, file, "Minimum", "min", nullptr);
-    html_doc_row(o, file, "Maximum", "max", nullptr);
-    html_doc_row(o, file, "Median", "details.sample.median", nullptr);
-    html_doc_row(o, file, "Skewness g1", "details.sample.skewness", nullptr);
-    html_doc_row(o, file, "Excess kurtosis g2", "details.sample.kurtosis", nullptr);
+    const ShellJson *leads = html_doc_at(file, "headline.leads");
+    std::string model = html_doc_string(file, "headline.model");
+    bool leading = leads != nullptr && leads->is_boolean() && leads->get<bool>() &&
+                   !model.empty() && model != "normal";
+    *o += "<table class=\"capability\"><caption>Capability</caption>\n<thead><tr><th>Index</th>";
+    if (leading) html_doc_put(o, "<th class=\"col lead\">%s fit</th>", html_dist_fit_word(model));
+    html_doc_put(o, "<th class=\"col%s\">within</th><th class=\"col%s\">overall</th></tr>",
+                 leading ? " normal" : "", leading ? " normal" : "");
+    if (leading) {
+        *o += "\n<tr><th></th><th></th><th colspan=\"2\" class=\"rejected\">";
+        std::string note = html_doc_string(file, "headline.note");
+        html_doc_text(o, note.empty() ? std::string("normal model rejected") : note);
+        *o += "</th></tr>";
+    }
+    *o += "</thead>\n";
+    std::string fit_pp = "nonnormal." + model + ".pp";
+    struct Row {
+        const char *label, *fit, *within, *overall;
+        int digits;
+    };
+    const Row rows[] = {
+        {"Sigma", nullptr, "within.sigma", "overall.sigma", 0},
+        {"Cp, Pp", fit_pp.c_str(), "within.cp", "overall.pp", INDEX_DIGITS},
+        {"CPL, PPL", "headline.ppl", "within.cpl", "overall.ppl", INDEX_DIGITS},
+        {"CPU, PPU", "headline.ppu", "within.cpu", "overall.ppu", INDEX_DIGITS},
+        {"Cpk, Ppk", "headline.ppk", "within.cpk", "overall.ppk", INDEX_DIGITS},
+        {"Cpm", nullptr, nullptr, "overall.cpm", INDEX_DIGITS},
+        {"ppm &lt; LSL", "headline.ppm.below", "within.ppm.below", "overall.ppm.below",
+         INDEX_DIGITS},
+        {"ppm &gt; USL", "headline.ppm.above", "within.ppm.above", "overall.ppm.above",
+         INDEX_DIGITS},
+        {"ppm, total", "headline.ppm.total", "within.ppm.total", "overall.ppm.total", INDEX_DIGITS},
+    };
+    for (const Row &r : rows) {
+        const char *paths[3] = {r.fit, r.within, r.overall};
+        if (leading)
+            put_cells(o, file, r.label, paths, 3, r.digits, true, "lead");
+        else
+            put_cells(o, file, r.label, paths + 1, 2, r.digits, true, nullptr);
+    }
     *o += "</table>\n";
-
-    *o += "<table class=\"capability\"><caption>Capability</caption>\n"
-          "<tr><th></th><th class=\"col\">within</th><th class=\"col\">overall</th></tr>\n";
-    html_doc_row(o, file, "Sigma", "within.sigma", "overall.sigma");
-    html_doc_row(o, file, "MR&#772;", "within.mr_bar", nullptr);
-    html_doc_row(o, file, "Cp, Pp", "within.cp", "overall.pp");
-    html_doc_row(o, file, "CPL, PPL", "within.cpl", "overall.ppl");
-    html_doc_row(o, file, "CPU, PPU", "within.cpu", "overall.ppu");
-    html_doc_row(o, file, "Cpk, Ppk", "within.cpk", "overall.ppk");
-    if (html_doc_at(file, "overall.cpm") != nullptr)
-        html_doc_row(o, file, "Cpm", nullptr, "overall.cpm");
-    else
-        html_doc_row(o, file, "Cp, Cpk, Cpm", "indices.cp", "indices.cpm");
-    html_doc_row(o, file, "Expected ppm &lt; LSL", "within.ppm.below", "overall.ppm.below");
-    html_doc_row(o, file, "Expected ppm &gt; USL", "within.ppm.above", "overall.ppm.above");
-    html_doc_row(o, file, "Expected ppm, total", "within.ppm.total", "overall.ppm.total");
-    *o += "</table>\n";
-
-    *o += "<table class=\"limits\"><caption>Against the limits</caption>\n";
-    html_doc_row(o, file, "Observed &lt; LSL", "details.sample.observed.below",
-                 "details.sample.observed.below_ppm");
-    html_doc_row(o, file, "Observed &gt; USL", "details.sample.observed.above",
-                 "details.sample.observed.above_ppm");
-    html_doc_row(o, file, "Anderson-Darling A&#178;", "details.sample.anderson_darling.a2",
-                 nullptr);
-    html_doc_row(o, file, "Adjusted A*&#178;", "details.sample.anderson_darling.a2_star", nullptr);
-    html_doc_row(o, file, "Normality p", "details.sample.anderson_darling.p", nullptr);
-    put_verdict(o, file);
-    html_doc_row(o, file, "Worksheet's Cpm", "indices.cpm", nullptr);
-    html_doc_row(o, file, "Its lower bound, alpha", "details.worksheet.cpm_lower",
-                 "details.worksheet.alpha");
-    html_doc_row(o, file, "True confidence", "details.worksheet.confidence", nullptr);
-    *o += "</table>\n</div>\n";
+    std::string method = html_doc_string(file, "within.method");
+    *o += "<p class=\"caption\">Sigma within: ";
+    *o += within_words(method);
+    double nu;
+    if (html_doc_number(file, "within.nu", &nu)) {
+        *o += " (&#957; = ";
+        html_doc_figure(o, file, "within.nu", "span");
+        *o += ")";
+    }
+    *o += "; overall: s, n &#8722; 1; ppm: expected parts per million.</p>\n";
+    put_interval_note(o, file);
 }
 
+// The normal model and the three fits side by side, the fit the page shows marked.
 static void
-put_warnings(std::string *o, const ShellJson *file)
+put_fits(std::string *o, const ShellJson *file)
 {
+    const ShellJson *nn = html_doc_at(file, "nonnormal");
+    if (nn == nullptr || !nn->is_object()) return;
+    const char *const fits[] = {"lognormal", "weibull", "boxcox"};
+    std::string shown = html_dist_fit(file);
+    *o += "<table class=\"fits\"><caption>The normal model and the fits</caption>\n"
+          "<thead><tr><th>Model</th><th class=\"col\">normal</th>";
+    for (const char *f : fits)
+        html_doc_put(o, "<th class=\"col%s\">%s</th>", shown == f ? " lead" : "",
+                     html_dist_fit_word(f));
+    *o += "</tr></thead>\n";
+    struct Param {
+        const char *fit, *path, *name;
+    };
+    const Param params[] = {
+        {"lognormal", "nonnormal.lognormal.meanlog", "&#956;<sub>ln</sub>"},
+        {"lognormal", "nonnormal.lognormal.sdlog", "&#963;<sub>ln</sub>"},
+        {"weibull", "nonnormal.weibull.shape", "shape"},
+        {"weibull", "nonnormal.weibull.scale", "scale"},
+        {"boxcox", "nonnormal.boxcox.lambda", "&#955;"},
+    };
+    *o += "<tr><th>Parameters</th>";
+    for (const char *f : {"normal", "lognormal", "weibull", "boxcox"}) {
+        html_doc_put(o, "<td class=\"params%s\">", shown == f ? " lead" : "");
+        if (std::strcmp(f, "normal") == 0) *o += "in Sample";
+        bool first = true;
+        for (const Param &p : params) {
+            if (std::strcmp(p.fit, f) != 0 || !has(file, p.path)) continue;
+            html_doc_put(o, "%s%s ", first ? "" : "<br>", p.name);
+            html_doc_figure_digits(o, file, p.path, "span", 4);
+            first = false;
+        }
+        *o += "</td>";
+    }
+    *o += "</tr>\n";
+    struct Row {
+        const char *label, *normal, *key;
+    };
+    const Row rows[] = {
+        {"A&#178;", "details.sample.anderson_darling.a2", "a2"},
+        {"A&#178; adjusted", "details.sample.anderson_darling.a2_star", "a2_modified"},
+        {"5 % point", nullptr, "a2_critical"},
+        {"Normality p", "details.sample.anderson_darling.p", "p"},
+        {"Pp", "overall.pp", "pp"},
+        {"Ppk", "overall.ppk", "ppk"},
+        {"ppm", "overall.ppm.total", "ppm.total"},
+    };
+    for (const Row &r : rows) {
+        std::string p[3];
+        const char *paths[4] = {r.normal};
+        for (int k = 0; k < 3; k++) {
+            p[k] = std::string("nonnormal.") + fits[k] + "." + r.key;
+            paths[k + 1] = p[k].c_str();
+        }
+        put_cells(o, file, r.label, paths, 4, INDEX_DIGITS, false, nullptr);
+    }
+    *o += "<tr><th>Accepted</th><td class=\"words\">";
+    double p;
+    if (html_doc_number(file, "details.sample.anderson_darling.p", &p))
+        *o += p >= FIGURES_NORMAL_DOUBT ? "yes" : "no";
+    *o += "</td>";
+    // Why a fit is not accepted, gathered by reason for the caption: "lognormal and
+    // Weibull: its own test rejects it".
+    std::vector<std::string> whys, who;
+    for (const char *f : fits) {
+        std::string base = std::string("nonnormal.") + f;
+        const ShellJson *a = html_doc_at(file, (base + ".accepted").c_str());
+        std::string why = html_doc_string(file, (base + ".why").c_str());
+        html_doc_put(o, "<td class=\"words%s\">", shown == f ? " lead" : "");
+        if (a != nullptr && a->is_boolean())
+            html_doc_put(o, "<span data-key=\"%s.accepted\">%s</span>", base.c_str(),
+                         a->get<bool>() ? "yes" : "no");
+        *o += "</td>";
+        if (why.empty()) continue;
+        size_t k = 0;
+        while (k < whys.size() && whys[k] != why)
+            k++;
+        if (k == whys.size()) {
+            whys.push_back(why);
+            who.push_back(html_dist_fit_word(f));
+        } else {
+            who[k] += std::string(" and ") + html_dist_fit_word(f);
+        }
+    }
+    *o += "</tr>\n</table>\n<p class=\"caption\">";
+    for (size_t k = 0; k < whys.size(); k++) {
+        std::string line = who[k] + ": " + whys[k] + "; ";
+        line[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[0])));
+        html_doc_text(o, line);
+    }
+    *o += "normality p of x, ln x and the Box-Cox y; Weibull: A&#178; (1 + 0.2/&#8730;n) "
+          "against its 5 % point for an estimated shape and scale.</p>\n";
+}
+
+// ==== Notes ====
+
+// A figure's key in the words the page uses for it; nullptr for the worksheet's figures,
+// which the page does not show.
+static std::string
+key_words(const std::string &key)
+{
+    if (key.rfind("indices.", 0) == 0 || key.rfind("bound", 0) == 0 ||
+        key.rfind("details.worksheet", 0) == 0 || key.rfind("nonnormal.", 0) == 0)
+        return "";
+    static const char *const ends[][2] = {
+        {"ppm.below", "expected ppm below the LSL"},
+        {"ppm.above", "expected ppm above the USL"},
+        {"ppm.total", "expected ppm"},
+        {"observed.below", "observed count below the LSL"},
+        {"observed.below_ppm", "observed count below the LSL"},
+        {"observed.above", "observed count above the USL"},
+        {"observed.above_ppm", "observed count above the USL"},
+        {"anderson_darling.a2", "normality test"},
+        {"anderson_darling.a2_star", "normality test"},
+        {"anderson_darling.p", "normality test"},
+        {".skewness", "skewness"},
+        {".kurtosis", "kurtosis"},
+        {".median", "median"},
+        {".cpm", "Cpm"},
+        {".cp", "Cp"},
+        {".cpl", "CPL"},
+        {".cpu", "CPU"},
+        {".cpk", "Cpk"},
+        {".pp", "Pp"},
+        {".ppl", "PPL"},
+        {".ppu", "PPU"},
+        {".ppk", "Ppk"},
+        {".sigma", "sigma"},
+        {"_ci", "interval"},
+    };
+    for (const auto &e : ends) {
+        size_t len = std::strlen(e[0]);
+        if (key.size() >= len && key.compare(key.size() - len, len, e[0]) == 0) return e[1];
+    }
+    size_t dot = key.rfind('.');
+    std::string last = dot == std::string::npos ? key : key.substr(dot + 1);
+    for (char &c : last)
+        if (c == '_') c = ' ';
+    return last;
+}
+
+// Whether s is a list of the object's keys ("within.cp, overall.pp"), as the remarks of
+// missing figures begin.
+static bool
+is_key_list(const std::string &s)
+{
+    if (s.empty()) return false;
+    bool dotted = false;
+    for (char c : s) {
+        if (c == '.') dotted = true;
+        if (!(std::islower(static_cast<unsigned char>(c)) ||
+              std::isdigit(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == ',' ||
+              c == ' '))
+            return false;
+    }
+    return dotted;
+}
+
+namespace {
+// Missing figures of one reason, in the page's words.
+struct Missing {
+    std::string reason;
+    std::vector<std::string> words;
+    bool fits; // the fits' figures are missing too
+};
+} // namespace
+
+// The file's remarks in plain words: its name and the program's name left off, the
+// figures a remark lists by key named as the page names them and gathered by reason, and
+// the remarks about the worksheet's figures (not on this page) left out.
+static void
+put_notes(std::string *o, const ShellJson *file)
+{
+    std::vector<std::string> lines;
+    std::vector<Missing> missing;
+    const ShellJson *lsl = html_doc_at(file, "limits.lsl"), *usl = html_doc_at(file, "limits.usl");
+    bool one_sided = lsl != nullptr && usl != nullptr && (lsl->is_null() != usl->is_null());
+    if (one_sided)
+        lines.push_back(std::string("One-sided (only ") +
+                        (lsl->is_null() ? "an upper" : "a lower") +
+                        " limit): Cp and Pp need both limits, and Cpk is " +
+                        (lsl->is_null() ? "CPU, Ppk is PPU." : "CPL, Ppk is PPL."));
     const ShellJson *w = html_doc_at(file, "warnings");
-    if (w == nullptr || !w->is_array() || w->empty()) return;
+    std::string prefix = "zorvik: " + html_doc_string(file, "file") + ": ";
+    if (w != nullptr && w->is_array())
+        for (const ShellJson &line : *w) {
+            if (!line.is_string()) continue;
+            std::string s = line.get<std::string>();
+            if (s.rfind(prefix, 0) == 0) s = s.substr(prefix.size());
+            if (s.find("as the worksheet does") != std::string::npos) continue;
+            if (one_sided &&
+                (s.rfind("only an upper limit", 0) == 0 || s.rfind("only a lower limit", 0) == 0))
+                continue;
+            size_t colon = s.find(": ");
+            if (colon != std::string::npos && is_key_list(s.substr(0, colon))) {
+                std::string reason = s.substr(colon + 2);
+                Missing *m = nullptr;
+                for (Missing &x : missing)
+                    if (x.reason == reason) m = &x;
+                if (m == nullptr) {
+                    missing.push_back({reason, {}, false});
+                    m = &missing.back();
+                }
+                std::string keys = s.substr(0, colon);
+                for (size_t at = 0; at < keys.size();) {
+                    size_t end = keys.find(", ", at);
+                    std::string key = keys.substr(at, end - at);
+                    if (key.rfind("nonnormal.", 0) == 0) m->fits = true;
+                    std::string word = key_words(key);
+                    if (!word.empty() &&
+                        std::find(m->words.begin(), m->words.end(), word) == m->words.end())
+                        m->words.push_back(word);
+                    at = end == std::string::npos ? keys.size() : end + 2;
+                }
+                continue;
+            }
+            lines.push_back(s);
+        }
+    for (const Missing &m : missing) {
+        if (m.words.empty() && !m.fits) continue;
+        std::string s = m.reason + ": ";
+        if (m.words.empty()) s += "the fits' figures that need it are left out";
+        for (size_t k = 0; k < m.words.size(); k++) {
+            if (k > 0) s += k + 1 == m.words.size() ? " or " : ", ";
+            s += (k == 0 ? "no " : "") + m.words[k];
+        }
+        if (!m.words.empty() && m.fits) s += ", for the normal model and the fits";
+        s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+        lines.push_back(s + ".");
+    }
+    if (lines.empty()) return;
     *o += "<div class=\"notes\"><h2>Notes</h2><ul>\n";
-    for (const ShellJson &line : *w) {
-        if (!line.is_string()) continue;
+    for (const std::string &s : lines) {
         *o += "<li>";
-        html_doc_text(o, line.get<std::string>());
+        html_doc_text(o, s);
         *o += "</li>\n";
     }
     *o += "</ul></div>\n";
 }
+
+// ==== The page of a file ====
 
 void
 shell_html_page(const ShellJson *file, std::span<const double> values, time_t when,
                 std::string *pages_io)
 {
     std::string *o = pages_io;
-    int id = ++page_serial * 4;
+    int id = ++page_serial * 8;
     *o += "<section class=\"page\">\n";
     put_heading(o, file, when);
     double n = 0.0;
     if (html_doc_number(file, "n", &n) && n >= 1) {
-        put_tables(o, file);
-        put_nonnormal(o, file);
-        put_histogram(o, file, values, id);
-        put_chart(o, file, values, id);
-        put_tests(o, file);
+        put_headline(o, file);
+        *o += "<div class=\"figures\">\n<div>";
+        put_capability(o, file);
+        *o += "</div>\n<div>";
+        put_sample(o, file);
+        put_observed(o, file);
+        *o += "</div>\n<div>";
+        put_fits(o, file);
+        *o += "</div>\n</div>\n<div class=\"pictures\">\n";
+        *o += "<div class=\"pair\"><div>";
+        html_dist_histogram(o, file, values, id);
+        *o += "</div><div>";
+        html_dist_probability(o, file, values, id + 2);
+        *o += "</div></div>\n";
+        const ShellJson *sub = html_doc_at(file, "subgroups");
+        if (sub == nullptr || !sub->is_object()) {
+            *o += "<div class=\"wide\">"; // on a phone the chart scrolls sideways, readable
+            html_chart_picture(o, file, values, id + 4);
+            *o += "</div>\n";
+        }
+        // The price beside the tests while their table is short; else beneath it, beside
+        // the notes.
+        const ShellJson *fired = html_doc_at(file, "chart.tests");
+        bool beside = fired != nullptr && fired->is_array() && fired->size() <= 3;
+        *o += "</div>\n<div class=\"stability\">\n<div>";
+        html_chart_tests(o, file);
+        *o += "</div>\n";
+        if (beside) {
+            *o += "<div>";
+            html_chart_price(o, file);
+            *o += "</div>\n</div>\n";
+            put_notes(o, file);
+        } else {
+            *o += "</div>\n<div class=\"foot\">\n<div>";
+            html_chart_price(o, file);
+            *o += "</div>\n<div>";
+            put_notes(o, file);
+            *o += "</div>\n</div>\n";
+        }
+    } else {
+        put_notes(o, file);
     }
-    put_warnings(o, file);
     *o += "</section>\n";
 }
 
-// Printed, each file fills one portrait page of A4 or Letter: the content is sized for
-// the smaller of each side (Letter's width less margins is 196 mm; A4's height 277 mm).
+// Printed, each file fills one portrait sheet of A4 or Letter: the content is sized for
+// the smaller of each side (A4's width less margins is 190 mm; Letter's height 259 mm).
+// On a screen the page's content is as wide as printed (190 mm); on a narrow screen the
+// tables stack and the page takes the screen's width.
 static const char STYLE[] = R"(
 :root { color-scheme: light; }
 body { font-family: sans-serif; font-size: 10pt; color: #111; background: #e8e8e8; margin: 0; }
-section.page { background: #fff; width: 186mm; margin: 8mm auto; padding: 6mm 8mm;
+section.page { background: #fff; max-width: 206mm; margin: 8mm auto; padding: 6mm 8mm;
   box-sizing: border-box; box-shadow: 0 0 3mm #999; }
 header h1 { font-size: 14pt; margin: 0 0 1mm 0; overflow-wrap: anywhere; }
-.meta { margin: 0 0 3mm 0; color: #333; }
-h2 { font-size: 10pt; margin: 2mm 0 1mm 0; }
-.figures { display: grid; grid-template-columns: 1fr 1.15fr 1.35fr; gap: 3mm; }
-table { border-collapse: collapse; font-size: 8.5pt; width: 100%; align-self: start; }
-caption { text-align: left; font-weight: bold; padding-bottom: 0.6mm; }
-th { text-align: left; font-weight: normal; color: #333; padding: 0.25mm 1mm 0.25mm 0;
-  white-space: nowrap; }
-th.col { text-align: right; font-style: italic; }
-td { text-align: right; padding: 0.25mm 0 0.25mm 1.5mm; font-variant-numeric: tabular-nums;
-  white-space: nowrap; }
-td.words { white-space: normal; }
-td.words { text-align: left; }
+h1 .column { font-weight: normal; }
+.meta { margin: 0 0 2mm 0; color: #333; overflow-wrap: anywhere; }
+h2 { font-size: 8.5pt; margin: 1mm 0 0.2mm 0; }
+.headline { border-left: 1.2mm solid #246; padding: 0.3mm 0 0.3mm 2.5mm; margin: 0 0 2mm 0; }
+.headline p { margin: 0.1mm 0; overflow-wrap: anywhere; line-height: 1.15; }
+.headline .lead { font-size: 10pt; }
+.headline .suggestion, .headline .rounding { font-size: 8.5pt; }
+.rejected { color: #a33a00; }
+.verdict { font-weight: bold; font-size: 8.5pt; }
+.stability { display: grid; grid-template-columns: 1.25fr 1fr; gap: 3mm; align-items: start; }
+.stability > div:only-child { grid-column: 1 / -1; }
+.foot { display: grid; grid-template-columns: 1fr 1fr; gap: 3mm; align-items: start; }
+.pair { display: grid; grid-template-columns: 1fr 1fr; gap: 3mm; align-items: start; }
+.figures { display: grid; grid-template-columns: 1.4fr 0.8fr 1.7fr; gap: 3mm; align-items: start; }
+table { border-collapse: collapse; font-size: 8pt; width: 100%; }
+caption { text-align: left; font-weight: bold; padding-bottom: 0.5mm; }
+th { text-align: left; font-weight: normal; color: #333; padding: 0.2mm 1mm 0.2mm 0;
+  vertical-align: top; }
+thead th { font-style: italic; border-bottom: 0.3mm solid #888; white-space: nowrap; }
+th.col, th.num { text-align: right; }
+thead th.rejected { text-align: right; font-style: normal; font-size: 6.5pt; white-space: normal; }
+td { text-align: right; padding: 0.2mm 0 0.2mm 1.5mm; font-variant-numeric: tabular-nums;
+  white-space: nowrap; vertical-align: top; }
+td.words, td.obs, td.test { text-align: left; white-space: normal; overflow-wrap: anywhere; }
+td.obs { font-size: 7.5pt; }
+table.tests td.words { white-space: nowrap; }
+table.tests td, table.tests th { font-size: 7.5pt; padding-top: 0; padding-bottom: 0; }
+td.lead, th.lead { background: #e9f0f7; }
+td.lead { font-weight: bold; }
+td.params { font-size: 7pt; white-space: normal; }
+table.observed th, table.capability th:first-child { white-space: nowrap; }
+table.fits { font-size: 7.5pt; }
+.figures > div, .stability > div, .pair > div, .foot > div { min-width: 0; }
+.ci { display: block; font-size: 6.5pt; color: #555; font-weight: normal; }
 tr { border-bottom: 0.2mm solid #ddd; }
-.nonnormal { margin: 2mm 0 0 0; font-size: 9pt; }
-svg { display: block; width: 100%; height: auto; margin-top: 2mm; }
+table.observed { margin-top: 1.5mm; }
+svg { display: block; width: 100%; height: auto; margin-top: 1.5mm; }
 svg text { font-family: sans-serif; font-size: 9px; fill: #222; }
 svg .tick { font-size: 8px; fill: #444; }
 svg .grid { stroke: #e4e4e4; stroke-width: 0.6; }
 svg .frame { fill: none; stroke: #666; stroke-width: 0.8; }
 svg .bar { fill: #9db8d9; stroke: #4a6f99; stroke-width: 0.5; }
 svg .curve { fill: none; stroke: #123; stroke-width: 1.4; }
-svg .curve.fit { stroke: #b35900; stroke-dasharray: 5 3; }
+svg .curve.within { stroke: #123; stroke-dasharray: 5 3; }
+svg .curve.fit { stroke: #b35900; stroke-width: 1.6; stroke-dasharray: 1.5 2; }
+svg .key { font-size: 8.5px; }
 svg .limit { stroke: #c00; stroke-width: 1.2; stroke-dasharray: 4 2; }
 svg .limit.target { stroke: #080; }
+svg .limit.bound { stroke: #666; }
 svg .label.lsl, svg .label.usl { fill: #c00; }
 svg .label.target { fill: #080; }
 svg .cl { stroke: #555; stroke-width: 0.8; stroke-dasharray: 3 2; }
@@ -621,21 +678,34 @@ svg .cl.center, svg .cl.mr_center { stroke: #080; stroke-dasharray: none; }
 svg .cl.ucl, svg .cl.lcl, svg .cl.mr_ucl { stroke: #c00; }
 svg .cllabel { font-size: 8px; }
 svg .series { fill: none; stroke: #246; stroke-width: 0.8; }
-svg .flag { fill: #d00; stroke: #fff; stroke-width: 0.5; }
-svg .flagno { fill: #d00; font-size: 8px; font-weight: bold; }
+svg .flag { fill: #d00; stroke: #fff; stroke-width: 0.6; }
+svg .fitline { fill: none; stroke: #b35900; stroke-width: 1; }
+svg .pt { fill: #246; fill-opacity: 0.75; }
+svg .pt.fit { fill: #b35900; }
+svg .paneltitle { font-size: 9px; font-weight: bold; }
 svg .axis { font-size: 9px; fill: #444; }
-.caption { font-size: 8pt; color: #444; margin: 0.5mm 0 0 0; }
-.tests ul, .notes ul { margin: 0; padding-left: 5mm; font-size: 8pt; }
-.tests p { font-size: 8.5pt; margin: 0.5mm 0; }
-.verdict { margin: 1mm 0 0 0; font-weight: bold; }
-.notes { font-size: 8.5pt; color: #555; }
+.caption { font-size: 7.5pt; color: #444; margin: 0.4mm 0 0 0; }
+table.tests, table.price { margin-top: 1.5mm; }
+.notes { font-size: 7pt; color: #555; }
+.notes ul { margin: 0; padding-left: 5mm; }
 @page { size: portrait; margin: 10mm; }
 @media print {
   body { background: #fff; }
-  section.page { width: auto; margin: 0; padding: 0; box-shadow: none;
+  section.page { max-width: none; margin: 0; padding: 0; box-shadow: none;
     break-after: page; break-inside: avoid; }
   section.page:last-child { break-after: auto; }
-  svg { width: 92%; margin-left: auto; margin-right: auto; }
+  header h1 { font-size: 13pt; }
+  .meta { margin-bottom: 1.5mm; }
+  svg.chart { width: 86%; margin-left: auto; margin-right: auto; }
+}
+@media screen and (max-width: 640px) {
+  body { background: #fff; }
+  section.page { margin: 0; padding: 3mm; box-shadow: none; border-bottom: 1mm solid #ccc; }
+  .figures, .pair, .stability, .foot { grid-template-columns: 1fr; }
+  table { font-size: 9pt; }
+  .wide { overflow-x: auto; }
+  .wide svg { min-width: 640px; }
+  .wide .caption { position: sticky; left: 0; max-width: calc(100vw - 6mm); }
 }
 )";
 

@@ -186,10 +186,14 @@ shell_json_chart(const ShellStudy *st)
     if (st->tests & CHART_MR_BIT) chosen.push_back("mr");
     char verdict[256];
     chart_text_verdict(c, st->tests, &st->price, verdict, sizeof verdict);
-    Json chart = {{"center", chart_figure(c->center)}, {"ucl", chart_figure(c->ucl)},
-                  {"lcl", chart_figure(c->lcl)},       {"mr_center", chart_figure(c->mr_bar)},
-                  {"mr_ucl", chart_figure(c->mr_ucl)}, {"tests", std::move(tests)},
-                  {"tests_chosen", std::move(chosen)}, {"verdict", verdict},
+    Json chart = {{"center", chart_figure(c->center)},
+                  {"ucl", chart_figure(c->ucl)},
+                  {"lcl", chart_figure(c->lcl)},
+                  {"mr_center", chart_figure(c->mr_bar)},
+                  {"mr_ucl", chart_figure(c->mr_ucl)},
+                  {"tests", std::move(tests)},
+                  {"tests_chosen", std::move(chosen)},
+                  {"verdict", verdict},
                   {"limits_from", st->known ? "historical" : "data"}};
     if (st->known) chart["historical"] = {{"mean", st->known_mean}, {"sigma", st->known_sigma}};
     const ChartPrice *p = &st->price;
@@ -197,10 +201,14 @@ shell_json_chart(const ShellStudy *st)
         Json power = Json::array();
         for (int j = 0; j < PRICE_SHIFTS; j++)
             power.push_back({{"shift", p->shift[j]}, {"probability", p->power[j]}});
-        chart["price"] = {{"replications", p->replications}, {"false_alarm", p->false_alarm},
-                          {"p", p->p},           {"p_se", p->p_se},
-                          {"power", std::move(power)}, {"se", p->se},
-                          {"method", p->method}, {"seen", chart_count_chosen(c, st->tests)}};
+        chart["price"] = {{"replications", p->replications},
+                          {"false_alarm", p->false_alarm},
+                          {"p", p->p},
+                          {"p_se", p->p_se},
+                          {"power", std::move(power)},
+                          {"se", p->se},
+                          {"method", p->method},
+                          {"seen", chart_count_chosen(c, st->tests)}};
     } else {
         chart["price"] = nullptr;
     }
@@ -407,6 +415,9 @@ shell_json_conclusion(const ShellConclusion *c, const ShellStudy *st)
     nonnormal_text_suggestion(f, text, sizeof text);
     head["suggestion"] = text;
     head["stable_first"] = f->unstable != 0;
+    chart_text_price_note(&st->price, f->normal_status == NN_OK ? f->normal_p : NAN, text,
+                          sizeof text);
+    head["price_note"] = text[0] != '\0' ? Json(text) : Json(nullptr);
     current["headline"] = std::move(head);
     const Resolution *r = &c->resolution;
     nonnormal_text_rounding(r, text, sizeof text);

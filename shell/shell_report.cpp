@@ -261,7 +261,15 @@ read_column(FILE *f, const CliOptions *opt, const CsvLayout *l, const CsvColumn 
     csv_columns_text(l, columns, sizeof columns);
     if (end == CSV_NO_NAME || end == CSV_NO_LABEL) {
         const char *name = end == CSV_NO_NAME ? column->name : opt->label_name;
-        if (l->headed)
+        // With every comma a decimal one, a file of commas is one column.
+        const bool one_column = opt->decimal_comma && l->delimiter == CSV_NO_DELIMITER &&
+                                std::strchr(l->headings[0], ',') != nullptr;
+        if (one_column)
+            tell(t,
+                 "no column is headed '%s'%s: with --decimal-comma every comma is a decimal "
+                 "point, so the file has one column, headed '%s'",
+                 name, end == CSV_NO_LABEL ? " for --label" : "", l->headings[0]);
+        else if (l->headed)
             tell(t, "no column is headed '%s'%s: the headings are %s", name,
                  end == CSV_NO_LABEL ? " for --label" : "", columns);
         else

@@ -43,8 +43,9 @@ int
 shell_study_compute(std::span<const double> values, ShellStudy *st)
 {
     if (study_figures(values, &st->limits, &st->figures) != 0) return -1;
-    const int rc = st->known ? chart_compute_known(values, st->known_mean, st->known_sigma, &st->chart)
-                             : chart_compute(values, &st->chart);
+    const int rc = st->known
+                       ? chart_compute_known(values, st->known_mean, st->known_sigma, &st->chart)
+                       : chart_compute(values, &st->chart);
     if (rc != 0) return -1;
     st->price = ChartPrice{};
     st->price.status = FIGURE_TOO_FEW;

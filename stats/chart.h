@@ -23,9 +23,9 @@ constexpr uint16_t CHART_MR_BIT = 1u << CHART_TESTS;
 // A chosen set of tests is a mask of those flag bits: only its tests are listed, drawn,
 // counted and judged, though the chart computes them all. The four sets the screen steps
 // through, in order; the first is the default.
-constexpr uint16_t CHART_SET_DEFAULT = 0x0001;                  // test 1
-constexpr uint16_t CHART_SET_ZONES = 0x0033;                    // tests 1, 2, 5, 6
-constexpr uint16_t CHART_SET_EIGHT = 0x00FF;                    // tests 1 to 8
+constexpr uint16_t CHART_SET_DEFAULT = 0x0001;                     // test 1
+constexpr uint16_t CHART_SET_ZONES = 0x0033;                       // tests 1, 2, 5, 6
+constexpr uint16_t CHART_SET_EIGHT = 0x00FF;                       // tests 1 to 8
 constexpr uint16_t CHART_SET_ALL = CHART_SET_EIGHT | CHART_MR_BIT; // 1 to 8 and the MR test
 constexpr uint16_t CHART_SET_CYCLE[4] = {CHART_SET_DEFAULT, CHART_SET_ZONES, CHART_SET_EIGHT,
                                          CHART_SET_ALL};

@@ -140,8 +140,7 @@ replications_for(int n)
 int
 chart_price_begin(const PricePlan *plan, PriceRun *run)
 {
-    return chart_price_begin_with(plan, replications_for(plan->n), plan->n > PRICE_DIRECT_MAX,
-                                  run);
+    return chart_price_begin_with(plan, replications_for(plan->n), plan->n > PRICE_NORMAL_MIN, run);
 }
 
 int
@@ -261,8 +260,7 @@ chart_price_result(const PriceRun *run, ChartPrice *out)
     out->p = total[SLOT_SEEN] / r;
     out->p_se = std::sqrt(out->p * (1.0 - out->p) / r);
     const double mean = total[SLOT_SUM] / r;
-    const double var =
-        reps > 1 ? (total[SLOT_SUM2] - total[SLOT_SUM] * mean) / (r - 1.0) : 0.0;
+    const double var = reps > 1 ? (total[SLOT_SUM2] - total[SLOT_SUM] * mean) / (r - 1.0) : 0.0;
     if (run->normal_k && mean >= NORMAL_MIN_MEAN && var > 0.0 && run->plan.seen > 0) {
         normal_tail(mean, std::sqrt(var), run->plan.seen, reps, &out->p, &out->p_se);
         out->method = PRICE_NORMAL_K;

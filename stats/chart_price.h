@@ -11,21 +11,22 @@
 struct PricePlan {
     int n;          // observations, at least 2 (1 with known limits)
     uint16_t tests; // chosen set, a mask of the chart's flag bits
-    int known;      // 1: centre 0 and sigma 1 given (historical): limits from them; 0: from each sample
-    int seen;       // k: points the data's chosen tests flagged (a point counts once)
+    int known; // 1: centre 0 and sigma 1 given (historical): limits from them; 0: from each sample
+    int seen;  // k: points the data's chosen tests flagged (a point counts once)
 };
 
 constexpr int PRICE_SHIFTS = 5; // 0.5, 1, 1.5, 2, 3 sigma on points n/2+1..n
 constexpr double PRICE_SHIFT[PRICE_SHIFTS] = {0.5, 1.0, 1.5, 2.0, 3.0};
 constexpr int PRICE_REPLICATIONS = 20000; // up to PRICE_DIRECT_MAX observations
 constexpr int PRICE_DIRECT_MAX = 10000;   // longer samples get fewer replications (below)
+constexpr int PRICE_NORMAL_MIN = 100000;  // longer samples get p from a normal K (below)
 constexpr int PRICE_BLOCK_REPS = 50;      // replications per block, the unit of work and order
 // The generator's seed word for every price: replication r draws deviates r n .. r n + n - 1
 // of the sequence this seed starts, so a price depends only on n, the set, known and seen.
 constexpr int16_t PRICE_SEED = -2027;
 
 struct ChartPrice {
-    int status;                 // FIGURE_OK or the reason (figures_why): FIGURE_TOO_FEW
+    int status; // FIGURE_OK or the reason (figures_why): FIGURE_TOO_FEW
     int replications;
     double false_alarm;         // P(at least one point flagged by a chosen test)
     double p;                   // P(K >= seen), K the points flagged in a stable sample
@@ -37,8 +38,10 @@ struct ChartPrice {
 };
 // How p was found. Up to PRICE_DIRECT_MAX values every figure is the share of the
 // replications; longer samples get fewer replications (about 2e8 deviates in all, at
-// least 30), and when their K averages 25 or more, p = P(K >= seen) comes from a normal
-// K with the replications' mean and sd (continuity-corrected, se by the delta method).
+// least 30: 2000 at 10^5 values, 200 at 10^6). Above PRICE_NORMAL_MIN values, where the
+// share of so few replications is coarse, and when their K averages 25 or more, p =
+// P(K >= seen) comes from a normal K with the replications' mean and sd
+// (continuity-corrected, se by the delta method).
 constexpr char PRICE_DIRECT[] = "simulation";
 constexpr char PRICE_NORMAL_K[] = "simulation; p from a normal approximation of K";
 

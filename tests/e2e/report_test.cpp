@@ -259,11 +259,12 @@ TEST_F(ReportE2e, CapabilityStudyFromTheShell)
           "Price of the tests = false alarm 15 % (se 0.3 %); power at a shift of 0.5 1 1.5 2 3 "
           "sigma: 19 % 31 % 50 % 69 % 95 %; simulation, 20,000 replications"},
          {"I chart, test 4"}},
-        // Test 4 chosen: its five points are listed, and rarer in stable samples than 5 %.
+        // Test 4 chosen: its five points are listed (rows from 1), and rarer in stable samples
+        // than 5 %.
         {"--report SHIFT1.DAT --lsl 49 --usl 51 --tests all",
          0,
          "",
-         {"Tests chosen = tests 1 to 8", "I chart, test 4 = 45 46 47 48 49",
+         {"Tests chosen = tests 1 to 8", "I chart, test 4 = 46 47 48 49 50",
           "Verdict = 5 points fail tests 1 to 8; a stable process of 60 values shows as many in "
           "4.4 % of studies: look for special causes before trusting the indices"},
          {}},
@@ -417,9 +418,9 @@ TEST_F(ReportE2e, StudyKeysOfTheJson)
 // The four cases of skewed, gross, rounded data: the lines that lead the "Capability..."
 // section (the accepted fit's figures, the suggestion, the rejected normal model, the
 // rounding note), the JSON's headline, and the status. FLATNESS (USL only) is led by
-// Box-Cox and flags special causes; ROUNDNES is a stable Weibull-like roundness with its
-// natural boundary at 0; OUTLIER has three gross errors among 47 values; ROUNDED is
-// read to 0.01 mm with six distinct values.
+// Box-Cox, its one point beyond test 1's limit no evidence against stability; ROUNDNES is
+// a stable Weibull-like roundness with its natural boundary at 0; OUTLIER has three gross
+// errors among 47 values; ROUNDED is read to 0.01 mm with six distinct values.
 TEST_F(ReportE2e, TheHeadlineFollowsTheData)
 {
     const std::string conclusion = ZORVIK_SOURCE_DIR "/tests/e2e/conclusion/";
@@ -429,18 +430,19 @@ TEST_F(ReportE2e, TheHeadlineFollowsTheData)
         bool leads, stable_first, rounded;
         std::vector<std::string> lines; // in this order, right after the Target line
     } cases[] = {
+        // One point fails test 1, as 12 % of stable samples of 50 show: the verdict sees no
+        // evidence against stability, and the suggestion goes straight to the fit.
         {"FLATNESS.DAT",
          ZORVIK_SOURCE_DIR "/docs/examples/FLATNESS.DAT",
          "--usl 0.08",
          "boxcox",
          true,
-         true,
+         false,
          false,
          {"Leading model = the Box-Cox fit, which its own test accepts", "Box-Cox PPU = 0.8478",
           "Box-Cox Ppk = 0.8478", "Box-Cox expected above USL, ppm = 5489",
           "Box-Cox expected outside, ppm = 5489",
-          "Suggestion = make the process stable first: the chart shows special causes; then the "
-          "Box-Cox fit describes these data best (A^2 0.30); its Ppk is 0.85",
+          "Suggestion = the Box-Cox fit describes these data best (A^2 0.30); its Ppk is 0.85",
           "Normal figures below = normal model rejected (p = 6.6e-005)"}},
         {"ROUNDNES.DAT",
          nullptr,
@@ -471,9 +473,22 @@ TEST_F(ReportE2e, TheHeadlineFollowsTheData)
           "Box-Cox expected above USL, ppm = 1104", "Box-Cox expected outside, ppm = 1104",
           "Suggestion = the Box-Cox fit describes these data best (A^2 0.18); its Ppk is 0.99",
           "Normal figures below = normal model rejected (p = 0.016)"}},
+        // The gross errors widen the limits so that test 1 flags one point, as 12 % of stable
+        // samples of 47 show; all eight tests find the 15 points in a row near the centre
+        // that so wide limits leave, and the process is to be made stable first.
         {"OUTLIER.DAT",
          nullptr,
          "--lsl 9.9 --usl 10.1",
+         nullptr,
+         false,
+         false,
+         false,
+         {"Suggestion = none of the fits describes these data; look for mixtures, outliers or a "
+          "gauge's resolution",
+          "Normal figures below = normal model rejected (p = 4.8e-040)"}},
+        {"OUTLIER.DAT",
+         nullptr,
+         "--lsl 9.9 --usl 10.1 --tests all",
          nullptr,
          false,
          true,

@@ -1,5 +1,6 @@
 #include "report/chart_text.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -127,10 +128,10 @@ TEST(ChartText, Percent)
         double share;
         const char *text;
     } cases[] = {
-        {0.23688, "24"}, {0.31, "31"},      {0.044, "4.4"},     {0.0996, "10"},
-        {0.0101, "1.0"}, {0.002, "0.2"},    {0.00096, "0.1"},   {0.00005, "0.005"},
-        {0.997, "99.7"}, {0.99985, "99.98"}, {0.9951, "99.5"},  {0.993, "99.3"},
-        {0.0, "0"},      {1.0, "100"},      {0.5, "50"},        {0.00954, "1.0"},
+        {0.23688, "24"}, {0.31, "31"},       {0.044, "4.4"},   {0.0996, "10"},
+        {0.0101, "1.0"}, {0.002, "0.2"},     {0.00096, "0.1"}, {0.00005, "0.005"},
+        {0.997, "99.7"}, {0.99985, "99.98"}, {0.9951, "99.5"}, {0.993, "99.3"},
+        {0.0, "0"},      {1.0, "100"},       {0.5, "50"},      {0.00954, "1.0"},
     };
     for (const auto &c : cases) {
         char buf[32];
@@ -194,4 +195,80 @@ TEST(ChartText, Verdicts)
     chart_text_verdict(&b.chart, CHART_SET_DEFAULT, &price, buf, sizeof buf);
     EXPECT_STREQ(buf, "3 points fail test 1; a stable process of 1,000,000 values shows as many in "
                       "50 % of studies: no evidence against stability");
+}
+
+// The price in one line: every replication alike gives a binomial se of 0, said as a bound;
+// the long samples' method after the replications.
+TEST(ChartText, PriceLine)
+{
+    ChartPrice price = {};
+    price.status = FIGURE_OK;
+    price.replications = 200;
+    price.false_alarm = 1.0;
+    price.se = 0.0;
+    price.method = PRICE_NORMAL_K;
+    for (int j = 0; j < PRICE_SHIFTS; j++) {
+        price.shift[j] = PRICE_SHIFT[j];
+        price.power[j] = 1.0;
+    }
+    char buf[256];
+    chart_text_price(&price, buf, sizeof buf);
+    EXPECT_STREQ(buf,
+                 "false alarm 100 % (se below 0.5 %); power at a shift of 0.5 1 1.5 2 3 sigma: "
+                 "100 % 100 % 100 % 100 % 100 %; simulation, 200 replications; p from a "
+                 "normal approximation of K");
+    price.status = FIGURE_TOO_FEW;
+    chart_text_price(&price, buf, sizeof buf);
+    EXPECT_STREQ(buf, "no price: too few values");
+}
+
+// What no replication showed is said as such, not as "0 %"; a normal K's far tail as a
+// bound; counts of points grouped by thousands like the rest.
+TEST(ChartText, VerdictsAtTheEdges)
+{
+    std::vector<Fired> many = {{1, CHART_I, {}}};
+    for (int i = 0; i < 2730; i++)
+        many[0].points.push_back(i * 3);
+    ChartPrice price = {};
+    price.status = FIGURE_OK;
+    price.replications = PRICE_REPLICATIONS;
+    price.method = PRICE_DIRECT;
+    char buf[256];
+    Built b;
+    build(many, 10000, FIGURE_OK, &b);
+    price.p = 0.0;
+    chart_text_verdict(&b.chart, CHART_SET_DEFAULT, &price, buf, sizeof buf);
+    EXPECT_STREQ(buf, "2,730 points fail test 1; a stable process of 10,000 values shows as many "
+                      "in none of 20,000 studies: look for special causes before trusting the "
+                      "indices");
+    price.p = 3e-12;
+    chart_text_verdict(&b.chart, CHART_SET_DEFAULT, &price, buf, sizeof buf);
+    EXPECT_STREQ(buf, "2,730 points fail test 1; a stable process of 10,000 values shows as many "
+                      "in less than 0.001 % of studies: look for special causes before trusting "
+                      "the indices");
+    Built none;
+    build({}, 10, FIGURE_OK, &none);
+    price.false_alarm = 0.0; // test 7 needs 15 points in a row: 10 never fail it
+    chart_text_verdict(&none.chart, 0x0040, &price, buf, sizeof buf);
+    EXPECT_STREQ(buf, "no chosen test failed (test 7); a stable process of 10 values fails it in "
+                      "none of 20,000 studies");
+}
+
+// The note that the price is that of normal data: only where the normality test rejects
+// the data and there is a price.
+TEST(ChartText, PriceNote)
+{
+    ChartPrice price = {};
+    price.status = FIGURE_OK;
+    price.replications = PRICE_REPLICATIONS;
+    char buf[200];
+    chart_text_price_note(&price, 6.6e-5, buf, sizeof buf);
+    EXPECT_STREQ(buf, "the price is that of normal data, which the normality test rejects here "
+                      "(p = 6.6e-005): the verdict may be far off");
+    for (double p : {0.05, 0.4, static_cast<double>(NAN)}) {
+        chart_text_price_note(&price, p, buf, sizeof buf);
+        EXPECT_STREQ(buf, "") << p;
+    }
+    chart_text_price_note(nullptr, 1e-9, buf, sizeof buf);
+    EXPECT_STREQ(buf, "");
 }

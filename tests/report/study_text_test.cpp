@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/fmt.h"
 #include "base/mem.h"
+#include "report/point_name.h"
 #include "tests/fake_platform.h"
 #include "tui/help_box.h"
 
@@ -212,6 +214,16 @@ TEST(StudyText, LongListCapped)
     for (int i = 13; i < 53; i++)
         want.append(i == 13 ? "" : " ").append(std::to_string(i));
     EXPECT_EQ(pairs[2].value, want + " and 4,947 more");
+    // Named by the installed namer, as the shell names rows from 1 or by their labels.
+    point_name_set_hook([](int index, char *buf, size_t size) {
+        fmt_snprintf(buf, size, "part-%05d", index + 1);
+    });
+    pairs.clear();
+    study_text_tests(&c, 0x0008, nullptr, collect, &pairs);
+    point_name_set_hook(nullptr);
+    ASSERT_EQ(pairs.size(), 4u);
+    EXPECT_EQ(pairs[2].value.rfind("part-00014 part-00015 ", 0), 0u) << pairs[2].value;
+    EXPECT_NE(pairs[2].value.find(" part-00053 and 4,947 more"), std::string::npos);
     chart_free(&c);
 }
 

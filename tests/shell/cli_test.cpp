@@ -228,6 +228,7 @@ TEST(Cli, ChartOptions)
         {{"--tests=all"}, CHART_SET_EIGHT, 0, 0, 0},
         {{"--tests", "all,mr"}, CHART_SET_ALL, 0, 0, 0},
         {{"--tests", "MR,3,3"}, CHART_MR_BIT | 0x04, 0, 0, 0},
+        {{"--tests", " 1, 2 ,mr"}, CHART_MR_BIT | 0x03, 0, 0, 0}, // as a user types it
         {{"--tests", "8", "--tests", "2"}, 0x02, 0, 0, 0}, // the last one stands
         {{"--mean", "-2.5", "--sigma=0.1"}, CHART_SET_DEFAULT, 1, -2.5, 0.1},
     };
@@ -349,6 +350,7 @@ TEST(Cli, ReportUsageErrors)
         {{"--report", "a.dat", "--tests", "1,"}, std::string("--tests '1,' ") + tests_msg},
         {{"--report", "a.dat", "--tests", "12"}, std::string("--tests '12' ") + tests_msg},
         {{"--report", "a.dat", "--tests", "1 2"}, std::string("--tests '1 2' ") + tests_msg},
+        {{"--report", "a.dat", "--tests", "1, "}, std::string("--tests '1, ' ") + tests_msg},
         {{"--report", "a.dat", "--mean", "5"}, "--mean and --sigma go together: the chart needs both"},
         {{"--report", "a.dat", "--sigma", "1"}, "--mean and --sigma go together: the chart needs both"},
         {{"--report", "a.dat", "--mean", "x", "--sigma", "1"}, "--mean 'x' is not a finite number"},

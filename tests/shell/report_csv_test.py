@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """--format csv read back by Python's csv module against the JSON of the same run: the
-heading names every scalar of the objects by its dotted path, each file's row holds the
-JSON's value (the same double, the same text), empty where the JSON has null or lacks
-the figure; quoting as RFC 4180 says (a file name with a comma, quotes and a line
-break). Usage: report_csv_test.py ZORVIK. Exits 0 when all agree.
+heading names every scalar of the objects by its dotted path but the worksheet's training
+figures (indices, bound, details.worksheet), each file's row holds the JSON's value (the
+same double, the same text), empty where the JSON has null or lacks the figure, and
+chart.flagged counts the observations the chosen tests flagged; quoting as RFC 4180 says
+(a file name with a comma, quotes and a line break). Usage: report_csv_test.py ZORVIK.
+Exits 0 when all agree.
 """
 import csv
 import io
@@ -24,9 +26,27 @@ def check(ok, what):
         failures.append(what)
 
 
+WORKSHEET = ("indices", "bound", "details.worksheet")
+
+
+def flagged(chart):
+    """Observations flagged by the chosen tests, each once."""
+    chosen = chart.get("tests_chosen")
+    points = set()
+    for t in chart.get("tests") or []:
+        name = str(t["test"]) if t["chart"] in ("I", "Xbar") else "mr"
+        if chosen is None or name in chosen:
+            points.update(t["points"])
+    return len(points)
+
+
 def flatten(obj, prefix, out):
     for key, value in obj.items():
         path = f"{prefix}.{key}" if prefix else key
+        if path in WORKSHEET:
+            continue
+        if path == "chart" and isinstance(value, dict):
+            value = dict(value, flagged=flagged(value))
         if isinstance(value, dict):
             flatten(value, path, out)
         elif not isinstance(value, list):
@@ -71,6 +91,10 @@ with tempfile.TemporaryDirectory() as tmp:
         check(set(header) == wanted, f"{where}: heading {sorted(set(header) ^ wanted)}")
         check(len(header) == len(set(header)), f"{where}: a column twice")
         check(header[:4] == ["file", "column", "n", "mean"], f"{where}: heading starts {header[:4]}")
+        check(not any(h == w or h.startswith(w + ".") for h in header for w in WORKSHEET),
+              f"{where}: a worksheet's figure in the heading")
+        if options:
+            check("chart.flagged" in header, f"{where}: no chart.flagged")
         for d, row, o in zip(flat, rows[1:], objects):
             check(len(row) == len(header), f"{where}: {o['file']}: {len(row)} cells")
             for name, cell in zip(header, row):

@@ -110,6 +110,10 @@ TEST_F(ShellRead, TablesColumnsAndDecimalCommas)
         {"parts.csv", 3, nullptr, 0, 1,
          "zorvik: parts.csv: no line has a column 3: the columns are Part, Diameter\n", "", nullptr,
          0},
+        {"parts.csv", 0, "Diameter", 1, 1,
+         "zorvik: parts.csv: no column is headed 'Diameter': with --decimal-comma every comma is "
+         "a decimal point, so the file has one column, headed 'Part,Diameter'\n",
+         "", nullptr, 0},
         {"eu.csv", 0, nullptr, 0, 1,
          "zorvik: eu.csv has 2 columns (Teil, Durchmesser): choose one with --column\n", "",
          nullptr, 0},
@@ -240,8 +244,11 @@ TEST_F(ShellRead, PointsAreRowsOrLabels)
 TEST_F(ShellRead, LabelsWithoutMemory)
 {
     std::string text = "Part;Diameter\n";
-    for (int i = 0; i < 3000; i++) // the labels' block grows more than once
-        text += "part number " + std::to_string(i) + ";50," + std::to_string(i % 10) + "\n";
+    for (int i = 0; i < 1500; i++) { // the labels' two blocks each grow
+        char line[32];
+        std::snprintf(line, sizeof line, "p%d;50,%d\n", i, i % 10);
+        text += line;
+    }
     put("many.csv", text);
     CliOptions opt{};
     opt.column = 2;

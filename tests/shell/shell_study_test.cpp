@@ -11,6 +11,7 @@
 #include "base/mem.h"
 #include "report/chart_text.h"
 #include "report/study_text.h"
+#include "shell/shell_conclude.h"
 
 namespace {
 struct LimitCase {
@@ -254,7 +255,7 @@ TEST(ShellStudyVerdict, StableMillionValues)
         &st.chart, st.tests, &st.price,
         [](const char *name, const char *value, void *ctx) {
             static_cast<std::vector<std::string> *>(ctx)->push_back(std::string(name) + " = " +
-                                                                     value);
+                                                                    value);
         },
         &lines);
     shell_study_free(&st);
@@ -292,11 +293,52 @@ TEST(ShellStudyVerdict, RefusedAllocations)
                 without_price++;
                 EXPECT_STREQ(verdict, "1 point fails test 1");
             } else {
-                EXPECT_EQ(std::string(verdict).rfind("1 point fails test 1; a stable process", 0), 0u)
+                EXPECT_EQ(std::string(verdict).rfind("1 point fails test 1; a stable process", 0),
+                          0u)
                     << verdict;
             }
         }
         shell_study_free(&st);
     }
     EXPECT_GT(without_price, 0);
+}
+
+// The suggestion's "make the process stable first" and the verdict's "look for special
+// causes" are one conclusion: on stable, shifted and skewed samples, for each set of tests,
+// they agree.
+TEST(ShellStudyVerdict, SuggestionFollowsTheVerdict)
+{
+    std::mt19937_64 rng(28);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    int alarms = 0, calm = 0;
+    for (int k = 0; k < 24; k++) {
+        std::vector<double> v(80);
+        for (int i = 0; i < 80; i++) {
+            const double z = normal(rng);
+            v[i] = k % 3 == 0   ? 10.0 + z
+                   : k % 3 == 1 ? 10.0 + z + (i >= 40 ? 1.5 : 0.0)
+                                : std::exp(0.8 * z);
+        }
+        for (uint16_t tests : CHART_SET_CYCLE) {
+            SCOPED_TRACE(testing::Message() << "sample " << k << ", tests 0x" << std::hex << tests);
+            CliOptions opt = {};
+            opt.with_usl = 1;
+            opt.usl = 30;
+            opt.tests = tests;
+            ShellStudy st;
+            shell_study_limits(&opt, &st);
+            ASSERT_EQ(shell_study_compute(v, &st), 0);
+            ShellConclusion *c = new ShellConclusion;
+            ASSERT_EQ(shell_conclude(v, &opt, &st, 2, c), 0);
+            char verdict[256];
+            chart_text_verdict(&st.chart, tests, &st.price, verdict, sizeof verdict);
+            const bool look = std::string(verdict).find(LOOK) != std::string::npos;
+            EXPECT_EQ(c->fits.unstable != 0, look) << verdict;
+            (look ? alarms : calm)++;
+            delete c;
+            shell_study_free(&st);
+        }
+    }
+    EXPECT_GT(alarms, 0);
+    EXPECT_GT(calm, 0);
 }

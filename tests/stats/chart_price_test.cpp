@@ -100,11 +100,11 @@ TEST(ChartFlagChosen, SameFlagsAsTheRules)
         for (int i = 0; i < n; i++)
             ASSERT_EQ(eight[i], all[i] & CHART_SET_EIGHT) << "trial " << trial << ", point " << i;
         for (int tests = 0; tests < 0x200; tests++) {
-            SCOPED_TRACE(testing::Message() << "trial " << trial << ", tests 0x" << std::hex
-                                            << tests);
+            SCOPED_TRACE(testing::Message()
+                         << "trial " << trial << ", tests 0x" << std::hex << tests);
             std::vector<uint16_t> mine(n, 0xFFFF);
-            const int count = chart_flag_chosen(v, c, s, mr_ucl, static_cast<uint16_t>(tests), 0,
-                                                mine.data());
+            const int count =
+                chart_flag_chosen(v, c, s, mr_ucl, static_cast<uint16_t>(tests), 0, mine.data());
             int want = 0;
             for (int i = 0; i < n; i++) {
                 ASSERT_EQ(mine[i], all[i] & tests) << "point " << i;
@@ -172,8 +172,8 @@ TEST(ChartPriceThreads, SameFiguresAnyThreadsAnyBudget)
     };
     for (const auto &c : cases) {
         const PricePlan plan = c.plan;
-        SCOPED_TRACE(testing::Message() << "n " << plan.n << ", tests 0x" << std::hex
-                                        << plan.tests);
+        SCOPED_TRACE(testing::Message()
+                     << "n " << plan.n << ", tests 0x" << std::hex << plan.tests);
         const ChartPrice once = price_in_steps(&plan, c.reps, 1, 1, 0);
         EXPECT_EQ(once.status, FIGURE_OK);
         const struct {
@@ -280,18 +280,12 @@ TEST(ChartPrice, SampleLimitsMatchAnIndependentSimulation)
         double false_alarm, three, power1;
     } reference[] = {
         // /usr/bin/python3 tools/chart_price_ref.py 1000000 (numpy 1.24.2, PCG64 seed 20270104)
-        {25, 0x001, 0.061228, 0.000148, 0.140464},
-        {25, 0x033, 0.143596, 0.012597, 0.413624},
-        {25, 0x0FF, 0.202857, 0.027012, 0.451759},
-        {25, 0x1FF, 0.294733, 0.037716, 0.505654},
-        {50, 0x001, 0.121847, 0.000411, 0.266475},
-        {50, 0x033, 0.307162, 0.044002, 0.731381},
-        {50, 0x0FF, 0.430769, 0.101287, 0.773672},
-        {50, 0x1FF, 0.574693, 0.150579, 0.822249},
-        {100, 0x001, 0.232352, 0.002754, 0.464398},
-        {100, 0x033, 0.552688, 0.138706, 0.944042},
-        {100, 0x0FF, 0.715792, 0.295638, 0.961891},
-        {100, 0x1FF, 0.848612, 0.438972, 0.977019},
+        {25, 0x001, 0.061228, 0.000148, 0.140464},  {25, 0x033, 0.143596, 0.012597, 0.413624},
+        {25, 0x0FF, 0.202857, 0.027012, 0.451759},  {25, 0x1FF, 0.294733, 0.037716, 0.505654},
+        {50, 0x001, 0.121847, 0.000411, 0.266475},  {50, 0x033, 0.307162, 0.044002, 0.731381},
+        {50, 0x0FF, 0.430769, 0.101287, 0.773672},  {50, 0x1FF, 0.574693, 0.150579, 0.822249},
+        {100, 0x001, 0.232352, 0.002754, 0.464398}, {100, 0x033, 0.552688, 0.138706, 0.944042},
+        {100, 0x0FF, 0.715792, 0.295638, 0.961891}, {100, 0x1FF, 0.848612, 0.438972, 0.977019},
     };
     static constexpr double REF_REPS = 1e6;
     for (const auto &r : reference) {
@@ -309,7 +303,7 @@ TEST(ChartPrice, SampleLimitsMatchAnIndependentSimulation)
     }
 }
 
-// Above PRICE_DIRECT_MAX values the price takes fewer replications and p from a normal
+// Above PRICE_NORMAL_MIN values the price takes fewer replications and p from a normal
 // K: checked where direct simulation is still affordable, at 10^4 and 10^5 values, for
 // seen counts around K's mean, within 3 combined standard errors.
 TEST(ChartPrice, LongSamplesMethodMatchesDirectSimulation)
@@ -326,8 +320,8 @@ TEST(ChartPrice, LongSamplesMethodMatchesDirectSimulation)
     };
     for (const auto &c : cases) {
         for (int seen : c.seen) {
-            SCOPED_TRACE(testing::Message() << "n " << c.n << ", tests 0x" << std::hex
-                                            << c.tests << std::dec << ", seen " << seen);
+            SCOPED_TRACE(testing::Message() << "n " << c.n << ", tests 0x" << std::hex << c.tests
+                                            << std::dec << ", seen " << seen);
             const PricePlan plan = {c.n, c.tests, 0, seen};
             // The long samples' method, with as few replications as it takes at 10^6.
             const ChartPrice approx = price_in_steps(&plan, 200, 1, 15, 0);
@@ -339,11 +333,17 @@ TEST(ChartPrice, LongSamplesMethodMatchesDirectSimulation)
             EXPECT_GT(approx.p_se, 0.0);
         }
     }
-    // What begin picks for long samples: fewer replications, said in the method.
-    const PricePlan longest = {1000000, CHART_SET_DEFAULT, 0, 2700};
-    PriceRun run;
-    ASSERT_EQ(chart_price_begin(&longest, &run), 0);
-    EXPECT_EQ(run.replications, 200);
-    EXPECT_EQ(run.normal_k, 1);
-    chart_price_end(&run);
+    // What begin picks for long samples: fewer replications, and only past 10^5 values,
+    // where the share of them is coarse, the normal K.
+    const struct {
+        int n, reps, normal_k;
+    } picks[] = {{10000, 20000, 0}, {20000, 10000, 0}, {100000, 2000, 0}, {1000000, 200, 1}};
+    for (const auto &k : picks) {
+        const PricePlan plan = {k.n, CHART_SET_DEFAULT, 0, 2};
+        PriceRun run;
+        ASSERT_EQ(chart_price_begin(&plan, &run), 0);
+        EXPECT_EQ(run.replications, k.reps) << k.n;
+        EXPECT_EQ(run.normal_k, k.normal_k) << k.n;
+        chart_price_end(&run);
+    }
 }

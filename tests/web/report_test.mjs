@@ -25,6 +25,10 @@ values[90] = (60).toFixed(4);
 fs.writeFileSync(path.join(tmp, 'drift.dat'), values.join('\n') + '\nQ\n');
 
 const DATE = /<span class="date">[^<]*<\/span>/g;
+// The two builds' libm (glibc's and musl's) differ in the last bit of erfc in about 2 % of
+// arguments, so a figure's exact text (data-v) may differ there: held to 15 digits, every
+// figure shown and every coordinate byte for byte.
+const figures15 = s => s.replace(/data-v="(-?\d[\d.]*(?:e[-+]?\d+)?)"/g, (m, v) => `data-v="${Number(v).toPrecision(15)}"`);
 let status = 0;
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium' });
 const server = await serve(pageDir);
@@ -60,8 +64,8 @@ try {
   check(dates.length === 1, 'the page has ' + dates.length + ' dates');
   const shown = new Date(dates[0].replace(/<[^>]*>/g, '').replace(' UTC', 'Z').replace(' ', 'T')).getTime() / 1000;
   check(Math.abs(shown - before) < 120, 'the date is not the page\'s clock: ' + dates[0]);
-  if (got.replace(DATE, '') !== want.replace(DATE, '')) {
-    const a = got.replace(DATE, ''), b = want.replace(DATE, '');
+  if (figures15(got.replace(DATE, '')) !== figures15(want.replace(DATE, ''))) {
+    const a = figures15(got.replace(DATE, '')), b = figures15(want.replace(DATE, ''));
     let k = 0;
     while (k < a.length && a[k] === b[k]) k++;
     throw new Failure(`the page's report differs from the shell's at byte ${k}:\n` +
