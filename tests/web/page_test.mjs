@@ -256,7 +256,10 @@ const desktop = [
     await keys(page, 'ArrowDown');
     await waitCursor(page, 6, 23);
     await until('the target field said', async () => await spoken() === 'Target value, 50.000');
-    await keys(page, 'Escape', 'a');
+    // The menu drops the keys typed before it shows: a is pressed once it waits.
+    await keys(page, 'Escape');
+    await waitText(page, 'choice -->');
+    await keys(page, 'a');
     await until('the prompt said', async () => /Press the K or B key now -->/.test(await spoken()));
     check(await page.getAttribute('#spoken', 'aria-live') === 'polite', 'the region is not polite');
     await keys(page, 'Escape');

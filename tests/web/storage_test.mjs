@@ -115,8 +115,9 @@ async function schedule(seed, context, url, tabs) {
         const text = op.pieces.join('') + 'Q\n';
         fs.writeFileSync(file, text);
         await page.setInputFiles('#upload', file);
+        // The page says it stored the file (another tab may delete it at once).
         await until(`tab ${op.t} storing ${op.name}`, async () =>
-          /stored/.test(await page.textContent('#upload-said')) && (await storedFiles(page)).includes(op.name));
+          (await page.textContent('#upload-said')).startsWith(op.name + ' stored'));
         await page.evaluate(() => { document.getElementById('upload-said').textContent = ''; });
         await settled(page);
         outcome(op.name, [text]);
