@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES = g++ cmake make pkg-config libncurses-dev libgtest-dev libgmock-dev \
            libbenchmark-dev libvterm-dev libboost-math-dev ncurses-base \
            groff-base man-db dpkg-dev locales ncurses-bin file lintian nlohmann-json3-dev \
-           python3 python3-numpy
+           python3 python3-numpy python3-scipy python3-mpmath
 
 .PHONY: all run test bench sanitize tsan fuzz deps configure clean install uninstall package screens
 
@@ -79,6 +79,7 @@ bench: deps configure
 	cmake --build $(BUILD) -j $(JOBS) --target zorvik_bench zorvik
 	./$(BUILD)/zorvik_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	/usr/bin/python3 bench/report_vs_numpy.py $(BUILD)/zorvik
+	/usr/bin/python3 bench/subgroup_vs_numpy.py $(BUILD)/zorvik
 
 # Every test again with the program and the tests built under AddressSanitizer and
 # UndefinedBehaviorSanitizer.

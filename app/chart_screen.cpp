@@ -3,10 +3,12 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/box_text.h"
 #include "app/help.h"
+#include "app/subgroup_view.h"
 #include "base/colour.h"
 #include "base/fmt.h"
 #include "base/keys.h"
@@ -310,6 +312,8 @@ struct View {
     int no_memory;      // 1 when the set's price could not be begun
     ChartPrice price;   // the set's price, once priced
     int budget;         // replications the next step asks for
+    SubgroupView *sub;  // the subgroups shown (S), or nullptr for individual values
+    PriceChart sub_chart; // their price's count, while sub is shown
 };
 } // namespace
 
@@ -321,9 +325,9 @@ draw_keys(const View *v)
     fill_row(ROW_KEYS, BAR_FG, BAR_BG);
     char text[PLAT_COLS + 1], list[24] = "";
     const int pages = list_pages(&v->list);
-    if (pages > 1) fmt_snprintf(list, sizeof list, "   L: list %d/%d", v->list_page + 1, pages);
-    fmt_snprintf(text, sizeof text, " PgDn PgUp Home End: page   T: tests%s   F1: help   Esc: back",
-                 list);
+    if (pages > 1) fmt_snprintf(list, sizeof list, "  L: list %d/%d", v->list_page + 1, pages);
+    fmt_snprintf(text, sizeof text,
+                 " PgDn PgUp Home End: page  T: tests  S: size%s  F1: help  Esc: back", list);
     put_text(text, BAR_FG, BAR_BG, ROW_KEYS, 0);
 }
 
@@ -343,9 +347,13 @@ draw_list(const View *v)
 
 // The charts of the page: heading, limits, centre lines and points, the chosen tests'
 // digits on the points they flag.
+// The charts of c: its points values, one a column; a subgroups' chart (its kind) has the
+// subgroup means there, their ranges or deviations below, whose lower limit is spread_lcl.
 static void
-draw_charts(const Chart *c, std::span<const double> values, int page, uint16_t tests)
+draw_charts(const Chart *c, std::span<const double> values, int page, uint16_t tests,
+            double spread_lcl)
 {
+    const bool grouped = c->kind != CHART_KIND_IMR;
     const int n = static_cast<int>(values.size());
     const int pages = chart_screen_pages(n);
     const int first = page * CHART_PAGE;
@@ -357,7 +365,7 @@ draw_charts(const Chart *c, std::span<const double> values, int page, uint16_t t
     for (int i = 0; i < n; i++) {
         if (values[i] > is.hi) is.hi = values[i];
         if (values[i] < is.lo) is.lo = values[i];
-        if (i > 0 && c->mr[i] > mr_top) mr_top = c->mr[i];
+        if ((i > 0 || grouped) && c->mr[i] > mr_top) mr_top = c->mr[i];
     }
     Scale ms = {MR_TOP, MR_ROWS, 0, mr_top, 0.0, c->mr_ucl, 0.0};
 
@@ -365,28 +373,39 @@ draw_charts(const Chart *c, std::span<const double> values, int page, uint16_t t
         fill_row(row, FG, BG);
     char text[2 * PLAT_COLS + 1], a[24], b[24], d[24], e[24];
     fill_row(ROW_TITLE, BAR_FG, BAR_BG);
-    fmt_snprintf(text, sizeof text,
-                 " Control chart of the sample: n = %d, observations %d to %d, page %d of %d", n,
-                 first, last, page + 1, pages);
+    if (grouped)
+        fmt_snprintf(text, sizeof text,
+                     " Subgroups of %d (S): %d subgroups, %d to %d, page %d of %d",
+                     subgroup_view_size(), n, first, last, page + 1, pages);
+    else
+        fmt_snprintf(text, sizeof text,
+                     " Control chart of the sample: n = %d, observations %d to %d, page %d of %d",
+                     n, first, last, page + 1, pages);
     put_text(text, BAR_FG, BAR_BG, ROW_TITLE, 0);
 
     fmt_snprintf(a, sizeof a, "%.7g", c->ucl);
     fmt_snprintf(b, sizeof b, "%.7g", c->center);
     fmt_snprintf(d, sizeof d, "%.7g", c->lcl);
     fmt_snprintf(e, sizeof e, "%.7g", c->sigma_w);
-    fmt_snprintf(text, sizeof text, "I chart: UCL = %s, CL = %s, LCL = %s, sigma_w = %s", a, b, d,
-                 e);
+    fmt_snprintf(text, sizeof text, "%s chart: UCL = %s, CL = %s, LCL = %s, sigma_w = %s",
+                 chart_name(c, CHART_I), a, b, d, e);
     put_text(text, FG, BG, ROW_I_HEAD, 0);
     fmt_snprintf(a, sizeof a, "%.7g", c->mr_ucl);
     fmt_snprintf(b, sizeof b, "%.7g", c->mr_bar);
-    fmt_snprintf(text, sizeof text, "MR chart: UCL = %s, CL = MR-bar = %s, LCL = 0", a, b);
+    if (grouped) {
+        fmt_snprintf(d, sizeof d, "%.7g", spread_lcl);
+        fmt_snprintf(text, sizeof text, "%s chart: UCL = %s, CL = %s, LCL = %s",
+                     chart_name(c, CHART_MR), a, b, d);
+    } else {
+        fmt_snprintf(text, sizeof text, "MR chart: UCL = %s, CL = MR-bar = %s, LCL = 0", a, b);
+    }
     put_text(text, FG, BG, ROW_MR_HEAD, 0);
 
     // Limits first, the centre over them where they share a row, the points over both.
     draw_line(&is, c->lcl, "LCL", LIMIT_LINE, LIMIT_FG);
     draw_line(&is, c->ucl, "UCL", LIMIT_LINE, LIMIT_FG);
     draw_line(&is, c->center, "CL", CENTRE_LINE, CENTRE_FG);
-    draw_line(&ms, 0.0, "LCL", LIMIT_LINE, LIMIT_FG);
+    draw_line(&ms, spread_lcl, "LCL", LIMIT_LINE, LIMIT_FG);
     draw_line(&ms, c->mr_ucl, "UCL", LIMIT_LINE, LIMIT_FG);
     draw_line(&ms, c->mr_bar, "CL", CENTRE_LINE, CENTRE_FG);
     for (int i = first; i <= last; i++) {
@@ -397,7 +416,8 @@ draw_charts(const Chart *c, std::span<const double> values, int page, uint16_t t
             scr_write_char('0' + test, FLAG_FG, BG);
         else
             scr_write_char(POINT, POINT_FG, BG);
-        if (i == 0) continue; // the first observation has no moving range
+        // The first observation has no moving range, a subgroup of one value no spread.
+        if ((i == 0 && !grouped) || std::isnan(c->mr[i])) continue;
         cursor_set(scale_row(&ms, c->mr[i]), col);
         if (c->flags[i] & tests & CHART_MR_BIT)
             scr_write_char('1', FLAG_FG, BG);
@@ -410,7 +430,12 @@ draw_charts(const Chart *c, std::span<const double> values, int page, uint16_t t
 static void
 draw_view(View *v)
 {
-    draw_charts(v->c, v->values, v->page, v->tests);
+    const double spread_lcl =
+        v->sub != nullptr && v->sub->chart.limits != nullptr &&
+                std::isfinite(v->sub->chart.limits[v->sub->groups.modal].spread_lcl)
+            ? v->sub->chart.limits[v->sub->groups.modal].spread_lcl
+            : 0.0;
+    draw_charts(v->c, v->values, v->page, v->tests, spread_lcl);
     draw_set_line(v->tests, v->priced ? &v->price : nullptr,
                   v->no_memory ? -1.0
                   : v->running ? chart_price_progress(&v->price_run)
@@ -437,6 +462,7 @@ chart_screen_draw(const Chart *c, std::span<const double> values, int page, uint
     v.running = 0;
     v.no_memory = 0;
     v.priced = price != nullptr;
+    v.sub = nullptr;
     if (price != nullptr) v.price = *price;
     list_make(c, tests, price, &v.list);
     draw_view(&v);
@@ -450,6 +476,7 @@ static constexpr int KEPT = 16;
 namespace {
 struct KeptPrice {
     PricePlan plan;
+    int group; // the subgroup size it was computed for, 0 for individuals
     ChartPrice price;
     char method[64]; // what price.method points at
 };
@@ -458,7 +485,21 @@ static KeptPrice kept[KEPT]; // kept[0 .. kept_count - 1] in use
 static int kept_count;       // entries in use
 static int kept_next;        // the entry the next price goes to
 
-static ChartStepHook step_hook; // the tests' look at each step, or nullptr
+static ChartStepHook step_hook;   // the tests' look at each step, or nullptr
+static const PriceChart *other;  // the chart the plans to come count on, or nullptr
+
+void
+chart_screen_set_other(const PriceChart *chart)
+{
+    other = chart;
+}
+
+// A price of plan begun on the chart in force.
+static int
+begin_price(const PricePlan *plan, PriceRun *r)
+{
+    return other != nullptr ? chart_price_begin_other(plan, other, r) : chart_price_begin(plan, r);
+}
 
 void
 chart_screen_set_step_hook(ChartStepHook hook)
@@ -467,16 +508,18 @@ chart_screen_set_step_hook(ChartStepHook hook)
 }
 
 static bool
-same_plan(const PricePlan *a, const PricePlan *b)
+same_plan(const KeptPrice *k, const PricePlan *b)
 {
-    return a->n == b->n && a->tests == b->tests && a->known == b->known && a->seen == b->seen;
+    const PricePlan *a = &k->plan;
+    return a->n == b->n && a->tests == b->tests && a->known == b->known && a->seen == b->seen &&
+           k->group == subgroup_view_size();
 }
 
 int
 chart_screen_price_known(const PricePlan *plan, ChartPrice *out)
 {
     for (int k = 0; k < kept_count; k++)
-        if (same_plan(&kept[k].plan, plan)) {
+        if (same_plan(&kept[k], plan)) {
             *out = kept[k].price;
             out->method = kept[k].method;
             return 0;
@@ -497,6 +540,7 @@ keep_price(const PricePlan *plan, const ChartPrice *price)
     kept_next = (kept_next + 1) % KEPT;
     if (kept_count < KEPT) kept_count++;
     k->plan = *plan;
+    k->group = subgroup_view_size();
     k->price = *price;
     fmt_snprintf(k->method, sizeof k->method, "%s", price->method != nullptr ? price->method : "");
     k->price.method = k->method;
@@ -544,7 +588,7 @@ chart_screen_price_now(const PricePlan *plan, ChartPrice *out)
 {
     if (chart_screen_price_known(plan, out) == 0) return 0;
     PriceRun r;
-    if (chart_price_begin(plan, &r) != 0) return -1;
+    if (begin_price(plan, &r) != 0) return -1;
     // A price that takes more than a step shows its progress on the bottom row, which
     // gets its cells back when it is done.
     Cell under[PLAT_COLS];
@@ -587,6 +631,19 @@ chart_screen_price_now(const PricePlan *plan, ChartPrice *out)
 }
 
 // The view's set priced from the prices kept, or its computation begun.
+// The price's plan of the view's set, on its own chart (the subgroups' when shown).
+static void
+view_plan(View *v, PricePlan *plan)
+{
+    if (v->sub != nullptr) {
+        subgroup_view_plan(v->sub, v->tests, plan, &v->sub_chart);
+        chart_screen_set_other(&v->sub_chart);
+    } else {
+        chart_screen_plan(v->c, v->tests, plan);
+        chart_screen_set_other(nullptr);
+    }
+}
+
 static void
 price_start(View *v)
 {
@@ -599,10 +656,10 @@ price_start(View *v)
         return;
     }
     PricePlan plan;
-    chart_screen_plan(v->c, v->tests, &plan);
+    view_plan(v, &plan);
     if (chart_screen_price_known(&plan, &v->price) == 0) {
         v->priced = 1;
-    } else if (chart_price_begin(&plan, &v->price_run) == 0) {
+    } else if (begin_price(&plan, &v->price_run) == 0) {
         v->running = 1;
         v->budget = first_budget();
     } else {
@@ -624,7 +681,7 @@ price_go_on(View *v)
     ChartPrice p;
     chart_price_result(&v->price_run, &p);
     PricePlan plan;
-    chart_screen_plan(v->c, v->tests, &plan);
+    view_plan(v, &plan);
     keep_price(&plan, &p);
     chart_price_end(&v->price_run);
     v->running = 0;
@@ -691,6 +748,7 @@ chart_screen_help_price(char *buf, size_t size)
 // and its action. An action returns what the screen does next.
 
 static constexpr int KEY_REDRAW = 0, KEY_BEEP = 1, KEY_CLOSE = 2;
+static constexpr int KEY_REGROUP = 3; // the subgroup size changed: the chart is made anew
 
 static int
 to_page(View *v, int wanted)
@@ -751,6 +809,45 @@ key_close(View *)
     return KEY_CLOSE;
 }
 
+// S: the subgroup size asked for on the key row, digits and Enter (Esc keeps the size);
+// 1 is individual values. The size holds for F2 and F3 until the program ends.
+static int
+key_subgroups(View *v)
+{
+    char typed[3] = "";
+    int len = 0;
+    for (;;) {
+        char text[PLAT_COLS + 1];
+        fill_row(ROW_KEYS, BAR_FG, BAR_BG);
+        fmt_snprintf(text, sizeof text,
+                     " Subgroup size, 1 (individual values) to %d, then Enter: %s_", SUBGROUP_MOST,
+                     typed);
+        put_text(text, BAR_FG, BAR_BG, ROW_KEYS, 0);
+        plat_flush();
+        const uint16_t key = kbd_wait_key();
+        const int ch = key & 0xFF, scan = key >> 8;
+        if (ch == 27 || scan == SC_ESC) return KEY_REDRAW;
+        if (ch == 13 || scan == SC_ENTER) {
+            const int size = len > 0 ? std::atoi(typed) : 0;
+            if (size < 1 || size > SUBGROUP_MOST) {
+                beep();
+                continue;
+            }
+            if ((size == 1 ? 0 : size) == subgroup_view_size()) return KEY_REDRAW;
+            run.subgroup_size = static_cast<int16_t>(size);
+            return KEY_REGROUP;
+        }
+        if (ch == 8 && len > 0) {
+            typed[--len] = '\0';
+        } else if (ch >= '0' && ch <= '9' && len < 2) {
+            typed[len++] = static_cast<char>(ch);
+            typed[len] = '\0';
+        } else {
+            beep();
+        }
+    }
+}
+
 namespace {
 struct ChartKey {
     int ch;   // the key's character, matched in either case, or 0
@@ -762,6 +859,7 @@ static constexpr ChartKey chart_keys[] = {
     {0, SC_PGDN, key_next_page},  {0, SC_PGUP, key_previous_page},
     {0, SC_HOME, key_first_page}, {0, SC_END, key_last_page},
     {'t', 0, key_tests},          {'l', 0, key_list},
+    {'s', 0, key_subgroups},
     {27, SC_ESC, key_close},      {13, SC_ENTER, key_close},
 };
 
@@ -817,7 +915,7 @@ next_key(View *v, int *ch_out, int *scan_out)
 
 // Pages, steps the chosen tests and the list's pages until Esc or Enter, the price going
 // on between keys; any other key beeps. F1 has the chart's help through its hook.
-static void
+static int
 read_keys(View *v)
 {
     for (;;) {
@@ -832,19 +930,35 @@ read_keys(View *v)
             if (got == 1) break;
             if (got < 0 || (ch == 0 && scan == 0)) continue;
             const int then = key_act(v, ch, scan);
-            if (then == KEY_CLOSE) return;
+            if (then == KEY_CLOSE || then == KEY_REGROUP) return then;
             if (then == KEY_REDRAW) break;
             beep();
         }
     }
 }
 
+// The chart of values as F3 shows it: the individuals chart into *c, or with a subgroup
+// size in force the subgroups' into *groups (then *sub_out is groups). Returns 0, or -1
+// without memory.
+static int
+make_chart(std::span<const double> values, Chart *c, SubgroupView *groups, SubgroupView **sub_out)
+{
+    *sub_out = nullptr;
+    const int size = subgroup_view_size();
+    if (size == 0 || values.size() < 2) return chart_compute(values, c);
+    if (subgroup_view_make(values, size, groups) != 0) return -1;
+    *sub_out = groups;
+    return 0;
+}
+
 int
 chart_screen_show(std::span<const double> values)
 {
     Chart c;
-    if (chart_compute(values, &c) != 0) return -1;
-    if (c.status == FIGURE_TOO_FEW || c.status == FIGURE_TOO_LARGE) {
+    static SubgroupView groups; // the subgroups shown, while they are
+    SubgroupView *sub;
+    if (make_chart(values, &c, &groups, &sub) != 0) return -1;
+    if (sub == nullptr && (c.status == FIGURE_TOO_FEW || c.status == FIGURE_TOO_LARGE)) {
         char text[2 * HELP_BOX_MAX_WIDTH + 2];
         fmt_snprintf(text, sizeof text, "No control chart: %s.\n%s", figures_why(c.status),
                      c.status == FIGURE_TOO_FEW
@@ -855,7 +969,10 @@ chart_screen_show(std::span<const double> values)
     }
     Cell *saved = static_cast<Cell *>(mem_malloc(sizeof(Cell) * PLAT_ROWS * PLAT_COLS));
     if (saved == nullptr) {
-        chart_free(&c);
+        if (sub != nullptr)
+            subgroup_view_free(sub);
+        else
+            chart_free(&c);
         return -1;
     }
     int row, col, hidden, start, end;
@@ -867,30 +984,42 @@ chart_screen_show(std::span<const double> values)
     cursor_shape(1, 0, 0);
 
     static View v; // one chart screen at a time; the list's lines are too large for the stack
-    v.c = &c;
-    v.values = values;
-    v.page = 0;
-    v.pages = chart_screen_pages(static_cast<int>(values.size()));
-    v.tests = chart_screen_tests();
-    v.list_page = 0;
-    v.running = 0;
-    price_start(&v);
     View *outer = shown;
     shown = &v;
     const PointerHook outer_hook = kbd_set_pointer_hook(chart_pointer);
-
-    read_keys(&v);
-
+    for (;;) {
+        v.sub = sub;
+        v.c = sub != nullptr ? &sub->chart.chart : &c;
+        v.values = sub != nullptr ? std::span<const double>(sub->chart.means, sub->groups.count)
+                                  : values;
+        v.page = 0;
+        v.pages = chart_screen_pages(static_cast<int>(v.values.size()));
+        v.tests = chart_screen_tests();
+        v.list_page = 0;
+        v.running = 0;
+        price_start(&v);
+        const int then = read_keys(&v);
+        if (v.running) chart_price_end(&v.price_run);
+        v.running = 0;
+        chart_screen_set_other(nullptr);
+        if (sub != nullptr)
+            subgroup_view_free(sub);
+        else
+            chart_free(&c);
+        // A size the sample cannot take (no memory for it) goes back to individual values.
+        if (then != KEY_REGROUP) break;
+        if (make_chart(values, &c, &groups, &sub) != 0) {
+            run.subgroup_size = 0;
+            if (make_chart(values, &c, &groups, &sub) != 0) break;
+        }
+    }
     kbd_set_pointer_hook(outer_hook);
     shown = outer;
-    if (v.running) chart_price_end(&v.price_run);
-    v.running = 0;
     help_at(screen);
     scr_restore_rect(0, 0, PLAT_ROWS - 1, PLAT_COLS - 1, saved);
     cursor_shape(hidden, start, end);
     cursor_set(row, col);
     mem_free(saved);
-    chart_free(&c);
     return 0;
 }
 

@@ -39,6 +39,9 @@ int chart_screen_price_known(const PricePlan *plan, ChartPrice *out);
 // meanwhile stops the work and is left waiting. Returns 0 with *out, 1 when a key
 // stopped it, -1 when there is no memory.
 int chart_screen_price_now(const PricePlan *plan, ChartPrice *out);
+// The chart whose count the prices of the plans to come take (the subgroups' of F3's S key),
+// or nullptr for the individuals chart; a price kept belongs to the subgroup size in force.
+void chart_screen_set_other(const PriceChart *other);
 // Forgets every price computed so far (a benchmark's fresh start).
 void chart_screen_forget_prices();
 // The part of F1's text on the chart about the price of the chosen tests of the chart

@@ -8,6 +8,7 @@
 #include "app/chart_screen.h"
 #include "app/help.h"
 #include "app/nonnormal_page.h"
+#include "app/subgroup_view.h"
 #include "base/fmt.h"
 #include "base/keys.h"
 #include "report/chart_text.h"
@@ -134,7 +135,7 @@ struct TableColumn {
 } // namespace
 
 static constexpr TableColumn table_columns[] = {
-    {"sigma", "Within sigma, MR-bar / 1.128", "Overall sigma, divisor n - 1"},
+    {"sigma", "Within sigma", "Overall sigma, divisor n - 1"}, // within: by any estimator
     {"Cp|Pp", "Cp", "Pp"},
     {"CPL|PPL", "CPL", "PPL"},
     {"CPU|PPU", "CPU", "PPU"},
@@ -144,12 +145,16 @@ static constexpr TableColumn table_columns[] = {
 static constexpr int TABLE_COLUMNS = sizeof table_columns / sizeof table_columns[0];
 static constexpr int ROW_LABEL = 11; // "  overall" and the gap after it
 
-// The value of the figure of that name, "?" when the text has none.
+// The value of the figure of that name, or of a name that is it and a comma and how it is
+// estimated ("Within sigma, pooled ..."); "?" when the text has none.
 static const char *
 value_of(const Gathered *g, const char *name)
 {
+    const size_t len = std::strlen(name);
     for (int k = 0; k < g->count; k++)
-        if (std::strcmp(g->name[k], name) == 0) return g->value[k];
+        if (std::strcmp(g->name[k], name) == 0 ||
+            (std::strncmp(g->name[k], name, len) == 0 && g->name[k][len] == ','))
+            return g->value[k];
     return "?";
 }
 
@@ -207,8 +212,17 @@ capability_text(char *buf, size_t size, std::span<const double> values)
     const StudyLimits limits = {1, run.spec_lower, 1, usl, 1, run.target};
     StudyFigures f;
     if (study_figures(values, &limits, &f) != 0) return -1;
-    Chart chart;
-    if (chart_compute(values, &chart) != 0) return -1;
+    // With F3's subgroup size in force, the subgroups' within figures and X-bar chart.
+    static SubgroupView groups;
+    const bool grouped = subgroup_view_size() > 0 && values.size() >= 2;
+    Chart individuals;
+    if (grouped) {
+        if (subgroup_view_make(values, subgroup_view_size(), &groups) != 0) return -1;
+        subgroup_view_within(&groups, &limits, &f);
+    } else if (chart_compute(values, &individuals) != 0) {
+        return -1;
+    }
+    Chart *chart = grouped ? &groups.chart.chart : &individuals;
     static Gathered within, overall, observed;
     within.count = overall.count = observed.count = 0;
     study_text_within(&f, gather, &within);
@@ -251,18 +265,28 @@ capability_text(char *buf, size_t size, std::span<const double> values)
     const uint16_t tests = chart_screen_tests();
     ChartPrice price;
     int priced = -1;
-    if (chart.status == FIGURE_OK) {
+    if (chart->status == FIGURE_OK) {
         PricePlan plan;
-        chart_screen_plan(&chart, tests, &plan);
+        PriceChart counted;
+        if (grouped) {
+            subgroup_view_plan(&groups, tests, &plan, &counted);
+            chart_screen_set_other(&counted);
+        } else {
+            chart_screen_plan(chart, tests, &plan);
+        }
         priced = chart_screen_price_now(&plan, &price);
+        chart_screen_set_other(nullptr);
     }
     char verdict[3 * HELP_BOX_MAX_WIDTH];
-    chart_text_verdict(&chart, tests, priced == 0 ? &price : nullptr, verdict, sizeof verdict);
-    if (chart.status == FIGURE_OK && priced != 0)
+    chart_text_verdict(chart, tests, priced == 0 ? &price : nullptr, verdict, sizeof verdict);
+    if (chart->status == FIGURE_OK && priced != 0)
         box_text_append(verdict, sizeof verdict,
                         priced == 1 ? "; its price was stopped by a key: F3 computes it"
                                     : "; no memory for its price");
-    chart_free(&chart);
+    if (grouped)
+        subgroup_view_free(&groups);
+    else
+        chart_free(&individuals);
     append_wrapped(buf, size, "Control chart (F3): ", verdict);
     return 0;
 }

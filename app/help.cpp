@@ -91,6 +91,15 @@ static const char CHART_KEY[] =
 
 // The chart, what each test detects, the chosen tests and the keys; the price of the set
 // for the sample's n follows (chart_screen_help_price).
+// Told after CHART_KEY: what the shell's report adds, subgroups and the intervals.
+static const char SUBGROUP_KEY[] =
+    "S on F3 (and --subgroup N) take subgroups of N for F2 and F3: within sigma\n"
+    "pooled Sp / c4(d + 1) (the shell also R-bar / d2, S-bar / c4), d2, d3, c4\n"
+    "exact (printed tables differ in the 4th or 5th digit); X-bar with R or S.\n"
+    "Each index gets a two-sided interval: chi-square for Cp, Pp (Cpm on\n"
+    "Boyles' nu), else C +- z sqrt(1/(9n) + C^2/(2 nu)); nu: n - 1 for MR-bar,\n"
+    "sum (n_i - 1) pooled, 0.9 k (n-bar - 1) R-bar, f k (n-bar - 1) S-bar.";
+
 static const char CHART_HELP[] =
     "I chart: the values in entry order, CL their mean, limits CL +- 3 sigma_w,\n"
     "sigma_w = MR-bar / 1.128. MR chart: |x_i - x_(i-1)|, UCL = 3.267 MR-bar.\n"
@@ -107,7 +116,7 @@ static const char CHART_HELP[] =
     "MR a moving range above its UCL: a jump; it costs far more than it finds\n"
     "3 and 4 do not react to a step in the mean, and hold for any distribution.\n"
     "Each test adds false alarms: a signal is a reason to look, p its weight.\n"
-    "PgDn, PgUp, Home, End page; L the list; T the tests; Esc or Enter: back.\n";
+    "PgDn, PgUp, Home, End page; L list; T tests; S subgroup size; Esc: back.\n";
 
 static constexpr HelpText help_texts[] = {
     {HELP_KEY_WINDOW, -1, "Welcome",
@@ -385,6 +394,8 @@ help_text_now(const char **title_out)
     if (h->screen == HELP_STATISTICS || h->screen == HELP_HISTOGRAM) {
         box_text_append(buf, sizeof buf, "\n");
         box_text_append(buf, sizeof buf, CHART_KEY);
+        box_text_append(buf, sizeof buf, "\n");
+        box_text_append(buf, sizeof buf, SUBGROUP_KEY);
     }
     if (h->parts & (PART_REAL_KEYS | PART_INT_KEYS | PART_BOUND_KEYS)) {
         box_text_append(buf, sizeof buf, "\n");

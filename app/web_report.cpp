@@ -24,6 +24,7 @@ web_report_html(const char *name, double seconds)
     answer.clear();
     CliOptions opt{};
     opt.format = CLI_HTML;
+    opt.confidence = CLI_CONFIDENCE;
     opt.tests = run.chart_tests; // 0 until the first T: the shell's default, test 1
     // Before the title's key the run record is still zeroed (no report name, not even
     // "<<none>>"): no limits are in force, and the shell's own defaults stand.

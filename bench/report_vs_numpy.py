@@ -9,12 +9,12 @@ which numpy's script does not compute: 200 simulated samples of 10^6 values, abo
 of every format on this machine's cores. Usage: report_vs_numpy.py ZORVIK
 """
 import os
-import subprocess
 import sys
 import tempfile
-import time
 
 import numpy as np
+
+from bench_runs import best_of, write_batch
 
 NUMPY_SCRIPT = r'''
 import math, sys
@@ -63,22 +63,12 @@ print(n, m, s, sw, idx[s][0], cpm, a2, meanlog, k, (a + b) / 2)
 '''
 
 
-def best_of(cmd, runs=3):
-    times = []
-    for _ in range(runs):
-        t = time.perf_counter()
-        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-        times.append(time.perf_counter() - t)
-    return min(times)
-
-
 zorvik = os.path.abspath(sys.argv[1])
 with tempfile.TemporaryDirectory() as tmp:
     path = os.path.join(tmp, "million.dat")
     rng = np.random.default_rng(1)
     x = 50.0 + rng.gamma(9.0, 0.35, 1000000)
-    with open(path, "w") as fh:
-        fh.write("".join(f"{v:.9g}\n" for v in x) + "Q\n")
+    write_batch(path, x)
     script = os.path.join(tmp, "figures.py")
     with open(script, "w") as fh:
         fh.write(NUMPY_SCRIPT)

@@ -109,6 +109,18 @@ blank_numbers(const char *text, size_t len)
     return n;
 }
 
+// blank_numbers of a line whose commas all stand between two digits ("50,1 50,2"), else 0:
+// a line of decimal commas between blanks, not of cells between commas.
+static int
+blank_decimals(const char *text, size_t len)
+{
+    for (size_t i = 0; i < len; i++)
+        if (text[i] == ',' && (i == 0 || i + 1 == len || text[i - 1] < '0' || text[i - 1] > '9' ||
+                               text[i + 1] < '0' || text[i + 1] > '9'))
+            return 0;
+    return blank_numbers(text, len);
+}
+
 // Cells between blanks of text, whatever they hold.
 static int
 blank_cells(const char *text, size_t len)
@@ -159,6 +171,9 @@ find_delimiter(FILE *f, int decimal_comma)
     FirstLine first;
     if (!next_line(f, &first)) return decimal_comma ? CSV_NO_DELIMITER : ',';
     if (decimal_comma) first.counts[2] = 0;
+    if (first.counts[0] + first.counts[1] == 0 && first.counts[2] > 0 &&
+        blank_decimals(first.text, first.len) >= 2)
+        return CSV_BLANKS;
     int best = -1;
     for (int k = 2; k >= 0; k--)
         if (first.counts[k] > 0 && (best < 0 || first.counts[k] >= first.counts[best])) best = k;
@@ -458,11 +473,13 @@ csv_layout(FILE *f, int decimal_comma, CsvLayout *out)
     if (std::ferror(f)) return CSV_ERROR;
     static Reader r; // large: kept off the stack
     if (survey(f, out, &r) != CSV_END) return CSV_ERROR;
-    if (out->delimiter == ',' && r.comma_lines > 0 && !r.comma_broken) {
-        // Every line one number with a decimal comma: one column of them.
+    // Every line one number with a decimal comma: one column of them; unless the whole
+    // parts count 1, 2, 3, ... ("1,500", "2,501": part numbers and readings).
+    if (out->delimiter == ',' && r.comma_lines > 0 && !r.comma_broken && !out->counts_up[0]) {
         out->delimiter = CSV_NO_DELIMITER;
         out->decimal_comma = 1;
         if (survey(f, out, &r) != CSV_END) return CSV_ERROR;
+        out->commas_guessed = 1;
     }
     std::rewind(f);
     return CSV_END;

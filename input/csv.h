@@ -35,17 +35,19 @@ constexpr int CSV_HEADING_ROOM = 41; // bytes kept of a heading, its NUL include
 // between blanks; else one cell a line. A comma is a decimal comma ("50,258" is 50.258, in
 // a cell with one comma and no point) where it cannot be the delimiter: with semicolons,
 // tabs or blanks, when asked, and in a file whose every line is one number with a single
-// comma (a first line that is no number, its heading, aside), which is then one column.
+// comma (a first line that is no number, its heading, aside), which is then one column,
+// unless the whole numbers before the commas count 1, 2, 3, ... (part numbers).
 struct CsvLayout {
-    char delimiter;    // ',', ';', '\t', CSV_BLANKS or CSV_NO_DELIMITER
-    int decimal_comma; // 1: a cell's one comma is its decimal point
-    int table;         // 1: a first line of two or more headings over a line of two or
-                       // more cells, or two or more cells on most lines (and on two at
-                       // least): a column must be chosen
-    int headed;        // 1: the first line has a cell that is neither empty nor a number
-    int columns;       // most cells of a line
-    long lines;        // lines that are not empty
-    int has_q_line;    // 1: a line starts with Q or q, as a batch file's last one does
+    char delimiter;     // ',', ';', '\t', CSV_BLANKS or CSV_NO_DELIMITER
+    int decimal_comma;  // 1: a cell's one comma is its decimal point
+    int commas_guessed; // 1: that because every line is one number with one comma
+    int table;          // 1: a first line of two or more headings over a line of two or
+                        // more cells, or two or more cells on most lines (and on two at
+                        // least): a column must be chosen
+    int headed;         // 1: the first line has a cell that is neither empty nor a number
+    int columns;        // most cells of a line
+    long lines;         // lines that are not empty
+    int has_q_line;     // 1: a line starts with Q or q, as a batch file's last one does
     char headings[CSV_MOST_COLUMNS][CSV_HEADING_ROOM]; // when headed: the first line's
                                                        // cells, blanks around them left out
     long numbers[CSV_MOST_COLUMNS];                    // cells of each column that are numbers

@@ -177,14 +177,17 @@ void
 chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char *buf, size_t size)
 {
     if (c->status != FIGURE_OK) {
-        // The chart's "too few values" is the study's "n < 2": one reason, said one way.
-        int why = c->status == FIGURE_TOO_FEW ? FIGURE_ONE_VALUE : c->status;
+        // The chart's "too few values" is the study's "n < 2": one reason, said one way
+        // (subgroups' charts have too few values in every subgroup, not n < 2).
+        int why = c->status == FIGURE_TOO_FEW && c->kind == CHART_KIND_IMR ? FIGURE_ONE_VALUE
+                                                                           : c->status;
         fmt_snprintf(buf, size, "no tests for special causes: %s", figures_why(why));
         return;
     }
     char name[64], values[32], pct[48], points[32];
     chart_text_set_name(tests, name, sizeof name);
     chart_text_thousands(c->n, values, sizeof values);
+    const char *unit = c->kind == CHART_KIND_IMR ? "values" : "subgroups"; // what n counts
     const int flagged = chart_count_chosen(c, tests);
     const bool priced = price != nullptr && price->status == FIGURE_OK && price->replications > 0;
     const bool single = (tests & (tests - 1)) == 0;
@@ -194,8 +197,8 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
             return;
         }
         share_of_studies(price->false_alarm, price->replications, pct, sizeof pct);
-        fmt_snprintf(buf, size, "%s (%s); a stable process of %s values fails %s in %s",
-                     NONE_FAILED, name, values, single ? "it" : "one of them", pct);
+        fmt_snprintf(buf, size, "%s (%s); a stable process of %s %s fails %s in %s",
+                     NONE_FAILED, name, values, unit, single ? "it" : "one of them", pct);
         return;
     }
     chart_text_thousands(flagged, points, sizeof points);
@@ -204,8 +207,8 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
                                          flagged == 1 ? "" : "s", flagged == 1 ? "s" : "", name));
     if (!priced || len >= size) return;
     share_of_studies(price->p, price->replications, pct, sizeof pct);
-    fmt_snprintf(buf + len, size - len, "; a stable process of %s values shows as many in %s: %s",
-                 values, pct,
+    fmt_snprintf(buf + len, size - len, "; a stable process of %s %s shows as many in %s: %s",
+                 values, unit, pct,
                  chart_price_alarm(price, flagged)
                      ? "look for special causes before trusting the indices"
                      : "no evidence against stability");

@@ -53,7 +53,8 @@ study_text_within(const StudyFigures *f, MoreFigureSink sink, void *ctx)
         "Within expected outside, ppm",
     };
     put(sink, ctx, "Mean moving range MR-bar", &f->mr_bar, "%.7g");
-    put(sink, ctx, "Within sigma, MR-bar / 1.128", &f->within.sigma, "%.7g");
+    put(sink, ctx, f->within_name != nullptr ? f->within_name : "Within sigma, MR-bar / 1.128",
+        &f->within.sigma, "%.7g");
     put_sigma(&f->within, names, nullptr, sink, ctx);
 }
 
@@ -107,6 +108,8 @@ study_text_tests(const Chart *c, uint16_t tests, const ChartPrice *price, MoreFi
     if (c->historical)
         fmt_snprintf(value, sizeof value, "historical: mean %.7g, sigma %.7g", c->center,
                      c->sigma_w);
+    else if (c->kind != CHART_KIND_IMR)
+        fmt_snprintf(value, sizeof value, "the data: mean, the subgroups' within sigma");
     else
         fmt_snprintf(value, sizeof value, "the data: mean, MR-bar / %.3f", CHART_D2);
     sink("Chart limits from", value, ctx);
@@ -115,16 +118,19 @@ study_text_tests(const Chart *c, uint16_t tests, const ChartPrice *price, MoreFi
     for (int k = 0; k < count; k++) {
         const ChartFired *t = &fired[k];
         char name[32];
-        fmt_snprintf(name, sizeof name, "%s chart, test %d", t->chart == CHART_MR ? "MR" : "I",
-                     t->test);
-        // The points by the installed namer (rows from 1 or the user's labels in the shell).
+        fmt_snprintf(name, sizeof name, "%s chart, test %d", chart_name(c, t->chart), t->test);
+        // The points by the installed namer (rows from 1 or the user's labels in the shell);
+        // a subgroups' chart by the subgroups' numbers from 1.
         const int shown = t->count < CHART_TEXT_CAP ? t->count : CHART_TEXT_CAP;
         char points[CHART_TEXT_CAP * (POINT_NAME_ROOM + 1) + 64];
         size_t len = 0;
         points[0] = '\0';
         for (int i = 0; i < shown; i++) {
             char point[POINT_NAME_ROOM];
-            point_name(t->points[i], point, sizeof point);
+            if (c->kind == CHART_KIND_IMR)
+                point_name(t->points[i], point, sizeof point);
+            else
+                fmt_snprintf(point, sizeof point, "%d", t->points[i] + 1);
             len += static_cast<size_t>(fmt_snprintf(points + len, sizeof points - len, "%s%s",
                                                     i == 0 ? "" : " ", point));
         }
@@ -168,7 +174,9 @@ report_study(FILE *out, const StudyShown *shown, const StudyFigures *f, const Ch
         section_line("Lower bound", shown->lower_bound_note, &w);
     if (shown->fits != nullptr)
         nonnormal_text_headline(shown->fits, shown->resolution, section_line, &w);
+    if (shown->sub != nullptr) interval_text_subgroups(shown->sub, section_line, &w);
     study_text_figures(f, section_line, &w);
+    if (shown->ci != nullptr) interval_text_study(shown->ci, section_line, &w);
     study_text_tests(c, shown->tests != 0 ? shown->tests : CHART_SET_DEFAULT, shown->price,
                      section_line, &w);
     char note[200];

@@ -5,6 +5,7 @@
 // or a reason) so that a name and its value fit one line of the box.
 #include <cstdio>
 
+#include "report/interval_text.h"
 #include "report/section.h"
 #include "stats/chart.h"
 #include "stats/chart_price.h"
@@ -37,6 +38,8 @@ struct StudyShown {
     const char *lower_bound_note; // or nullptr: what a natural lower boundary changes
     uint16_t tests;               // the chosen set of the chart's tests; 0: CHART_SET_DEFAULT
     const ChartPrice *price;      // their price at n, or nullptr
+    const SubgroupShown *sub;     // the subgroups, or nullptr for individual values
+    const StudyCis *ci;           // the intervals, or nullptr
 };
 
 // "Capability..." and the limits, the headline of the fits (where the normal model is

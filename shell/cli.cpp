@@ -22,6 +22,7 @@ static const char usage_text[] =
     "                [--column N|NAME] [--label N|NAME] [--decimal-comma]\n"
     "                [--format F] [--lower-bound B] [--tests LIST]\n"
     "                [--mean M --sigma S]\n"
+    "                [--subgroup N|NAME] [--within W] [--chart r|s] [--confidence C]\n"
     "Process-capability training tool: Cp, Cpk and Cpm, a lower confidence bound on Cpm\n"
     "and its Monte-Carlo check, and the analysis of a sample, on an 80x25 text screen.\n"
     "\n"
@@ -55,6 +56,16 @@ static const char usage_text[] =
     "                      without it in files of semicolons, tabs or blanks)\n"
     "      --format F      text (the default: the report), json (the figures), csv\n"
     "                      (a row of figures per file) or html (a page per file)\n"
+    "      --subgroup N|NAME  the values in subgroups: N (2 to 50) at a time in the\n"
+    "                      order read, or a new one wherever the column headed NAME\n"
+    "                      changes (with --column); an X-bar chart with R or S\n"
+    "      --within W      the within sigma: pooled (the default with subgroups,\n"
+    "                      Sp / c4), rbar (R-bar / d2), sbar (S-bar / c4); mr\n"
+    "                      (MR-bar / 1.128, the only one for individual values)\n"
+    "      --chart r|s     the subgroups' ranges or deviations under the X-bar chart\n"
+    "                      (default: ranges up to a most common size of 8)\n"
+    "      --confidence C  two-sided intervals at level C on every index, each with\n"
+    "                      its degrees of freedom (default 0.95; 0 leaves them out)\n"
     "      --tests LIST    the control chart's tests that count: a comma list of\n"
     "                      1 to 8 and mr (the moving ranges' test), all for 1 to 8\n"
     "                      (default 1); the verdict weighs them by their price, how\n"
@@ -84,6 +95,10 @@ static constexpr int OPT_MEAN = 265;
 static constexpr int OPT_SIGMA = 266;
 static constexpr int OPT_LABEL = 267;
 static constexpr int OPT_DECIMAL_COMMA = 268;
+static constexpr int OPT_SUBGROUP = 290; // the subgroups' four, apart from the others' numbers
+static constexpr int OPT_WITHIN = 291;
+static constexpr int OPT_CHART = 292;
+static constexpr int OPT_CONFIDENCE = 293;
 static constexpr int OPT_LOWER_BOUND = 280;
 
 static const struct option long_options[] = {
@@ -104,6 +119,10 @@ static const struct option long_options[] = {
     {"tests", required_argument, nullptr, OPT_TESTS},
     {"mean", required_argument, nullptr, OPT_MEAN},
     {"sigma", required_argument, nullptr, OPT_SIGMA},
+    {"subgroup", required_argument, nullptr, OPT_SUBGROUP},
+    {"within", required_argument, nullptr, OPT_WITHIN},
+    {"chart", required_argument, nullptr, OPT_CHART},
+    {"confidence", required_argument, nullptr, OPT_CONFIDENCE},
     {"lower-bound", required_argument, nullptr, OPT_LOWER_BOUND},
     {nullptr, 0, nullptr, 0},
 };
@@ -210,6 +229,86 @@ report_values(CliOptions *opt, FILE *err, const char *const limit_text[3], const
     return 0;
 }
 
+// The values of --subgroup, --within, --chart and --confidence (text[0..3], nullptr where
+// not given) into *opt. Returns -1 after the usage error of the first that is wrong.
+static int
+subgroup_values(CliOptions *opt, FILE *err, const char *const text[4])
+{
+    char why[200];
+    const char *group = text[0], *within = text[1], *chart = text[2], *level = text[3];
+    if (group != nullptr) {
+        size_t digits = std::strspn(group, "0123456789");
+        if (group[0] != '\0' && group[digits] == '\0') {
+            long n = digits <= 9 ? std::strtol(group, nullptr, 10) : 0;
+            if (n < 1 || n > CLI_SUBGROUP_MAX) {
+                fmt_snprintf(why, sizeof why,
+                             "--subgroup '%.60s' is no subgroup size: sizes go from 2 to %d "
+                             "(1: individual values)",
+                             group, CLI_SUBGROUP_MAX);
+                usage_error(opt, err, "%s", why);
+                return -1;
+            }
+            opt->subgroup = n == 1 ? 0 : static_cast<int>(n);
+        } else if (group[0] == '\0') {
+            usage_error(opt, err, "%s", "--subgroup needs a size or a column heading");
+            return -1;
+        } else if (opt->column == 0 && opt->column_name == nullptr) {
+            fmt_snprintf(why, sizeof why,
+                         "--subgroup '%.60s' names a column: it goes with --column (a file "
+                         "of cells)",
+                         group);
+            usage_error(opt, err, "%s", why);
+            return -1;
+        } else {
+            opt->subgroup_column = group;
+        }
+    }
+    const bool grouped = opt->subgroup > 0 || opt->subgroup_column != nullptr;
+    if (within != nullptr) {
+        static const char *const names[4] = {"pooled", "rbar", "sbar", "mr"};
+        for (int k = 0; k < 4; k++)
+            if (std::strcmp(within, names[k]) == 0) opt->within = CLI_WITHIN_POOLED + k;
+        if (opt->within == 0) {
+            fmt_snprintf(why, sizeof why, "--within '%.60s' is not pooled, rbar, sbar or mr",
+                         within);
+            usage_error(opt, err, "%s", why);
+            return -1;
+        }
+        if (grouped != (opt->within != CLI_WITHIN_MR)) {
+            usage_error(opt, err, "%s",
+                        grouped ? "--within mr is for individual values: subgroups take "
+                                  "pooled, rbar or sbar"
+                                : "--within pooled, rbar and sbar go with --subgroup");
+            return -1;
+        }
+    }
+    if (chart != nullptr) {
+        if (std::strcmp(chart, "r") != 0 && std::strcmp(chart, "s") != 0) {
+            fmt_snprintf(why, sizeof why, "--chart '%.60s' is not r or s", chart);
+            usage_error(opt, err, "%s", why);
+            return -1;
+        }
+        if (!grouped) {
+            usage_error(opt, err, "%s", "--chart goes with --subgroup");
+            return -1;
+        }
+        opt->chart = chart[0];
+    }
+    if (level != nullptr) {
+        double c = 0.0;
+        if (num_parse_whole(level, std::strlen(level), &c) != NUM_OK || !(c >= 0.0 && c < 1.0)) {
+            fmt_snprintf(why, sizeof why,
+                         "--confidence '%.60s' is not a level from 0 up to 1, such as 0.95 "
+                         "(0: no intervals)",
+                         level);
+            usage_error(opt, err, "%s", why);
+            return -1;
+        }
+        opt->confidence = c;
+    }
+    return 0;
+}
+
 int
 cli_batch_base(const char *name, char *base_out)
 {
@@ -234,6 +333,7 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
 {
     *opt = CliOptions{};
     opt->action = CLI_RUN;
+    opt->confidence = CLI_CONFIDENCE;
     opt->tests = CHART_SET_DEFAULT;
     // Files and NAME in the order given, options and operands mixed.
     const char **items = static_cast<const char **>(mem_calloc(argc + 1, sizeof *items));
@@ -246,6 +346,7 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
     const char *alpha_text = nullptr;
     const char *limit_text[3] = {nullptr, nullptr, nullptr}; // --lsl, --usl, --target
     const char *column_text = nullptr, *format_text = nullptr, *label_text = nullptr;
+    const char *subgroup_text[4] = {}; // --subgroup, --within, --chart, --confidence
     const char *chart_text[3] = {nullptr, nullptr, nullptr}; // --tests, --mean, --sigma
     const char *bound_text = nullptr; // --lower-bound
     const char *report_only = nullptr; // the first of the options above, for its message
@@ -314,6 +415,16 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
             chart_text[c - OPT_TESTS] = optarg;
             if (report_only == nullptr) report_only = cli_chart_names[c - OPT_TESTS];
             break;
+        case OPT_SUBGROUP:
+        case OPT_WITHIN:
+        case OPT_CHART:
+        case OPT_CONFIDENCE: {
+            static const char *const names[4] = {"--subgroup", "--within", "--chart",
+                                                 "--confidence"};
+            subgroup_text[c - OPT_SUBGROUP] = optarg;
+            if (report_only == nullptr) report_only = names[c - OPT_SUBGROUP];
+            break;
+        }
         case OPT_LOWER_BOUND:
             bound_text = optarg;
             if (report_only == nullptr) report_only = "--lower-bound";
@@ -390,7 +501,8 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
         }
         opt->with_alpha = 1;
     }
-    if (report_values(opt, err, limit_text, column_text, label_text, format_text) != 0) {
+    if (report_values(opt, err, limit_text, column_text, label_text, format_text) != 0 ||
+        subgroup_values(opt, err, subgroup_text) != 0) {
         mem_free(items);
         return;
     }

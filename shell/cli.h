@@ -16,6 +16,15 @@ constexpr int CLI_JSON = 1; // --format json: the figures as one JSON array
 constexpr int CLI_CSV = 2;  // --format csv: a heading and a row of the JSON's figures per file
 constexpr int CLI_HTML = 3; // --format html: one page, a printed page per file, with pictures
 
+// --within: the estimator of the within sigma (0 where not given: pooled with subgroups,
+// the moving ranges without).
+constexpr int CLI_WITHIN_POOLED = 1;
+constexpr int CLI_WITHIN_RBAR = 2;
+constexpr int CLI_WITHIN_SBAR = 3;
+constexpr int CLI_WITHIN_MR = 4;
+constexpr int CLI_SUBGROUP_MAX = 50; // largest --subgroup N
+constexpr double CLI_CONFIDENCE = 0.95; // the intervals' level without --confidence
+
 struct CliOptions {
     int action;         // CLI_RUN, CLI_REPORT or CLI_DONE
     int status;         // exit status when action is CLI_DONE: 0; 1 when out failed; 2 for usage
@@ -35,6 +44,11 @@ struct CliOptions {
     int label;               // --label N: N from 1; 0 for a NAME or no --label
     const char *label_name;  // --label NAME, or nullptr
     int format;              // CLI_TEXT, CLI_JSON, CLI_CSV or CLI_HTML
+    int subgroup;            // --subgroup N: consecutive subgroups of N (2..50); 0: none
+    const char *subgroup_column; // --subgroup NAME: a new subgroup where that column changes
+    int within;              // --within: CLI_WITHIN_*, or 0 for the default
+    int chart;               // --chart r|s: 'r' or 's'; 0: R up to a most common size of 8
+    double confidence;       // --confidence C: the intervals' level, 0.95 unless given; 0: none
     uint16_t tests;          // --tests: the chosen set (stats/chart.h), CHART_SET_DEFAULT without
                              // (0, as in a record not from cli_parse, counts as the default)
     int with_known;          // 1 with --mean and --sigma: the chart's limits from them

@@ -15,6 +15,7 @@
 
 #include "base/fmt.h"
 #include "shell/html_chart.h"
+#include "shell/html_subgroup.h"
 #include "shell/html_dist.h"
 #include "shell/html_doc.h"
 #include "stats/figures.h"
@@ -586,6 +587,10 @@ shell_html_page(const ShellJson *file, std::span<const double> values, time_t wh
             *o += "<div class=\"wide\">"; // on a phone the chart scrolls sideways, readable
             html_chart_picture(o, file, values, id + 4);
             *o += "</div>\n";
+        } else {
+            *o += "<div class=\"wide\">";
+            html_subgroup_chart(o, file, values, id + 6);
+            *o += "</div>\n";
         }
         // The price beside the tests while their table is short; else beneath it, beside
         // the notes.
@@ -655,7 +660,7 @@ td.params { font-size: 7pt; white-space: normal; }
 table.observed th, table.capability th:first-child { white-space: nowrap; }
 table.fits { font-size: 7.5pt; }
 .figures > div, .stability > div, .pair > div, .foot > div { min-width: 0; }
-.ci { display: block; font-size: 6.5pt; color: #555; font-weight: normal; }
+.ci { display: block; font-size: 6.5pt; color: #555; font-weight: normal; white-space: normal; }
 tr { border-bottom: 0.2mm solid #ddd; }
 table.observed { margin-top: 1.5mm; }
 svg { display: block; width: 100%; height: auto; margin-top: 1.5mm; }
@@ -677,6 +682,7 @@ svg .cl { stroke: #555; stroke-width: 0.8; stroke-dasharray: 3 2; }
 svg .cl.center, svg .cl.mr_center { stroke: #080; stroke-dasharray: none; }
 svg .cl.ucl, svg .cl.lcl, svg .cl.mr_ucl { stroke: #c00; }
 svg .cllabel { font-size: 8px; }
+svg .steps { fill: none; }
 svg .series { fill: none; stroke: #246; stroke-width: 0.8; }
 svg .flag { fill: #d00; stroke: #fff; stroke-width: 0.6; }
 svg .fitline { fill: none; stroke: #b35900; stroke-width: 1; }

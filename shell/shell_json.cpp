@@ -12,6 +12,7 @@
 #include "report/nonnormal_text.h"
 #include "shell/shell_csv.h"
 #include "shell/shell_html.h"
+#include "shell/shell_json_sub.h"
 #include "shell/shell_labels.h"
 
 using Json = nlohmann::ordered_json; // the keys in the order the manual lists them
@@ -37,8 +38,8 @@ shell_json_file(const char *name, const CliOptions *opt)
     current["file"] = name;
     current["column"] = nullptr;
     current["n"] = 0;
-    for (const char *key : {"mean", "sd", "sd_n1", "min", "max", "limits", "indices", "within",
-                            "overall", "chart", "nonnormal", "headline", "resolution"})
+    for (const char *key : {"mean", "sd", "sd_n1", "min", "max", "limits", "indices", "subgroups",
+                            "within", "overall", "chart", "nonnormal", "headline", "resolution"})
         current[key] = nullptr;
     if (opt->with_alpha) current["bound"] = nullptr;
     if (opt->histogram) current["histogram"] = nullptr;
@@ -168,12 +169,15 @@ shell_json_chart(const ShellStudy *st)
         for (int i = 0; i < t->count; i++)
             points.push_back(t->points[i] + 1);
         Json entry = {{"test", t->test},
-                      {"chart", t->chart == CHART_MR ? "MR" : "I"},
+                      {"chart", chart_name(c, t->chart)},
                       {"points", std::move(points)}};
         if (shell_labels_count() > 0) {
             Json labels = Json::array();
             for (int i = 0; i < t->count; i++) {
-                const char *label = shell_labels_at(t->points[i]);
+                // A subgroup is named by its first value's label.
+                const int at = c->kind == CHART_KIND_IMR ? t->points[i]
+                                                         : st->sub.groups.start[t->points[i]];
+                const char *label = shell_labels_at(at);
                 labels.push_back(label != nullptr ? label : "");
             }
             entry["labels"] = std::move(labels);
@@ -237,6 +241,7 @@ shell_json_study(const ShellStudy *st)
                           {"cpm", study_figure(&f->cpm)},
                           {"ppm", study_ppm(o)}};
     current["chart"] = shell_json_chart(st);
+    shell_json_sub(st, &current);
 }
 
 void

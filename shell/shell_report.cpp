@@ -24,6 +24,7 @@
 #include "shell/shell_html.h"
 #include "shell/shell_json.h"
 #include "shell/shell_labels.h"
+#include "shell/shell_sub_read.h"
 #include "shell/shell_study.h"
 #include "shell/shell_nonnormal.h"
 #include "base/fmt.h"
@@ -298,6 +299,26 @@ read_batch(FILE *f, Teller *t)
     if (end == REPLAY_EOF) tell(t, "the batch file ended without a Q line");
 }
 
+// --subgroup NAME: the subgroups by that column, beside the values just read. Returns 0,
+// or 1 when the column is not there or cannot be read (told).
+static int
+read_subgroups(FILE *f, const CliOptions *opt, const CsvLayout *l, const CsvColumn *column,
+               Teller *t)
+{
+    const int end = shell_sub_read(f, l, column, opt->subgroup_column, values_read.count);
+    if (end == CSV_END) return 0;
+    char columns[1024];
+    csv_columns_text(l, columns, sizeof columns);
+    if (end == CSV_NO_LABEL)
+        tell(t, "no column is headed '%s' for --subgroup: the %s are %s", opt->subgroup_column,
+             l->headed ? "headings" : "columns", columns);
+    else if (end == CSV_NO_MEMORY)
+        tell(t, "no memory for the subgroups of column '%s'", opt->subgroup_column);
+    else
+        tell(t, "the subgroups of column '%s' could not be read", opt->subgroup_column);
+    return 1;
+}
+
 // The file read as it is meant: a column of a table with --column; a table without it
 // refused; numbers with decimal commas or between blanks (no Q line) by the delimited
 // reader; anything else as a batch file, by the replay's rules. Returns 0, or 1 when
@@ -319,7 +340,8 @@ read_file_as_meant(FILE *f, const char *path, const CliOptions *opt, Teller *t)
             std::strncmp(read_heading, "column ", 7) == 0 && opt->column_name == nullptr;
         fmt_snprintf(read_title, sizeof read_title, "%s, %s%s", name, numbered ? "" : "column ",
                      read_heading);
-        return read_column(f, opt, &layout, &column, t);
+        const int rc = read_column(f, opt, &layout, &column, t);
+        return rc != 0 || opt->subgroup_column == nullptr ? rc : read_subgroups(f, opt, &layout, &column, t);
     }
     if (layout.table) {
         char columns[1024];
@@ -330,6 +352,13 @@ read_file_as_meant(FILE *f, const char *path, const CliOptions *opt, Teller *t)
     }
     if (opt->label > 0 || opt->label_name != nullptr)
         tell(t, "--label: the file has one column: the rows are numbered");
+    if (!layout.has_q_line && layout.headed && layout.columns == 1 && layout.numbers[0] == 0) {
+        tell(t, "the column %s holds no number", layout.headings[0]);
+        return 1;
+    }
+    // Said, since "1,5" could also be two cells.
+    if (layout.commas_guessed && !opt->decimal_comma)
+        tell(t, "each line is one number with one comma: read as its decimal point");
     const int every = csv_single_column(&layout);
     if (opt->decimal_comma ||
         (!layout.has_q_line && (every == CSV_EVERY || layout.decimal_comma))) {
@@ -368,6 +397,7 @@ read_values(const char *path, const CliOptions *opt, Teller *t)
     }
     values_read.count = 0;
     shell_labels_reset();
+    shell_sub_read_reset();
     int rc = read_file_as_meant(f, path, opt, t);
     std::fclose(f);
     obs = values_read.values;
@@ -437,13 +467,17 @@ write_study(FILE *out, int n, const CliOptions *opt, const ShellStudy *st, const
         return -1;
     }
     tell_conclusion(c, t);
+    const ShellSub *sub = &st->sub;
+    SubgroupShown groups = {&sub->groups, &sub->within, sub->kind, sub->limits, st->chart.center};
     StudyShown shown = {&st->limits,
                         st->target_is_midpoint,
                         &c->fits,
                         &c->resolution,
                         c->lower_bound_note[0] != '\0' ? c->lower_bound_note : nullptr,
                         st->tests,
-                        &st->price};
+                        &st->price,
+                        sub->on ? &groups : nullptr,
+                        sub->ci.level > 0.0 ? &sub->ci : nullptr};
     int rc = report_study(out, &shown, &st->figures, &st->chart);
     mem_free(c);
     return rc;
@@ -650,12 +684,15 @@ report_one(const char *path, const CliOptions *opt, FILE *out, FILE *err)
     sample_summarise(std::span<const double>(obs, static_cast<size_t>(n)), &s);
     ShellStudy st;
     shell_study_limits(opt, &st);
+    if (opt->subgroup_column != nullptr)
+        st.sub.starts = shell_sub_read_starts(&st.sub.start_count);
     // The study only where something shows it: its section, --details or the JSON.
     if ((st.asked || opt->details || json) &&
         shell_study_compute(std::span<const double>(obs, static_cast<size_t>(n)), &st) != 0) {
         tell(&teller, "no memory for the capability study");
         return 1;
     }
+    shell_sub_notes(&st.sub, tell_line, &teller);
     shell_conclude_bound(opt, &st);
     Worksheet w;
     worksheet_figures(&s, opt, &st, &w);

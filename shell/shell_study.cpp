@@ -13,6 +13,8 @@ shell_study_limits(const CliOptions *opt, ShellStudy *out)
     StudyLimits *l = &out->limits;
     out->asked = opt->with_lsl || opt->with_usl || opt->with_target;
     out->one_sided = opt->with_lsl != opt->with_usl;
+    shell_sub_options(opt, &out->sub);
+    out->asked = out->asked || out->sub.on; // subgroups ask for the study as limits do
     out->tests = opt->tests != 0 ? opt->tests : CHART_SET_DEFAULT; // a record not parsed
     out->known = opt->with_known;
     out->known_mean = opt->known_mean;
@@ -43,19 +45,22 @@ int
 shell_study_compute(std::span<const double> values, ShellStudy *st)
 {
     if (study_figures(values, &st->limits, &st->figures) != 0) return -1;
-    const int rc = st->known
-                       ? chart_compute_known(values, st->known_mean, st->known_sigma, &st->chart)
-                       : chart_compute(values, &st->chart);
-    if (rc != 0) return -1;
+    if (!st->sub.on) {
+        const int rc = st->known
+                           ? chart_compute_known(values, st->known_mean, st->known_sigma, &st->chart)
+                           : chart_compute(values, &st->chart);
+        if (rc != 0) return -1;
+    }
+    if (shell_sub_compute(values, &st->limits, &st->sub, &st->figures, &st->chart) != 0) return -1;
     st->price = ChartPrice{};
     st->price.status = FIGURE_TOO_FEW;
     if (st->chart.status != FIGURE_OK) return 0;
     // The price of known limits is that of a standard normal against 0 and 1: the tests
-    // see only (x - mean) / sigma.
+    // see only (x - mean) / sigma. Subgroups bring their own count of a stable sample.
     const PricePlan plan = {st->chart.n, st->tests, st->known,
                             chart_count_chosen(&st->chart, st->tests)};
     // Without memory for the price the study stands, and says nothing of one.
-    if (chart_price(&plan, shell_study_threads(256), &st->price) != 0) {
+    if (shell_sub_price(&st->sub, &plan, shell_study_threads(256), &st->price) != 0) {
         st->price = ChartPrice{};
         st->price.status = FIGURE_TOO_FEW;
     }
@@ -77,6 +82,7 @@ void
 shell_study_free(ShellStudy *st)
 {
     chart_free(&st->chart);
+    shell_sub_free(&st->sub);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "shell/cli.h"
+#include "shell/shell_sub.h"
 #include "stats/chart.h"
 #include "stats/chart_price.h"
 #include "stats/study.h"
@@ -21,6 +22,8 @@ struct ShellStudy {
     double lower_bound;     // its value, a natural boundary and not a limit
     StudyFigures figures;   // after shell_study_compute
     Chart chart;            // after shell_study_compute; chart_free'd by shell_study_free
+                            // (the X-bar chart with subgroups)
+    ShellSub sub;           // the subgroups and the intervals
     uint16_t tests;         // the chosen set of the chart's tests
     int known;              // 1: the chart's centre and sigma given (--mean, --sigma)
     double known_mean, known_sigma;

@@ -50,6 +50,9 @@ struct RunState {
     // The control chart's chosen tests (F3's T key), a mask of the chart's flag bits,
     // for F3 and F2 until the program ends; 0 until the first T reads as test 1 alone.
     uint16_t chart_tests;
+    // F3's S key: the sample in consecutive subgroups of this size for F2 and F3, for the
+    // rest of the program; 0 or 1: individual values.
+    int16_t subgroup_size;
 
     // The sample.
     double obs_values[OBS_MAX]; // observations in entry order

@@ -30,14 +30,17 @@ step_sign(double a, double b)
 // completing point of tests 5 and 6 is the last of the points beyond, so their windows
 // of 3 and 5 end at it and start no earlier than the sample; each window is kept as a
 // bit history (bit 0 the newest point), its low w bits. Only the chosen tests' state is
-// kept up, so that the price's many samples pay for no more. O(n); no allocation.
-int
-chart_flag_chosen(std::span<const double> v, double c, double s, double mr_ucl, uint16_t tests,
-                  int stop_first, uint16_t *flags_out)
+// kept up, so that the price's many samples pay for no more. With each given, every point
+// has its zones from its own sigma each[i] (the same doubles as from s where each[i] is s);
+// inlined into both callers, so that the one without each keeps its constant zones.
+// O(n); no allocation.
+static inline __attribute__((always_inline)) int
+flag_core(std::span<const double> v, double c, double s, const double *each, double mr_ucl,
+          uint16_t tests, int stop_first, uint16_t *flags_out)
 {
     const int n = static_cast<int>(v.size());
-    const double u1 = c + s, u2 = c + 2.0 * s, u3 = c + 3.0 * s;
-    const double l1 = c - s, l2 = c - 2.0 * s, l3 = c - 3.0 * s;
+    double u1 = c + s, u2 = c + 2.0 * s, u3 = c + 3.0 * s;
+    double l1 = c - s, l2 = c - 2.0 * s, l3 = c - 3.0 * s;
     const bool t1 = tests & 0x01, t2 = tests & 0x02, t3 = tests & 0x04, t4 = tests & 0x08,
                t5 = tests & 0x10, t6 = tests & 0x20, t7 = tests & 0x40, t8 = tests & 0x80,
                mr = tests & CHART_MR_BIT;
@@ -51,6 +54,11 @@ chart_flag_chosen(std::span<const double> v, double c, double s, double mr_ucl, 
     int count = 0;
     for (int i = 0; i < n; i++) {
         const double x = v[i];
+        if (each != nullptr) {
+            const double si = each[i];
+            u1 = c + si, u2 = c + 2.0 * si, u3 = c + 3.0 * si;
+            l1 = c - si, l2 = c - 2.0 * si, l3 = c - 3.0 * si;
+        }
         uint16_t f = 0;
         if (t1 && (x > u3 || x < l3)) f |= test_bit(1);
         if (t2) {
@@ -104,10 +112,39 @@ chart_flag_chosen(std::span<const double> v, double c, double s, double mr_ucl, 
     return count;
 }
 
+int
+chart_flag_chosen(std::span<const double> v, double c, double s, double mr_ucl, uint16_t tests,
+                  int stop_first, uint16_t *flags_out)
+{
+    return flag_core(v, c, s, nullptr, mr_ucl, tests, stop_first, flags_out);
+}
+
 void
 chart_flag_tests(std::span<const double> v, double c, double s, uint16_t *flags_out)
 {
     chart_flag_chosen(v, c, s, INFINITY, CHART_SET_EIGHT, 0, flags_out);
+}
+
+void
+chart_flag_tests_each(std::span<const double> v, double c, const double *sigma,
+                      uint16_t *flags_out)
+{
+    flag_core(v, c, 0.0, sigma, INFINITY, CHART_SET_EIGHT, 0, flags_out);
+}
+
+int
+chart_flag_chosen_each(std::span<const double> v, double c, const double *sigma, uint16_t tests,
+                       int stop_first, uint16_t *flags_out)
+{
+    return flag_core(v, c, 0.0, sigma, INFINITY, tests & ~CHART_MR_BIT, stop_first, flags_out);
+}
+
+const char *
+chart_name(const Chart *c, int which)
+{
+    if (c->kind == CHART_KIND_IMR) return which == CHART_I ? "I" : "MR";
+    if (which == CHART_I) return "X-bar";
+    return c->kind == CHART_KIND_XBAR_R ? "R" : "S";
 }
 
 int
@@ -343,4 +380,11 @@ chart_set_next(uint16_t tests)
     for (int k = 0; k < sets; k++)
         if (CHART_SET_CYCLE[k] == tests) return CHART_SET_CYCLE[(k + 1) % sets];
     return CHART_SET_CYCLE[0];
+}
+
+void
+chart_list_fired(Chart *c, int *points)
+{
+    c->fired_count = 0;
+    list_fired(c->flags, c->n, points, c);
 }

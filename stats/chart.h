@@ -20,6 +20,10 @@ constexpr int CHART_TESTS = 8; // tests on the individuals, numbered 1 to 8
 // when its moving range (the one it ends) lies above the range's upper limit.
 constexpr uint16_t CHART_MR_BIT = 1u << CHART_TESTS;
 
+// Which pair of charts a Chart record holds.
+constexpr int CHART_KIND_IMR = 0;    // individuals and moving ranges (chart_compute)
+constexpr int CHART_KIND_XBAR_R = 1; // subgroup means and ranges (stats/subgroup.h)
+constexpr int CHART_KIND_XBAR_S = 2; // subgroup means and deviations
 // A chosen set of tests is a mask of those flag bits: only its tests are listed, drawn,
 // counted and judged, though the chart computes them all. The four sets the screen steps
 // through, in order; the first is the default.
@@ -52,6 +56,7 @@ struct Chart {
     const double *mr;      // n entries, mr[i] = |x_i - x_(i-1)|, mr[0] = 0; nullptr unless OK
                            // or SIGMA_ZERO
     const uint16_t *flags; // n entries as above; nullptr where mr is
+    int kind;              // CHART_KIND_IMR, or a subgroup chart's (points are subgroups)
     int fired_count;       // entries of fired in use
     ChartFired fired[CHART_TESTS + 1]; // I tests 1 to 8 that fired, then MR test 1
     void *block;                       // what chart_free gives back; nullptr when nothing is held
@@ -75,6 +80,20 @@ void chart_free(Chart *c);
 // completes. The other bits of flags_out are cleared.
 void chart_flag_tests(std::span<const double> values, double center, double sigma,
                       uint16_t *flags_out);
+// The same tests with a sigma of its own for each point, sigma[i] > 0 (the X-bar chart's
+// sigma / sqrt(n_i)): the flags chart_flag_tests gives where every sigma[i] is its sigma.
+void chart_flag_tests_each(std::span<const double> values, double center, const double *sigma,
+                           uint16_t *flags_out);
+// chart_flag_chosen with each point's own sigma, the set's tests on the points only (its
+// CHART_MR_BIT ignored: the caller's second chart is its own).
+int chart_flag_chosen_each(std::span<const double> values, double center, const double *sigma,
+                           uint16_t tests, int stop_first, uint16_t *flags_out);
+// c->fired from c->flags (c->n entries): each test that flagged a point, its points listed
+// in points, room for (CHART_TESTS + 1) c->n of them.
+void chart_list_fired(Chart *c, int *points);
+// The name of the chart of points (CHART_I) or of spread (CHART_MR) of c's kind: "I" and
+// "MR", "X-bar" and "R" or "S".
+const char *chart_name(const Chart *c, int which);
 // The tests of the set (with CHART_MR_BIT, the moving ranges above mr_ucl) as
 // chart_flag_tests judges them: flags_out[i] (or nullptr) gets observation i's flags of
 // the set. Returns the observations flagged; with stop_first set it stops at the first

@@ -32,10 +32,15 @@ static constexpr int SLOT_ALARM = 0, SLOT_SEEN = 1, SLOT_SHIFT = 2, SLOT_SUM = 2
 // ==== One replication ====
 
 // Points the chosen tests flag in v, the limits from v as chart_compute takes them (mean,
-// MR-bar / d2, D4 MR-bar, each sum in entry order) or from mean 0 and sigma 1.
+// MR-bar / d2, D4 MR-bar, each sum in entry order) or from mean 0 and sigma 1; another
+// chart's by its plan's count, with scratch.
 static int
-sample_count(const double *v, int n, const PricePlan *plan, int stop_first)
+sample_count(const double *v, int n, const PriceRun *run, int stop_first, double *scratch,
+             double shift)
 {
+    const PricePlan *plan = &run->plan;
+    if (run->other.count != nullptr)
+        return run->other.count(v, n, &run->other, scratch, stop_first, shift);
     double c = 0.0, s = 1.0, mr_ucl = CHART_D4 * CHART_D2;
     if (!plan->known) {
         double sum = 0.0, mr_sum = 0.0;
@@ -59,7 +64,8 @@ block_reps_of(const PriceRun *run)
     return run->replications / run->blocks;
 }
 
-// Replications of block b into out[0 .. SLOTS - 1], each sample drawn into x (n doubles).
+// Replications of block b into out[0 .. SLOTS - 1], each sample drawn into x (n doubles,
+// then the plan's scratch).
 // The shifts raise its second half in place, step by step from one shift to the next, so
 // that a thread needs no second copy of a long sample.
 static void
@@ -76,10 +82,10 @@ run_block(const PriceRun *run, int b, double *x, int64_t *out)
     jump_normals(&g, &seed, static_cast<uint64_t>(b) * reps * n);
     for (int k = 0; k < SLOTS; k++)
         out[k] = 0;
-    const int half = n / 2;
+    const int half = run->other.shift_from > 0 ? run->other.shift_from : n / 2;
     for (int r = 0; r < reps; r++) {
         batch_normals(&g, x, n);
-        const int64_t flagged = sample_count(x, n, plan, stop_first);
+        const int64_t flagged = sample_count(x, n, run, stop_first, x + n, 0.0);
         if (flagged > 0) out[SLOT_ALARM]++;
         if (flagged >= plan->seen) out[SLOT_SEEN]++;
         out[SLOT_SUM] += flagged;
@@ -90,7 +96,7 @@ run_block(const PriceRun *run, int b, double *x, int64_t *out)
             for (int i = half; i < n; i++)
                 x[i] += step;
             raised = PRICE_SHIFT[j];
-            if (sample_count(x, n, plan, 1) > 0) out[SLOT_SHIFT + j]++;
+            if (sample_count(x, n, run, 1, x + n, raised) > 0) out[SLOT_SHIFT + j]++;
         }
     }
 }
@@ -125,7 +131,7 @@ helper_task(void *ctx)
 {
     StepJob *job = static_cast<StepJob *>(ctx);
     const int id = job->scratch_id.fetch_add(1, std::memory_order_relaxed);
-    work_blocks(job, job->scratch + static_cast<long>(id) * job->run->plan.n);
+    work_blocks(job, job->scratch + static_cast<long>(id) * (job->run->plan.n + job->run->other.scratch));
 }
 
 static int
@@ -143,11 +149,14 @@ chart_price_begin(const PricePlan *plan, PriceRun *run)
     return chart_price_begin_with(plan, replications_for(plan->n), plan->n > PRICE_NORMAL_MIN, run);
 }
 
-int
-chart_price_begin_with(const PricePlan *plan, int replications, int normal_k, PriceRun *run)
+// begin_with for the chart other counts (nullptr: the individuals chart).
+static int
+begin_run(const PricePlan *plan, const PriceChart *other, int replications, int normal_k,
+          PriceRun *run)
 {
     std::memset(run, 0, sizeof *run);
     run->plan = *plan;
+    if (other != nullptr) run->other = *other;
     run->normal_k = normal_k;
     const int least = plan->known ? 1 : 2;
     if (plan->n < least || replications < 1) return 0; // nothing to simulate: too few
@@ -162,7 +171,8 @@ chart_price_begin_with(const PricePlan *plan, int replications, int normal_k, Pr
     run->blocks = run->replications / size;
     run->counts = static_cast<int64_t *>(
         mem_calloc(static_cast<size_t>(run->blocks) * SLOTS, sizeof(int64_t)));
-    run->scratch = static_cast<double *>(mem_malloc(static_cast<size_t>(plan->n) * sizeof(double)));
+    run->scratch = static_cast<double *>(
+        mem_malloc((static_cast<size_t>(plan->n) + run->other.scratch) * sizeof(double)));
     if (run->counts == nullptr || run->scratch == nullptr) {
         chart_price_end(run);
         return -1;
@@ -190,7 +200,7 @@ chart_price_step(PriceRun *run, int threads, int budget)
     job.next.store(job.first, std::memory_order_relaxed);
     job.scratch_id.store(0, std::memory_order_relaxed);
     job.scratch = nullptr;
-    const size_t per_thread = static_cast<size_t>(run->plan.n);
+    const size_t per_thread = static_cast<size_t>(run->plan.n) + run->other.scratch;
     // A long sample's helpers share at most HELPER_SCRATCH bytes of samples.
     const long most = static_cast<long>(HELPER_SCRATCH / (per_thread * sizeof(double)));
     if (helpers > most) helpers = most > 0 ? static_cast<int>(most) : 0;
@@ -285,10 +295,28 @@ chart_price_end(PriceRun *run)
 }
 
 int
+chart_price_begin_with(const PricePlan *plan, int replications, int normal_k, PriceRun *run)
+{
+    return begin_run(plan, nullptr, replications, normal_k, run);
+}
+
+int
+chart_price_begin_other(const PricePlan *plan, const PriceChart *other, PriceRun *run)
+{
+    return begin_run(plan, other, replications_for(plan->n), plan->n > PRICE_DIRECT_MAX, run);
+}
+
+int
 chart_price(const PricePlan *plan, int threads, ChartPrice *out)
 {
+    return chart_price_other(plan, nullptr, threads, out);
+}
+
+int
+chart_price_other(const PricePlan *plan, const PriceChart *other, int threads, ChartPrice *out)
+{
     PriceRun run;
-    if (chart_price_begin(plan, &run) != 0) {
+    if (begin_run(plan, other, replications_for(plan->n), plan->n > PRICE_DIRECT_MAX, &run) != 0) {
         std::memset(out, 0, sizeof *out);
         return -1;
     }

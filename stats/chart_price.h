@@ -15,6 +15,20 @@ struct PricePlan {
     int seen;  // k: points the data's chosen tests flagged (a point counts once)
 };
 
+// Another chart than the individuals' (the subgroups'): its count of the points the chosen
+// tests flag in a stable sample v of n, with scratch doubles of the thread's own
+// (stop_first as chart_flag_chosen's), and where the power's shift starts. Each replication
+// calls count on its fresh sample with shift 0, then on the same sample with its points
+// from shift_from raised by shift in all, the scratch as the last call left it: figures
+// that the shift leaves alone (ranges, deviations) may be kept from the first call.
+struct PriceChart {
+    int (*count)(const double *v, int n, const PriceChart *chart, double *scratch,
+                 int stop_first, double shift);
+    const void *ctx; // what count reads
+    int scratch;     // doubles count needs per thread
+    int shift_from;  // first point the power's shift raises; 0 for n / 2
+};
+
 constexpr int PRICE_SHIFTS = 5; // 0.5, 1, 1.5, 2, 3 sigma on points n/2+1..n
 constexpr double PRICE_SHIFT[PRICE_SHIFTS] = {0.5, 1.0, 1.5, 2.0, 3.0};
 constexpr int PRICE_REPLICATIONS = 20000; // up to PRICE_DIRECT_MAX observations
@@ -63,6 +77,7 @@ struct PriceRun {
                       // when nothing is held
     double *scratch;  // n doubles for the calling thread's samples
     int normal_k;     // 1: p from the normal approximation of K where K is large enough
+    PriceChart other; // all zero for the individuals chart
 };
 
 // Sets up a run of plan. Returns 0, or -1 when there is no memory (nothing is then held).
@@ -81,5 +96,10 @@ double chart_price_progress(const PriceRun *run);
 void chart_price_result(const PriceRun *run, ChartPrice *out);
 // Gives back what begin took; safe to call twice.
 void chart_price_end(PriceRun *run);
+// chart_price_begin for the chart other counts.
+int chart_price_begin_other(const PricePlan *plan, const PriceChart *other, PriceRun *run);
+// chart_price of the chart other counts.
+int chart_price_other(const PricePlan *plan, const PriceChart *other, int threads,
+                      ChartPrice *out);
 // begin, step to the end and result in one call. Returns 0, or -1 with no memory.
 int chart_price(const PricePlan *plan, int threads, ChartPrice *out);

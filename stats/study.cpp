@@ -178,6 +178,7 @@ study_figures(std::span<const double> values, const StudyLimits *limits, StudyFi
     f.mr_bar = n < 2 ? missing(FIGURE_ONE_VALUE) : figure(mr_bar);
     int within_status = f.mr_bar.status;
     study_sigma(f.mean, within_status, mr_bar / STUDY_D2, &l, &f.within);
+    f.within_name = "Within sigma, MR-bar / 1.128";
 
     double ss;
     double scale = sum_squares(values, f.mean, &ss);

@@ -39,6 +39,7 @@ struct StudyFigures {
     double mean;                  // finite for finite values
     StudyFigure mr_bar;           // mean of the n - 1 moving ranges |x_i - x_(i-1)|
     StudySigma within, overall;   // short-term and overall
+    const char *within_name;      // how within.sigma was estimated, as the report names it
     StudyFigure cpm;              // overall; see study_figures for its two forms
     int below_count, above_count; // observed strictly below LSL, strictly above USL
     StudyFigure observed_below;   // 1e6 below_count / n

@@ -1140,6 +1140,11 @@ var zorvik = (function () {
     screen.focus();
   }
   restart.addEventListener('click', function () { start(); });
+  // Leaving the page ends the threaded build's workers at once: a reload that left them
+  // to the browser could wait many seconds for them.
+  window.addEventListener('beforeunload', function () {
+    if (run && run.shared && run.module && run.module.PThread) run.module.PThread.terminateAllThreads();
+  });
 
   // ==== Offline, isolation and lasting storage ====
   // The service worker keeps the page's files for visits without a network (it needs

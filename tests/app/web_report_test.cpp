@@ -48,6 +48,7 @@ TEST_F(WebReport, TheShellsPageForTheWorksheetsLimits)
         opt.lsl = 49.0;
         opt.usl = 51.0;
         opt.target = 50.25;
+        opt.confidence = 0.95; // as the command line has it without --confidence
         opt.tests = k.tests != 0 ? k.tests : CHART_SET_DEFAULT;
         setenv("SOURCE_DATE_EPOCH", "1798243200", 1);
         FILE *out = std::tmpfile(), *err = std::tmpfile();
@@ -60,6 +61,8 @@ TEST_F(WebReport, TheShellsPageForTheWorksheetsLimits)
         EXPECT_NE(page.find("2026-12-26 00:00 UTC"), std::string::npos);
         if (std::string(name) != "GONE.DAT") { // a file not read has every figure null
             EXPECT_NE(page.find("data-key=\"limits.target\" data-v=\"50.25\""), std::string::npos);
+            EXPECT_EQ(page.find("class=\"ci\"") != std::string::npos,
+                      std::string(name) == "RUN1.DAT"); // one value has no interval
             // Test 4 fires on SHIFT1 and test 1 does not: the set reaches the page.
             if (k.tests == CHART_SET_ALL) {
                 EXPECT_NE(page, run1_default);

@@ -351,15 +351,19 @@ TEST_F(ReportE2e, StudyKeysOfTheJson)
     for (auto it = j.begin(); it != j.end(); ++it)
         keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"file", "column", "n", "mean", "sd", "sd_n1", "min",
-                                              "max", "limits", "indices", "within", "overall",
+                                              "max", "limits", "indices", "subgroups", "within", "overall",
                                               "chart", "nonnormal", "headline", "resolution",
                                               "warnings"}));
     const struct {
         const char *group;
         std::vector<std::string> keys;
     } groups[] = {
-        {"within", {"sigma", "mr_bar", "cp", "cpl", "cpu", "cpk", "ppm"}},
-        {"overall", {"sigma", "pp", "ppl", "ppu", "ppk", "cpm", "ppm"}},
+        {"within",
+         {"sigma", "method", "nu", "mr_bar", "cp", "cp_ci", "cpl", "cpl_ci", "cpu", "cpu_ci", "cpk",
+          "cpk_ci", "ppm"}},
+        {"overall",
+         {"sigma", "pp", "pp_ci", "ppl", "ppl_ci", "ppu", "ppu_ci", "ppk", "ppk_ci", "cpm",
+          "cpm_ci", "ppm"}},
         {"chart",
          {"center", "ucl", "lcl", "mr_center", "mr_ucl", "tests", "tests_chosen", "verdict",
           "limits_from", "price"}},

@@ -256,6 +256,13 @@ TEST(Csv, Layout)
         {"a line of numbers between commas", "50.1,50.2,50.3\n", 0, ',', 0, 0, "1, 2, 3", 1,
          CSV_EVERY},
         {"empty", "", 0, ',', 0, 0, "", 0, 1},
+        // Whole numbers before the commas that count up are part numbers: a table.
+        {"part numbers and readings without a heading", "1,500\n2,501\n3,499\n", 0, ',', 1, 0,
+         "1, 2", 2, CSV_EVERY},
+        {"decimal commas between blanks", "50,1 50,2 49,9\n50,0 50,3 49,8\n", 0, CSV_BLANKS, 1, 0,
+         "1, 2, 3", 1, CSV_EVERY},
+        {"cells between a comma and a blank", "1, 2, 3\n4, 5, 6\n", 0, ',', 1, 0, "1, 2, 3", 1,
+         CSV_EVERY},
         {"empty cells at the ends of lines", "D;\n50,2;\n50,3;;\n", 0, ';', 0, 0, "D", 1, 1},
     };
     for (const Case &c : cases) {

@@ -35,7 +35,7 @@ complete_line()
     [ ${#COMPREPLY[@]} -eq 0 ] || printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort | paste -sd'|' -
 }
 
-all_options='--alpha|--column|--decimal-comma|--details|--format|--help|--histogram|--label|--lower-bound|--lsl|--mean|--output|--report|--sigma|--target|--tests|--usl|--version|-V|-h|-o|-r'
+all_options='--alpha|--chart|--column|--confidence|--decimal-comma|--details|--format|--help|--histogram|--label|--lower-bound|--lsl|--mean|--output|--report|--sigma|--subgroup|--target|--tests|--usl|--version|--within|-V|-h|-o|-r'
 while IFS='#' read -r line want; do
     got=$(complete_line "$line")
     if [ "$got" != "$want" ]; then
@@ -66,6 +66,9 @@ zorvik --format=h#html
 zorvik --report a.dat --alpha #
 zorvik --report a.dat --lsl #
 zorvik --report a.dat --column #
+zorvik --report a.dat --subgroup 5 --within #mr|pooled|rbar|sbar
+zorvik --report a.dat --chart #r|s
+zorvik --report a.dat --subgroup #
 zorvik -- -#
 zorvik --report a.dat --histogram -#$all_options
 EOF_CASES

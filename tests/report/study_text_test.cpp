@@ -238,7 +238,7 @@ TEST(StudyText, CapabilitySection)
     ASSERT_EQ(chart_compute(std::span<const double>(viscosity, 20), &c), 0);
     FILE *out = std::tmpfile();
     const ChartPrice price = price_of(0.23, 0.31);
-    StudyShown shown = {&two, 1, nullptr, nullptr, nullptr, CHART_SET_DEFAULT, &price};
+    StudyShown shown = {&two, 1, nullptr, nullptr, nullptr, CHART_SET_DEFAULT, &price, nullptr, nullptr};
     ASSERT_EQ(report_study(out, &shown, &f, &c), 0);
     std::string text = fake_read_stream(out);
     std::fclose(out);
@@ -261,7 +261,7 @@ TEST(StudyText, CapabilitySection)
     EXPECT_EQ(text.substr(text.size() - 2), "\n\n");
 
     StudyLimits lower = {1, 33, 0, 0, 0, 0};
-    shown = {&lower, 0, nullptr, nullptr, nullptr, CHART_SET_DEFAULT, &price};
+    shown = {&lower, 0, nullptr, nullptr, nullptr, CHART_SET_DEFAULT, &price, nullptr, nullptr};
     out = std::tmpfile();
     ASSERT_EQ(report_study(out, &shown, &f, &c), 0);
     text = fake_read_stream(out);

@@ -80,6 +80,8 @@ TEST_F(ShellRead, TablesColumnsAndDecimalCommas)
     put("mixed.csv", "50,01\n50\n50,03\n");
     put("batch.dat", "# run, morning\n50.01\n50.03\nQ\n");
     put("comma.dat", "50,01\n50,03\nQ\n");
+    put("nohead.csv", "1,500\n2,501\n3,499\n4,500\n");
+    put("heading.csv", "Diameter\n");
     struct Case {
         const char *file;
         int column;              // --column N
@@ -127,7 +129,14 @@ TEST_F(ShellRead, TablesColumnsAndDecimalCommas)
          "2)\n",
          "", nullptr, 0},
         // One number with one comma a line: decimal commas, whatever the extension.
-        {"one.csv", 0, nullptr, 0, 0, "", "File one.csv\n\n", nullptr, 12},
+        {"one.csv", 0, nullptr, 0, 0,
+         "zorvik: one.csv: each line is one number with one comma: read as its decimal point\n",
+         "File one.csv\n\n", nullptr, 12},
+        // Whole numbers that count 1, 2, 3 before the commas: part numbers, not decimals.
+        {"nohead.csv", 0, nullptr, 0, 1,
+         "zorvik: nohead.csv has 2 columns (1, 2): choose one with --column\n", "", nullptr, 0},
+        {"heading.csv", 0, nullptr, 0, 1,
+         "zorvik: heading.csv: the column Diameter holds no number\n", "", nullptr, 0},
         // A line without a comma makes the commas delimiters, unless asked otherwise.
         {"mixed.csv", 0, nullptr, 0, 1,
          "zorvik: mixed.csv has 2 columns (1, 2): choose one with --column\n", "", nullptr, 0},

@@ -664,7 +664,8 @@ TEST_F(ShellReport, JsonReadsBackToTheTextReportsFigures)
         for (auto it = j.begin(); it != j.end(); ++it)
             keys.push_back(it.key());
         EXPECT_EQ(keys, (std::vector<std::string>{"file", "column", "n", "mean", "sd", "sd_n1",
-                                                  "min", "max", "limits", "indices", "within",
+                                                  "min", "max", "limits", "indices", "subgroups",
+                                                  "within",
                                                   "overall", "chart", "nonnormal", "headline",
                                                   "resolution", "bound",
                                                   "histogram", "warnings"}));

@@ -10,7 +10,8 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
 import { Failure, check, domDiff, rows, waitText, cursorAt, waitCursor, keys, dialogue, keyboardSetUp,
-         sampleEnd, batchReplay, storedFiles, download, deleteFile, WAIT } from './screen.mjs';
+         sampleEnd, batchReplay, storedFiles, download, deleteFile, stopRun, keysTaken,
+         WAIT } from './screen.mjs';
 
 const [pageDir, nativeZorvik] = process.argv.slice(2);
 const shotAt = process.argv.indexOf('--shot');
@@ -54,7 +55,7 @@ const steps = [
     await waitCursor(page, 4, 14);
     await waitText(page, '    0.000', 4, 10);
     await waitText(page, 'American  Cp  =  1.667');
-    await keys(page, 'ArrowDown', 'ArrowDown');
+    await keysTaken(page, 'ArrowDown', 'ArrowDown');
     await waitCursor(page, 12, 66);
     await keys(page, 'ArrowDown');
     await waitText(page, ' 1.046', 14, 64);
@@ -135,26 +136,11 @@ const steps = [
     await waitText(page, ' 999', 4, 59);
     await keys(page, 'ArrowDown');
     await waitCursor(page, 5, 64);
-    for (let i = 0; i < 3; i++) await keys(page, 'ArrowDown');
+    await keysTaken(page, 'ArrowDown', 'ArrowDown', 'ArrowDown');
     await waitCursor(page, 19, 7);
-    if ((await page.evaluate(() => zorvik.build())).threaded) {
-      // On all the threads a run is over before a key could be pressed after its counters
-      // move: the key comes in the same turn as the Enter that starts it.
-      await page.evaluate(() => {
-        for (const key of ['Enter', 'z']) document.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true }));
-      });
-    } else {
-      await keys(page, 'Enter');
-      const deadline = Date.now() + WAIT;
-      while (!/[1-9]/.test((await rows(page))[21].substr(30, 6))) {
-        check(Date.now() < deadline, 'the counters do not run');
-        await page.waitForTimeout(5);
-      }
-      await keys(page, 'z');
-    }
-    await waitCursor(page, 19, 7);
-    const reps = parseInt((await rows(page))[21].substr(30, 6), 10);
-    check(reps > 0 && reps < 10000 && reps % 10 === 0, `stopped at ${reps}`);
+    // On all the threads a run is over before a key could be pressed after its counters
+    // move: there the key comes in the same turn as the Enter.
+    const reps = await stopRun(page, 'z', (await page.evaluate(() => zorvik.build())).threaded);
     console.log('     stopped at ' + reps);
     await keys(page, 'Escape');
     await waitText(page, 'choice -->');
@@ -224,7 +210,7 @@ try {
       // The README's picture: the worksheet after the bound and a whole simulation.
       await keys(page, 'c');
       await waitCursor(page, 4, 14);
-      await keys(page, 'ArrowDown', 'ArrowDown', 'ArrowDown');
+      await keysTaken(page, 'ArrowDown', 'ArrowDown', 'ArrowDown');
       await waitCursor(page, 19, 7);
       await keys(page, 'Enter');
       await waitText(page, '10000', 21, 31);

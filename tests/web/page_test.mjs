@@ -13,7 +13,7 @@ import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
 import { Failure, check, domDiff, rows, waitText, waitCursor, keys, dialogue, keyboardSetUp,
          sampleEnd, batchReplay, storedFiles, download, deleteFile, waitFiles, until, storedRecords,
-         WAIT } from './screen.mjs';
+         keysTaken, WAIT } from './screen.mjs';
 
 const [pageDir, nativeZorvik] = process.argv.slice(2);
 const onlyAt = process.argv.indexOf('--only');
@@ -91,7 +91,7 @@ const phone = [
     check(m.tops > 1 && m.widest <= m.inner, `the key row is ${m.tops} rows, reaching ${m.widest} px`);
     check(m.smallest >= 44, `a key of ${m.smallest} px`);
     for (const k of ['Escape', 'Enter', 'Backspace', 'ArrowLeft', 'ArrowUp', 'ArrowDown', 'ArrowRight',
-                     'PageUp', 'PageDown', 'F1', 'F2', 'F3', 'T', 'Ctrl-C'])
+                     'PageUp', 'PageDown', 'F1', 'F2', 'F3', 'T', 'S', 'Ctrl-C'])
       check(m.keys.includes(k), 'no key ' + k + ' in the row');
   }],
   ['a tap focuses the hidden field, which raises the keyboard as plain text', async page => {
@@ -381,7 +381,7 @@ const offline = [
     await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
     await keys(page, ' ', 'c');
     await waitCursor(page, 4, 14);
-    await keys(page, 'ArrowDown', 'ArrowDown', 'ArrowDown');
+    await keysTaken(page, 'ArrowDown', 'ArrowDown', 'ArrowDown');
     await waitCursor(page, 19, 7);
     await keys(page, 'Enter');
     await waitText(page, '10000', 21, 31);

@@ -87,6 +87,13 @@ export async function keys(page, ...names) {
   for (const k of names) await page.keyboard.press(k);
 }
 
+// Keys each sent once the program waits after the one before, as someone who watches the
+// screen types them: the worksheet throws away keys typed while it computes, and the
+// threaded build's program sees keys at once, while it computes too.
+export async function keysTaken(page, ...names) {
+  for (const k of names) await page.evaluate(name => zorvik.keyUntilWait(name), k);
+}
+
 // A dialogue as a table: for each row, wait for its text, then press its keys (a string
 // in an array is typed as it stands).
 export async function dialogue(page, rows) {
@@ -181,4 +188,30 @@ export function storedRecords(page) {
       };
     };
   }));
+}
+
+// On the worksheet with the cursor on the bound under test: a simulation started and
+// stopped by key once its counters move, or, where a run is over before that could be
+// seen (the threaded build on many threads), by key typed in the same turn as the Enter
+// that starts it. Returns the replications done, checked to be a multiple of 10 that
+// stops short of 10000.
+export async function stopRun(page, key, sameTurn) {
+  await waitCursor(page, 19, 7);
+  if (sameTurn) {
+    await page.evaluate(k => {
+      for (const name of ['Enter', k]) document.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true }));
+    }, key);
+  } else {
+    await keys(page, 'Enter');
+    const deadline = Date.now() + WAIT;
+    while (!/[1-9]/.test((await rows(page))[21].substr(30, 6))) {
+      check(Date.now() < deadline, 'the counters do not run');
+      await page.waitForTimeout(2);
+    }
+    await keys(page, key);
+  }
+  await waitCursor(page, 19, 7);
+  const reps = parseInt((await rows(page))[21].substr(30, 6), 10);
+  check(reps > 0 && reps < 10000 && reps % 10 === 0, `${key} stopped the run at ${reps}`);
+  return reps;
 }

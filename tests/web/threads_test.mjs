@@ -12,7 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
-import { Failure, check, rows, waitText, waitCursor, keys, waitFiles, download, WAIT } from './screen.mjs';
+import { Failure, check, waitText, waitCursor, keys, waitFiles, download, stopRun, WAIT } from './screen.mjs';
 
 const [pageDir, nativeSession] = process.argv.slice(2).map(p => path.resolve(p));
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'zorvik_web_threads_'));
@@ -107,50 +107,22 @@ async function pageWalk(browser, server, { threads, block, then }) {
   }
 }
 
-// A run stopped by a key while its counters go (on one thread the run takes long enough
-// to be caught).
-async function liveStop(page) {
+// After Start again, runs stopped by keys: on one thread while the counters go (the run
+// takes long enough to be caught), on all the threads typed in the same turn as the
+// Enter that starts the run (it would be over first).
+async function stops(page, live) {
   await page.click('#restart');
   await waitText(page, 'Press a KEY');
   await keys(page, ' ');
   for (const s of toWorksheet) await step(page, s);
-  await waitCursor(page, 19, 7);
-  await keys(page, 'Enter');
-  const deadline = Date.now() + WAIT;
-  while (!/[1-9]/.test((await rows(page))[21].substr(30, 6))) {
-    check(Date.now() < deadline, 'the counters do not run');
-    await page.waitForTimeout(2);
-  }
-  await keys(page, 'z');
-  await waitCursor(page, 19, 7);
-  const reps = parseInt((await rows(page))[21].substr(30, 6), 10);
-  check(reps > 0 && reps < 10000 && reps % 10 === 0, `z stopped the run at ${reps}`);
-  console.log(`     z stopped it at ${reps}`);
-}
-
-// After Start again, on all the threads (a run too short to catch by eye), runs stopped
-// by each key typed in the same turn as the Enter that starts them.
-async function stops(page) {
-  await page.click('#restart');
-  await waitText(page, 'Press a KEY');
-  await keys(page, ' ');
-  for (const s of toWorksheet) await step(page, s);
-  for (const key of ['z', 'Escape', 'ArrowUp']) {
-    await waitCursor(page, 19, 7);
-    await page.evaluate(k => {
-      for (const name of ['Enter', k]) document.dispatchEvent(new KeyboardEvent('keydown', { key: name, bubbles: true }));
-    }, key);
-    await waitCursor(page, 19, 7);
-    const reps = parseInt((await rows(page))[21].substr(30, 6), 10);
-    check(reps > 0 && reps < 10000 && reps % 10 === 0, `${key} stopped the run at ${reps}`);
-    console.log(`     ${key} stopped it at ${reps}`);
-  }
+  for (const key of live ? ['z'] : ['z', 'Escape', 'ArrowUp'])
+    console.log(`     ${key} stopped it at ${await stopRun(page, key, !live)}`);
 }
 
 const cases = [
-  ['on 1 thread; a key stops a run, after Start again', { threads: 1, then: liveStop }],
+  ['on 1 thread; a key stops a run, after Start again', { threads: 1, then: page => stops(page, true) }],
   ['on 4 threads', { threads: 4 }],
-  ['on all the threads; keys stop runs, after Start again', { then: stops }],
+  ['on all the threads; keys stop runs, after Start again', { then: page => stops(page, false) }],
   ['in the one-thread build, without a service worker', { block: true }],
 ];
 let status = 0;

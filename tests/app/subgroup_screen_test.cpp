@@ -1,0 +1,131 @@
+// F3's S key: the sample in subgroups on F3 and F2, and back to individual values.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/chart_screen.h"
+#include "app/figures_box.h"
+#include "app/help.h"
+#include "base/fmt.h"
+#include "stats/subgroup.h"
+#include "tests/app/screen_steps.h"
+
+// The 20 viscosity readings of the chart screen's tests: four subgroups of 5.
+static const std::vector<double> viscosity = {34.05, 34.40, 33.59, 35.96, 34.70, 33.51, 33.79,
+                                              34.04, 34.52, 33.75, 33.27, 33.71, 34.03, 34.58,
+                                              34.02, 33.97, 34.05, 34.04, 33.73, 34.05};
+static constexpr int I_TOP = 2, I_BOTTOM = 11, PLOT_LEFT = 16;
+static constexpr int BULLET = 0x07;
+
+namespace {
+class SubgroupScreen : public Help {
+  protected:
+    void SetUp() override
+    {
+        Help::SetUp();
+        chart_screen_install();
+        figures_box_install();
+    }
+    void TearDown() override
+    {
+        kbd_set_fkey_hook(3, nullptr);
+        Help::TearDown();
+    }
+};
+} // namespace
+
+// The columns of the upper plot that hold a point (a bullet or a test's digit).
+static int
+points_shown(const Shot &s)
+{
+    int count = 0;
+    for (int col = PLOT_LEFT; col < PLAT_COLS; col++)
+        for (int r = I_TOP; r <= I_BOTTOM; r++) {
+            const int ch = s.cells[r * PLAT_COLS + col] & 0xFF;
+            if (ch == BULLET || (ch >= '1' && ch <= '8')) {
+                count++;
+                break;
+            }
+        }
+    return count;
+}
+
+// S 5 Enter: the X-bar and R chart of four subgroups, limits from the pooled sigma; a size
+// out of range beeps; S 1 Enter: the individuals again. The size holds for F2 meanwhile.
+TEST_F(SubgroupScreen, SShowsTheSubgroupsAndOneTheIndividuals)
+{
+    start_codes({{'s'}, {'7'}, {'7'}, {KEY_CODE_ENTER}, {8}, {8}, {'5'}, {KEY_CODE_ENTER}, {'s'},
+                 {'1'}, {KEY_CODE_ENTER}, {KEY_CODE_ESC}});
+    ASSERT_EQ(chart_screen_show(viscosity), 0);
+    ASSERT_EQ(shots.size(), 12u);
+    EXPECT_NE(shot_row(shots[1], 24).find("Subgroup size, 1 (individual values) to 50"),
+              std::string::npos)
+        << shot_row(shots[1], 24);
+    EXPECT_EQ(shots[4].beeps, shots[3].beeps + 1); // 77 is no size
+    const Shot &grouped = shots[8];
+    EXPECT_EQ(shot_row(grouped, 0).find(" Subgroups of 5 (S): 4 subgroups, 0 to 3"), 0u)
+        << shot_row(grouped, 0);
+    EXPECT_EQ(points_shown(grouped), 4);
+
+    // The limits the stats give for the same subgroups.
+    Subgroups g;
+    ASSERT_EQ(subgroup_consecutive(20, 5, &g), 0);
+    SubgroupStats s;
+    ASSERT_EQ(subgroup_stats(viscosity, &g, &s), 0);
+    SubgroupWithin w;
+    subgroup_within(&s, &g, SUBGROUP_POOLED, &w);
+    char want[128];
+    fmt_snprintf(want, sizeof want, "X-bar chart: UCL = %.7g, CL = 34.088",
+                 34.088 + 3 * w.sigma / std::sqrt(5.0));
+    EXPECT_NE(shot_text(grouped).find(want), std::string::npos) << want << "\n"
+                                                                << shot_text(grouped);
+    fmt_snprintf(want, sizeof want, "R chart: UCL = %.7g, CL = %.7g, LCL = 0",
+                 (subgroup_d2(5) + 3 * subgroup_d3(5)) * w.sigma, subgroup_d2(5) * w.sigma);
+    EXPECT_NE(shot_text(grouped).find(want), std::string::npos) << want;
+    EXPECT_EQ(shot_row(shots[11], 0).find(" Control chart of the sample: n = 20"), 0u);
+    EXPECT_EQ(points_shown(shots[11]), 20);
+
+    // F2 with the size in force: the pooled sigma of the subgroups, their verdict.
+    std::copy(viscosity.begin(), viscosity.end(), run.obs_values);
+    run.sample_size = 20;
+    run.spec_lower = 33;
+    run.spec_upper = 36;
+    run.target = 34.5;
+    run.subgroup_size = 5;
+    help_at(HELP_STATISTICS);
+    const char *title = nullptr;
+    const char *text = figures_box_text_now(&title);
+    ASSERT_NE(text, nullptr);
+    fmt_snprintf(want, sizeof want, "%.7g", w.sigma);
+    EXPECT_NE(std::string(text).find(want), std::string::npos) << want << " not in\n" << text;
+    std::string words; // the text with its line breaks and indents as single blanks
+    for (const char *c = text; *c; c++)
+        if (*c != ' ' && *c != '\n')
+            words += *c;
+        else if (!words.empty() && words.back() != ' ')
+            words += ' ';
+    EXPECT_NE(words.find("a stable process of 4 subgroups fails it"), std::string::npos)
+        << text;
+    subgroup_stats_free(&s);
+    subgroup_free(&g);
+}
+
+// A size beyond the sample makes one subgroup of all of it; a size that leaves a last
+// subgroup of one value still charts (that one has no range).
+TEST_F(SubgroupScreen, SizesThatTheSampleBarelyTakes)
+{
+    for (int size : {50, 19}) {
+        SCOPED_TRACE(testing::Message() << "size " << size);
+        run.subgroup_size = static_cast<int16_t>(size);
+        start_codes({{KEY_CODE_ESC}});
+        ASSERT_EQ(chart_screen_show(viscosity), 0);
+        ASSERT_EQ(shots.size(), 1u);
+        const int groups = size == 50 ? 1 : 2;
+        EXPECT_EQ(points_shown(shots[0]), groups);
+        char title[64];
+        fmt_snprintf(title, sizeof title, " Subgroups of %d (S): %d subgroups", size, groups);
+        EXPECT_EQ(shot_row(shots[0], 0).find(title), 0u) << shot_row(shots[0], 0);
+    }
+}
