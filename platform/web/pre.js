@@ -90,7 +90,7 @@ Module['preRun'].push(function () {
 
   // One save: under the lock, the records of the files changed or deleted here since the
   // last save are written, and the files other tabs stored that this tab has not seen are
-  // taken in. The other tabs hear the names.
+  // taken in. The other tabs hear the names as the transaction begins.
   function sync() {
     var here = names(), changed = [], gone = [];
     var bytes = new Map();
@@ -104,6 +104,11 @@ Module['preRun'].push(function () {
       var ended = finished(tx), fresh = [];
       changed.forEach(function (n) { files.put({bytes: bytes.get(n), time: Date.now()}, n); });
       gone.forEach(function (n) { files.delete(n); });
+      // The other tabs hear the names now, not once it has committed: a tab closed in
+      // between would leave them unaware. What they then read runs in transactions
+      // begun after this one, which the database orders after it: they read what it
+      // left, committed or not.
+      if (channel && (changed.length || gone.length)) channel.postMessage({changed: changed, gone: gone});
       done(files.getAllKeys()).then(function (keys) {
         keys.forEach(function (n) {
           if (!known.has(n) && gone.indexOf(n) < 0 && here.indexOf(n) < 0)
@@ -114,7 +119,6 @@ Module['preRun'].push(function () {
         changed.forEach(function (n) { known.set(n, bytes.get(n)); });
         gone.forEach(function (n) { known.delete(n); });
         fresh.forEach(function (f) { adopt(f[0], f[1]); });
-        if (channel && (changed.length || gone.length)) channel.postMessage({changed: changed, gone: gone});
       });
     });
   }
