@@ -105,9 +105,8 @@ Module['preRun'].push(function () {
       changed.forEach(function (n) { files.put({bytes: bytes.get(n), time: Date.now()}, n); });
       gone.forEach(function (n) { files.delete(n); });
       // The other tabs hear the names now, not once it has committed: a tab closed in
-      // between would leave them unaware. What they then read runs in transactions
-      // begun after this one, which the database orders after it: they read what it
-      // left, committed or not.
+      // between would leave them unaware. They read under the lock, so once this save
+      // is over (or its tab gone): what it left, committed or not.
       if (channel && (changed.length || gone.length)) channel.postMessage({changed: changed, gone: gone});
       done(files.getAllKeys()).then(function (keys) {
         keys.forEach(function (n) {
@@ -143,17 +142,20 @@ Module['preRun'].push(function () {
   }
 
   // What another tab saved reaches this directory and the page's list: for each name it
-  // changed or deleted, what storage holds now (a later save may have changed it again).
-  // One message at a time, so that an older reading never lands after a newer one.
+  // changed or deleted, what storage holds once its save is over (a later save may have
+  // changed it again). One message at a time, so that an older reading never lands after
+  // a newer one.
   var inbox = Promise.resolve();
   function takeIn(msg) {
     if (!state.db) return Promise.resolve();
-    var tx = state.db.transaction(STORE, 'readonly'), files = tx.objectStore(STORE);
     var got = [];
-    msg.changed.concat(msg.gone).forEach(function (n) {
-      done(files.get(n)).then(function (rec) { got.push([n, rec ? rec.bytes : undefined]); });
-    });
-    return finished(tx).then(function () {
+    return underLock(function () {
+      var tx = state.db.transaction(STORE, 'readonly'), files = tx.objectStore(STORE);
+      msg.changed.concat(msg.gone).forEach(function (n) {
+        done(files.get(n)).then(function (rec) { got.push([n, rec ? rec.bytes : undefined]); });
+      });
+      return finished(tx);
+    }).then(function () {
       got.forEach(function (g) { adopt(g[0], g[1]); });
       web.filesChanged();
     });
