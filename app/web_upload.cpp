@@ -107,7 +107,7 @@ web_upload_read(const char *path, int column_number, const char *dat_name)
     FILE *f = plat_open_file(path, 0);
     if (f == nullptr) return "error cannot read it";
     Remarks remarks{"", 0};
-    CsvHooks hooks = {tell_bad_cell, tell_too_large, &remarks, nullptr};
+    CsvHooks hooks = {tell_bad_cell, tell_too_large, &remarks, nullptr, nullptr};
     int end = csv_layout(f, 0, &layout);
     // A file that is no table has one column, its numbers.
     CsvColumn column = {layout.table ? column_number : csv_single_column(&layout), nullptr};

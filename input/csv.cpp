@@ -34,6 +34,8 @@ struct Reader {
     int field;        // the cell being read, from 1
     int widest;       // most cells of any record
     int taken;        // values the record being read gave
+    long rows;        // records ended that were data: no heading, no '#' comment
+    bool comment;     // the record's first cell starts with '#'
     char cell[CSV_CELL_ROOM];
     size_t cell_len;   // bytes kept of the cell
     bool cell_long;    // the cell had more than fit
@@ -199,6 +201,17 @@ keep(Reader *r, int c)
         r->cell_long = true;
 }
 
+// The end of text[from..to-1] cut to at most room - 1 bytes, not inside a UTF-8 character.
+static size_t
+cut_end(const char *text, size_t from, size_t to, int room)
+{
+    if (to - from < static_cast<size_t>(room)) return to;
+    size_t end = from + static_cast<size_t>(room) - 1;
+    while (end > from && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        end--;
+    return end;
+}
+
 // The bounds of the cell without the blanks around it.
 static void
 trimmed(const char *text, size_t len, size_t *from_out, size_t *to_out)
@@ -240,10 +253,11 @@ survey_cell(Reader *r)
     double v = 0.0;
     const bool number = !blank && !r->cell_long &&
                         cell_number(r->cell, r->cell_len, l->decimal_comma, &v) == NUM_OK;
+    if (r->record == 0 && k == 0 && r->comment) l->remark = 1;
     if (r->record == 0 && k < CSV_MOST_COLUMNS) {
         size_t a, b;
         trimmed(r->cell, r->cell_len, &a, &b);
-        if (b - a >= CSV_HEADING_ROOM) b = a + CSV_HEADING_ROOM - 1;
+        b = cut_end(r->cell, a, b, CSV_HEADING_ROOM);
         std::memcpy(l->headings[k], r->cell + a, b - a);
         l->headings[k][b - a] = '\0';
         if (!blank && !number) l->headed = 1;
@@ -290,6 +304,11 @@ end_cell(Reader *r)
 {
     r->cell[r->cell_len] = '\0';
     if (r->field > r->widest) r->widest = r->field;
+    if (r->field == 1) {
+        size_t a, b;
+        trimmed(r->cell, r->cell_len, &a, &b);
+        r->comment = a < b && r->cell[a] == '#';
+    }
     if (r->survey != nullptr) {
         survey_cell(r);
     } else {
@@ -300,7 +319,7 @@ end_cell(Reader *r)
         if (r->label != nullptr && r->field == r->label_wanted) {
             size_t a, b;
             trimmed(r->cell, r->cell_len, &a, &b);
-            if (b - a >= LABEL_ROOM) b = a + LABEL_ROOM - 1;
+            b = cut_end(r->cell, a, b, LABEL_ROOM);
             std::memcpy(r->label_cell, r->cell + a, b - a);
             r->label_cell[b - a] = '\0';
         }
@@ -325,12 +344,15 @@ end_cell(Reader *r)
                 r->values[(*r->count)++] = v;
             }
             r->taken++;
+            if (r->hooks->row != nullptr) r->hooks->row(r->rows + 1, r->hooks->ctx);
         } else if (rc == NUM_TOO_LARGE) {
             if (r->hooks->too_large != nullptr) r->hooks->too_large(r->record_line, r->hooks->ctx);
         } else if (!heading && r->hooks->bad_cell != nullptr) {
             r->hooks->bad_cell(r->record_line, r->cell, r->hooks->ctx);
         }
-    }
+    } else if (r->survey == nullptr && r->record_used && !named_heading && r->field == r->wanted &&
+             !(r->record == 0 && r->layout->headed) && r->hooks->bad_cell != nullptr)
+        r->hooks->bad_cell(r->record_line, "", r->hooks->ctx); // an empty cell, told as such
     r->cell_len = 0;
     r->cell_long = false;
     r->cell_started = false;
@@ -346,6 +368,11 @@ end_record(Reader *r)
     r->field--; // the cells the record had
     const bool used = r->record_used;
     if (used && r->survey != nullptr) survey_record(r);
+    // The heading and '#' remarks are no rows: data rows count from 1 under the heading.
+    const bool heading =
+        r->record == 0 && (r->column->number == 0 || (r->taken == 0 && r->layout->headed));
+    if (used && !r->comment && !heading) r->rows++;
+    r->comment = false;
     if (r->label != nullptr && r->hooks->label != nullptr)
         for (int k = 0; k < r->taken; k++)
             r->hooks->label(r->label_cell, r->hooks->ctx);
@@ -444,7 +471,7 @@ survey(FILE *f, CsvLayout *out, Reader *r)
     out->decimal_comma = decimal_comma;
     *r = Reader{};
     CsvColumn none = {0, nullptr};
-    CsvHooks quiet = {nullptr, nullptr, nullptr, nullptr};
+    CsvHooks quiet = {nullptr, nullptr, nullptr, nullptr, nullptr};
     r->layout = out;
     r->column = &none;
     r->hooks = &quiet;
@@ -577,6 +604,10 @@ csv_read_all(FILE *f, const CsvLayout *layout, const CsvColumn *column, const Cs
 void
 csv_bad_cell_text(long line, const char *cell, char *out, size_t size)
 {
+    if (cell[0] == '\0') {
+        fmt_snprintf(out, size, "line %ld: no value in the column: skipped", line);
+        return;
+    }
     char shown[48];
     size_t n = 0;
     for (; cell[n] != '\0' && n < 40; n++) {

@@ -45,6 +45,7 @@ struct CsvLayout {
                         // more cells, or two or more cells on most lines (and on two at
                         // least): a column must be chosen
     int headed;         // 1: the first line has a cell that is neither empty nor a number
+    int remark;         // 1: the first line starts with '#', a remark: its cells name no column
     int columns;        // most cells of a line
     long lines;         // lines that are not empty
     int has_q_line;     // 1: a line starts with Q or q, as a batch file's last one does
@@ -57,7 +58,8 @@ struct CsvLayout {
 
 struct CsvHooks {
     // A cell of the column on line `line` (from 1, where its record starts) that is not a
-    // number, skipped; text is its start, at most CSV_CELL_ROOM - 1 bytes. Or nullptr.
+    // number, skipped; text is its start, at most CSV_CELL_ROOM - 1 bytes ("" for an empty
+    // cell). Or nullptr.
     void (*bad_cell)(long line, const char *text, void *ctx);
     // A number too large for a double, skipped; or nullptr.
     void (*too_large)(long line, void *ctx);
@@ -65,6 +67,9 @@ struct CsvHooks {
     // csv_read_all with a label column: after each value, the label column's cell of the
     // same line (blanks around it left out; "" when the line has none). Or nullptr.
     void (*label)(const char *text, void *ctx);
+    // After each value, its data row: records counted from 1 below the heading, '#' lines
+    // and empty lines not counted. Or nullptr.
+    void (*row)(long row, void *ctx);
 };
 
 struct CsvColumn {

@@ -36,6 +36,27 @@ html_chart_first(const ShellJson *file)
     return html_doc_at(file, "column") != nullptr ? 1 : 0;
 }
 
+// The place (from 0) of the observation a point names: by the file's "rows" when a row was
+// skipped, else the number less the first.
+static long long
+place_of(const ShellJson *file, long long number, long long first)
+{
+    const ShellJson *rows = html_doc_at(file, "rows");
+    if (rows == nullptr || !rows->is_array()) return number - first;
+    size_t lo = 0, hi = rows->size();
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        const ShellJson &r = (*rows)[mid];
+        if ((r.is_number() ? r.get<long long>() : 0) < number)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < rows->size() && (*rows)[lo].is_number() && (*rows)[lo].get<long long>() == number)
+        return static_cast<long long>(lo);
+    return -1;
+}
+
 // The chart of the values themselves (individuals or subgroup means), where tests 1 to 8
 // look; the other ("MR", "R", "S") has test 1 only, as "mr" in the chosen set.
 static bool
@@ -77,10 +98,14 @@ collect_flags(const ShellJson *file, size_t n, Flags *f)
         if (!t.contains("test") || !t["test"].is_number() || !t.contains("points")) continue;
         int k = t["test"].get<int>();
         if (k < 1 || k > 8 || !html_chart_chosen(file, &t)) continue;
-        bool mr = !on_points_chart(t.value("chart", std::string("I")));
+        const std::string chart = t.value("chart", std::string("I"));
+        bool mr = !on_points_chart(chart);
+        // Observations are named by their rows; subgroups by their numbers.
+        const bool by_row = chart == "I" || chart == "MR";
         for (const ShellJson &p : t["points"]) {
             if (!p.is_number()) continue;
-            long long i = p.get<long long>() - first;
+            long long i = by_row ? place_of(file, p.get<long long>(), first)
+                                 : p.get<long long>() - first;
             if (i < 0 || static_cast<unsigned long long>(i) >= n) continue;
             (mr ? f->on_mr : f->on_i)[static_cast<size_t>(i)] |= 1u << (k - 1);
         }
@@ -312,7 +337,9 @@ html_chart_tests(std::string *o, const ShellJson *file)
             if (!p.is_number()) continue;
             long long number = p.get<long long>();
             html_doc_put(o, "%s%lld", shown > 0 ? ", " : "", number);
-            const ShellJson *l = label_of(file, number - first);
+            const ShellJson *l =
+                label_of(file, chart == "I" || chart == "MR" ? place_of(file, number, first)
+                                                             : number - first);
             if (l != nullptr) {
                 *o += " (";
                 html_doc_text(o, l->get<std::string>());

@@ -54,6 +54,17 @@ shell_json_read(const char *column)
 {
     if (!has_current) return;
     if (column != nullptr) current["column"] = column;
+    // Once a row was skipped the values' rows are not 1, 2, 3, ...: the page places the
+    // points (numbered by their rows) with them.
+    bool gaps = false;
+    for (long i = 0; i < shell_labels_rows_held() && !gaps; i++)
+        gaps = shell_labels_row(i) != i + 1;
+    if (gaps) {
+        Json rows = Json::array();
+        for (long i = 0; i < shell_labels_rows_held(); i++)
+            rows.push_back(shell_labels_row(i));
+        current["rows"] = std::move(rows);
+    }
     if (!current.contains("labels") || shell_labels_count() == 0) return;
     Json labels = Json::array();
     for (long i = 0; i < shell_labels_count(); i++)
@@ -164,10 +175,11 @@ shell_json_chart(const ShellStudy *st)
     const int count = c->status == FIGURE_OK ? chart_fired_chosen(c, st->tests, fired) : 0;
     for (int k = 0; k < count; k++) {
         const ChartFired *t = &fired[k];
-        // The file's rows count from 1; the chart's own numbers from 0.
+        // Observations by the file's rows (from 1), subgroups from 1; the chart's own from 0.
         Json points = Json::array();
         for (int i = 0; i < t->count; i++)
-            points.push_back(t->points[i] + 1);
+            points.push_back(c->kind == CHART_KIND_IMR ? shell_labels_row(t->points[i])
+                                                       : t->points[i] + 1);
         Json entry = {{"test", t->test},
                       {"chart", chart_name(c, t->chart)},
                       {"points", std::move(points)}};

@@ -12,12 +12,16 @@ static size_t room;    // bytes text can hold
 static size_t *starts; // where label i starts in text; or nullptr
 static long count;     // labels held
 static long slots;     // entries starts can hold
+static long *rows;     // the row of each value; or nullptr
+static long row_count; // rows held
+static long row_slots; // entries rows can hold
 
 void
 shell_labels_reset()
 {
     mem_free(text);
     mem_free(starts);
+    shell_labels_drop_rows();
     text = nullptr;
     starts = nullptr;
     used = room = 0;
@@ -63,12 +67,83 @@ shell_labels_at(long i)
     return i >= 0 && i < count ? text + starts[i] : nullptr;
 }
 
+int
+shell_labels_push_row(long row)
+{
+    if (row_count == row_slots) {
+        long grown = row_slots > 0 ? row_slots * 2 : 1024;
+        if (static_cast<unsigned long>(grown) > SIZE_MAX / sizeof *rows) return -1;
+        long *more = static_cast<long *>(mem_realloc(rows, grown * sizeof *rows));
+        if (more == nullptr) return -1;
+        rows = more;
+        row_slots = grown;
+    }
+    rows[row_count++] = row;
+    return 0;
+}
+
+void
+shell_labels_drop_rows()
+{
+    mem_free(rows);
+    rows = nullptr;
+    row_count = row_slots = 0;
+}
+
+long
+shell_labels_rows_held()
+{
+    return row_count;
+}
+
+long
+shell_labels_row(long i)
+{
+    return i >= 0 && i < row_count ? rows[i] : i + 1;
+}
+
 void
 shell_labels_point_name(int index, char *buf, size_t size)
 {
     const char *label = count > 0 ? shell_labels_at(index) : nullptr;
     if (label != nullptr)
-        fmt_snprintf(buf, size, "%s", label);
+        shell_shown(label, buf, size);
     else
-        fmt_snprintf(buf, size, "%d", index + 1);
+        fmt_snprintf(buf, size, "%ld", shell_labels_row(index));
+}
+
+// Bytes of the UTF-8 character text starts with, or 0 when it starts with no character.
+static size_t
+utf8_length(const unsigned char *t)
+{
+    size_t n = t[0] < 0x80 ? 1 : t[0] >= 0xC2 && t[0] <= 0xDF ? 2 : t[0] >= 0xE0 && t[0] <= 0xEF ? 3
+             : t[0] >= 0xF0 && t[0] <= 0xF4 ? 4 : 0;
+    for (size_t k = 1; k < n; k++)
+        if ((t[k] & 0xC0) != 0x80) return 0;
+    if (n == 3 && ((t[0] == 0xE0 && t[1] < 0xA0) || (t[0] == 0xED && t[1] >= 0xA0))) return 0;
+    if (n == 4 && ((t[0] == 0xF0 && t[1] < 0x90) || (t[0] == 0xF4 && t[1] >= 0x90))) return 0;
+    return n;
+}
+
+void
+shell_shown(const char *in, char *out, size_t size)
+{
+    if (size == 0) return;
+    const auto *t = reinterpret_cast<const unsigned char *>(in);
+    size_t len = 0;
+    while (*t != '\0') {
+        size_t n = utf8_length(t);
+        const bool plain = n > 1 || (n == 1 && t[0] >= 0x20 && t[0] != 0x7f);
+        const size_t need = plain ? n : 4;
+        if (len + need + 1 > size) break;
+        if (plain) {
+            std::memcpy(out + len, t, n);
+        } else {
+            fmt_snprintf(out + len, 5, "\\%03o", t[0]);
+            n = 1;
+        }
+        len += need;
+        t += n;
+    }
+    out[len] = '\0';
 }

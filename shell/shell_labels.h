@@ -12,5 +12,18 @@ int shell_labels_push(const char *text);
 long shell_labels_count();
 // Label i (from 0), or nullptr past the last.
 const char *shell_labels_at(long i);
-// The name of observation index (from 0): its label when there are labels, else index + 1.
+// Appends the data row the next value came from (from 1, as the file's rows count them).
+// Returns 0, or -1 without the memory for it.
+int shell_labels_push_row(long row);
+// Forgets the rows (the values are then named by their place, from 1).
+void shell_labels_drop_rows();
+// Rows held: 0 when none was pushed.
+long shell_labels_rows_held();
+// The row of value i (from 0): as pushed, or i + 1 without rows.
+long shell_labels_row(long i);
+// The name of observation index (from 0): its label when there are labels, else its row.
 void shell_labels_point_name(int index, char *buf, size_t size);
+
+// text as a terminal may show it: control bytes (below 0x20, and 0x7f) and bytes that are
+// no UTF-8 written as \ooo, into out (size bytes, cut at a character to fit).
+void shell_shown(const char *text, char *out, size_t size);

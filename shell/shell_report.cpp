@@ -77,6 +77,18 @@ static char read_heading[CSV_CELL_ROOM + 16];
 static void tell(const Teller *t, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // One remark about the file: "zorvik: FILE: " and the text, as one line.
+// A remark's line to stderr (and the JSON's warnings), the file's own bytes in it shown
+// so that no control byte reaches the terminal.
+static void
+say_line(const Teller *t, const char *line)
+{
+    static char shown[8192 * 4];
+    shell_shown(line, shown, sizeof shown);
+    std::fputs(shown, t->err);
+    std::fputc('\n', t->err);
+    if (t->json) shell_json_warning(shown);
+}
+
 static void
 tell(const Teller *t, const char *fmt, ...)
 {
@@ -87,9 +99,7 @@ tell(const Teller *t, const char *fmt, ...)
     va_start(ap, fmt);
     fmt_vsnprintf(line + len, sizeof line - static_cast<size_t>(len), fmt, ap);
     va_end(ap);
-    std::fputs(line, t->err);
-    std::fputc('\n', t->err);
-    if (t->json) shell_json_warning(line);
+    say_line(t, line);
 }
 
 static void tell_as_is(const Teller *t, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -103,9 +113,7 @@ tell_as_is(const Teller *t, const char *fmt, ...)
     va_start(ap, fmt);
     fmt_vsnprintf(line, sizeof line, fmt, ap);
     va_end(ap);
-    std::fputs(line, t->err);
-    std::fputc('\n', t->err);
-    if (t->json) shell_json_warning(line);
+    say_line(t, line);
 }
 
 // The values read before memory ran out are reported, and the user knows they are not all.
@@ -231,13 +239,26 @@ keep_label(const char *text, void *ctx)
     }
 }
 
+static bool rows_refused; // the rows of the file being read found no memory
+
+static void
+keep_row(long row, void *ctx)
+{
+    if (rows_refused) return;
+    if (shell_labels_push_row(row) != 0) {
+        rows_refused = true;
+        tell(static_cast<const Teller *>(ctx), "no memory for the rows: the values are numbered");
+        shell_labels_drop_rows();
+    }
+}
+
 // How the report names the column given by number or name: the file's own heading when
 // it has one, else the name as given, or "column N".
 static void
 column_heading(const CsvLayout *l, int number, const char *name, char *out, size_t size)
 {
     int k = name != nullptr ? csv_heading_column(l, name) : number;
-    if (k >= 1 && k <= CSV_MOST_COLUMNS && l->headed && l->headings[k - 1][0] != '\0')
+    if (k >= 1 && k <= CSV_MOST_COLUMNS && l->headed && !l->remark && l->headings[k - 1][0] != '\0')
         fmt_snprintf(out, size, "%s", l->headings[k - 1]);
     else if (name != nullptr)
         fmt_snprintf(out, size, "%s", name);
@@ -253,8 +274,10 @@ read_column(FILE *f, const CliOptions *opt, const CsvLayout *l, const CsvColumn 
 {
     CsvColumn label = {opt->label, opt->label_name};
     const bool labelled = opt->label > 0 || opt->label_name != nullptr;
-    CsvHooks hooks = {tell_bad_cell, tell_too_large, t, keep_label};
-    labels_refused = false;
+    // Several numbers a line share their row: those are numbered by their place.
+    CsvHooks hooks = {tell_bad_cell, tell_too_large, t, keep_label,
+                      column->number != CSV_EVERY ? keep_row : nullptr};
+    labels_refused = rows_refused = false;
     int end = csv_read_all(f, l, column, labelled ? &label : nullptr, &values_read, &hooks);
     if (end == CSV_NO_MEMORY) tell_no_memory(t);
     if (end == CSV_ERROR) tell(t, "the file could not be read to its end");
@@ -526,7 +549,12 @@ write_text(FILE *out, const SampleSummary *s, const Worksheet *w, const ShellStu
 {
     int rc = 0;
     // A batch file's report is the program's own; a table's says which file and column.
-    if (read_title[0] != '\0' && fmt_fprintf(out, "File %s\n\n", read_title) < 0) rc = -1;
+    // With several files each report says which it is.
+    if (read_title[0] == '\0' && opt->report_count > 1)
+        fmt_snprintf(read_title, sizeof read_title, "%s", t->path);
+    static char title[sizeof read_title * 4];
+    shell_shown(read_title, title, sizeof title);
+    if (read_title[0] != '\0' && fmt_fprintf(out, "File %s\n\n", title) < 0) rc = -1;
     if (opt->histogram) {
         std::string text = dialogue_lines(s);
         if (std::fwrite(text.data(), 1, text.size(), out) != text.size()) rc = -1;

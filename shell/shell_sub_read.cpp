@@ -53,7 +53,7 @@ shell_sub_read(FILE *f, const CsvLayout *l, const CsvColumn *column, const char 
     last[0] = '\0';
     ValueBuffer values = {nullptr, 0, 0, 0};
     const CsvColumn by = {0, name};
-    CsvHooks hooks = {nullptr, nullptr, nullptr, keep_cell};
+    CsvHooks hooks = {nullptr, nullptr, nullptr, keep_cell, nullptr};
     int end = csv_read_all(f, l, column, &by, &values, &hooks);
     values_reset(&values, nullptr, 0);
     if (end == CSV_END && refused) end = CSV_NO_MEMORY;

@@ -132,7 +132,9 @@ TEST_F(ReportE2e, CommandLines)
         {"--report tabs.csv --column 2 --histogram", nullptr, 0, "--report three.dat --histogram",
          "", "", "File tabs.csv, column dia\n\n"},
         {"--report gaps.csv --column 2", nullptr, 0, "--report three.dat", "",
-         "zorvik: gaps.csv: line 4: 'abc' is not a number: skipped\n", "File gaps.csv, column dia\n\n"},
+         "zorvik: gaps.csv: line 3: no value in the column: skipped\n"
+         "zorvik: gaps.csv: line 4: 'abc' is not a number: skipped\n",
+         "File gaps.csv, column dia\n\n"},
         {"--report head.csv --column len", nullptr, 1, nullptr, "",
          "zorvik: head.csv: no column is headed 'len': the headings are id, dia\n"},
         {"--report head.csv", nullptr, 1, nullptr, "",

@@ -42,7 +42,7 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Lines lines = {1};
     for (size_t i = 1; i < size; i++)
         lines.last += data[i] == '\n' || data[i] == '\r';
-    CsvHooks hooks = {on_bad_cell, check_line, &lines, nullptr};
+    CsvHooks hooks = {on_bad_cell, check_line, &lines, nullptr, nullptr};
     CsvColumn column = {data[0] % 6 == 5 ? CSV_EVERY : data[0] % 6, "a"};
     static CsvLayout layout;
     if (csv_layout(f, (data[0] >> 4) & 1, &layout) != CSV_END) std::abort();

@@ -138,13 +138,13 @@ static const CsvCase csv_cases[] = {
      {2},
      "B2:x ",
      ','},
-    {"empty cells and short lines skipped",
+    {"empty cells told and short lines skipped",
      "a,b\n1,\n2\n\n3, \n4,5\n",
      2,
      nullptr,
      CSV_END,
      {5},
-     "",
+     "B2: B5: ",
      ','},
     {"bad and too large cells",
      "a,b\n1,abc\n2,1e999\n3,12 kg\n4,-2.5e1\n",
@@ -197,7 +197,7 @@ TEST(Csv, Columns)
         std::fwrite(c.text.data(), 1, c.text.size(), f);
         std::rewind(f);
         Told told;
-        CsvHooks hooks = {on_bad_cell, on_too_large, &told, nullptr};
+        CsvHooks hooks = {on_bad_cell, on_too_large, &told, nullptr, nullptr};
         CsvColumn column = {c.number, c.head};
         double values[5];
         int16_t n = 0;
@@ -316,7 +316,7 @@ TEST(Csv, Labels)
     Told told;
     CsvHooks hooks = {on_bad_cell, on_too_large, &told, [](const char *text, void *ctx) {
                           static_cast<Told *>(ctx)->text += std::string("[") + text + "]";
-                      }};
+                      }, nullptr};
     CsvColumn value = {0, "d"}, part = {0, "PART"}, date = {1, nullptr};
     ValueBuffer buf{};
     EXPECT_EQ(csv_read_all(f, &l, &value, &part, &buf, &hooks), CSV_END);

@@ -381,8 +381,10 @@ TEST_F(ShellReport, SeveralFilesIntoOneOutput)
         std::fclose(one);
     }
     EXPECT_EQ(read_file("all.out"), want);
-    EXPECT_EQ(want.find("Sample Statistics...\nNumber Data Values  =    2."), 0u);
-    EXPECT_NE(want.find("Sample Statistics...\nNumber Data Values  =    3."), std::string::npos);
+    // Two or more reports in one output each say which file they are.
+    EXPECT_EQ(want.find("File B.DAT\n\nSample Statistics...\nNumber Data Values  =    2."), 0u);
+    EXPECT_NE(want.find("File A.DAT\n\nSample Statistics...\nNumber Data Values  =    3."),
+              std::string::npos);
 
     // The output named like an input (here through another spelling) is left alone.
     opt.output = "./A.DAT";
