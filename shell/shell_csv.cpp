@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/html_chart.h"
+#include "shell/shell_labels.h"
 
 // The scalar paths of j under prefix, in order, into *paths; a null at a path is listed
 // too, as a figure that can be missing.
@@ -55,14 +56,18 @@ put_cell(std::string *out, const std::string &text)
 }
 
 // A figure as the JSON writes it; a text as itself (invalid UTF-8 replaced, as the JSON
-// does); empty for null or a path the object lacks.
+// does; control bytes as \ooo); empty for null or a path the object lacks.
 static std::string
 cell_text(const ShellJson *j)
 {
     if (j == nullptr || j->is_null() || j->is_structured()) return std::string();
     std::string dumped = j->dump(-1, ' ', false, ShellJson::error_handler_t::replace);
     if (!j->is_string()) return dumped;
-    return ShellJson::parse(dumped).get<std::string>();
+    // Control bytes (a heading's escape sequence) shown, not sent to the terminal.
+    const std::string text = ShellJson::parse(dumped).get<std::string>();
+    std::vector<char> shown(text.size() * 4 + 1);
+    shell_shown(text.c_str(), shown.data(), shown.size());
+    return std::string(shown.data());
 }
 
 // The observations the chosen tests flagged, each once (on either chart).

@@ -248,6 +248,117 @@ TEST_F(ShellRead, PointsAreRowsOrLabels)
     mem_free(text);
 }
 
+// Rows skipped (an empty cell, a cell that is no number) and lines that are no rows (a '#'
+// remark, an empty line) leave the flagged point its row: 9 in every output, the skipped
+// cells told by their lines, and the remark names no column.
+TEST_F(ShellRead, PointsKeepTheirRowsPastSkippedCells)
+{
+    std::string gaps = "Part\tDiameter\n", remark = "# Diameters, turned parts\n";
+    for (int i = 0; i < 12; i++) {
+        char cell[16];
+        std::snprintf(cell, sizeof cell, "%.2f", diameters[i]);
+        gaps += std::to_string(i + 1) + "\t" + (i == 1 ? "" : i == 2 ? "x" : cell) + "\n";
+        remark += std::string(i == 4 ? "\n" : "") + cell + "\n";
+    }
+    put("gaps.tsv", gaps);
+    put("remark.dat", remark + "Q\n");
+    struct Case {
+        const char *file;
+        int column;
+        int format;
+        const char *want_out; // a part of the output
+        const char *want_err;
+    };
+    const char *told = "zorvik: gaps.tsv: line 3: no value in the column: skipped\n"
+                       "zorvik: gaps.tsv: line 4: 'x' is not a number: skipped\n";
+    const Case cases[] = {
+        {"gaps.tsv", 2, CLI_TEXT, "I chart, test 1 = 9\n", told},
+        {"gaps.tsv", 2, CLI_JSON, R"("points":[9])", told},
+        {"gaps.tsv", 2, CLI_HTML, R"(class="obs">9<)", told},
+        // The page's mark sits on the flagged value, found through the rows.
+        {"gaps.tsv", 2, CLI_HTML, R"(data-tests="1" data-v="51")", told},
+        {"remark.dat", 1, CLI_TEXT, "File remark.dat, column 1\n", ""},
+        {"remark.dat", 1, CLI_TEXT, "I chart, test 1 = 9\n", ""},
+        {"remark.dat", 1, CLI_JSON, R"("column":"column 1")", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.want_out);
+        CliOptions opt{};
+        opt.column = c.column;
+        opt.with_lsl = opt.with_usl = 1;
+        opt.lsl = 49;
+        opt.usl = 51;
+        opt.format = c.format;
+        Ran r = report(c.file, opt);
+        EXPECT_EQ(r.status, 0);
+        if (c.format == CLI_JSON) r.out = Json::parse(r.out, nullptr, false).dump();
+        EXPECT_NE(r.out.find(c.want_out), std::string::npos) << r.out.substr(0, 4000);
+        EXPECT_EQ(r.err, c.want_err);
+    }
+}
+
+// A file's own bytes reach the terminal only as text: control bytes in a heading are
+// shown as \ooo in the title and the messages (JSON escapes them itself), and a label or
+// heading too long is cut between two UTF-8 characters.
+TEST_F(ShellRead, FileBytesAreShownNotSent)
+{
+    put("esc.csv", "a\033]0;pwned\007b\tx\n1\t2\n3\t4\n");
+    std::string e2 = "\xC3\xA9", long_label = "a";
+    for (int i = 0; i < 40; i++)
+        long_label += e2;
+    std::string utf = "Part," + long_label + "\n"; // the heading is cut too
+    for (int i = 0; i < 12; i++) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%s%d,%.2f\n", long_label.c_str(), i, diameters[i]);
+        utf += line;
+    }
+    put("utf.csv", utf);
+    std::string cut = "a"; // 63 bytes: 64 less the NUL, not half a character
+    for (int i = 0; i < 31; i++)
+        cut += e2;
+    std::string heading = "a";
+    for (int i = 0; i < 19; i++) // 40 bytes less the half character
+        heading += e2;
+
+    CliOptions opt{};
+    opt.column = 1;
+    Ran r = report("esc.csv", opt);
+    EXPECT_EQ(r.out.find('\033'), std::string::npos);
+    EXPECT_EQ(r.out.rfind("File esc.csv, column a\\033]0;pwned\\007b\n", 0), 0u) << r.out;
+    opt.column = 0;
+    opt.column_name = "zz";
+    r = report("esc.csv", opt);
+    EXPECT_EQ(r.err, "zorvik: esc.csv: no column is headed 'zz': the headings are "
+                     "a\\033]0;pwned\\007b, x\n");
+    opt.column_name = nullptr;
+    opt.column = 1;
+    opt.format = CLI_JSON;
+    r = report("esc.csv", opt);
+    EXPECT_EQ(r.out.find('\033'), std::string::npos);
+    EXPECT_EQ(Json::parse(r.out, nullptr, false)[0]["column"], "a\033]0;pwned\007b");
+    for (int format : {CLI_CSV, CLI_HTML}) {
+        opt.format = format;
+        r = report("esc.csv", opt);
+        EXPECT_EQ(r.out.find('\033'), std::string::npos) << format;
+    }
+
+    opt = CliOptions{};
+    opt.column = 2;
+    opt.label = 1;
+    opt.with_lsl = opt.with_usl = 1;
+    opt.lsl = 49;
+    opt.usl = 51;
+    r = report("utf.csv", opt);
+    EXPECT_NE(r.out.find("File utf.csv, column " + heading + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("I chart, test 1 = " + cut + "\n"), std::string::npos) << r.out;
+    opt.format = CLI_JSON;
+    r = report("utf.csv", opt);
+    Json j = Json::parse(r.out, nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << r.out;
+    EXPECT_EQ(j[0]["labels"][8], cut);
+    EXPECT_EQ(j[0]["column"], heading);
+}
+
 // Each allocation of a labelled reading refused in turn: the report goes on (the rows
 // numbered where the labels found no memory, as told), and nothing is left held.
 TEST_F(ShellRead, LabelsWithoutMemory)
