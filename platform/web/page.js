@@ -262,14 +262,14 @@ var zorvik = (function () {
   }
 
   // Whether a focused control of the page (a link, a button, a field) has a use for the
-  // key: Enter and Space work a link or a button, a field or a list takes every key, and
+  // key: Enter works a link or a button, Space a button, a field or a list takes every key, and
   // Escape answers Delete's question. Any other key goes back to the screen.
   function usesKey(el, e) {
     var tag = el.tagName;
     if (tag === 'SELECT' || tag === 'TEXTAREA' || el.isContentEditable) return true;
     if (tag === 'INPUT' && !/^(checkbox|radio|file|button|submit|reset)$/.test(el.type)) return true;
     if (chooser.contains(el) && !chooser.hidden) return true;
-    if (e.key === 'Enter' || e.key === ' ' || e.key === 'Tab') return true;
+    if (e.key === 'Enter' || e.key === 'Tab' || (e.key === ' ' && tag !== 'A')) return true;
     if (e.key === 'Escape' && el.getAttribute('data-answer')) {
       answerDelete(el.getAttribute('data-name'), false);
       return true;
