@@ -267,22 +267,38 @@ draw_progress(double progress, int row, int col, int fg, int bg)
     put_text(text, fg, bg, row, col + 1 + PROGRESS_CELLS);
 }
 
-// The chosen set, then its price: the false-alarm probability, its standard error and p,
-// or the progress mark while it is computed (progress < 0: no memory for it).
+// The chosen set, then its price: the false-alarm probability, its standard error, p and
+// far p (where there is one), or the progress mark while it is computed (progress < 0: no
+// memory for it). A long set name leaves narrower gaps, then no se (F1 gives it).
 static void
 draw_set_line(uint16_t tests, const ChartPrice *price, double progress)
 {
     fill_row(ROW_SET, FG, BG);
-    char name[48], text[PLAT_COLS + 1], fa[16], se[16], p[24];
+    char name[48], text[2 * PLAT_COLS], fa[16], se[48], p[24], far[40];
     chart_text_set_name(tests, name, sizeof name);
     put_text(SET_LEAD, FG, BG, ROW_SET, 0);
     put_text(name, SET_FG, BG, ROW_SET, static_cast<int>(std::strlen(SET_LEAD)));
     const int col = set_name_end(tests) + 3;
     if (price != nullptr && price->status == FIGURE_OK) {
         chart_text_percent(price->false_alarm, fa, sizeof fa);
-        chart_text_percent(price->se, se, sizeof se);
+        chart_text_se(price, se, sizeof se);
         p_text(price->p, p, sizeof p);
-        fmt_snprintf(text, sizeof text, "false alarm %s %% (se %s %%)   p %s", fa, se, p);
+        far[0] = '\0';
+        if (!std::isnan(price->p_far)) {
+            char pf[24];
+            p_text(price->p_far, pf, sizeof pf);
+            fmt_snprintf(far, sizeof far, "far p %s", pf);
+        }
+        for (int form = 0; form < 3; form++) {
+            const char *sep = form == 0 ? "   " : "  ";
+            if (form < 2)
+                fmt_snprintf(text, sizeof text, "false alarm %s %% (%s)%sp %s%s%s", fa, se, sep, p,
+                             far[0] != '\0' ? sep : "", far);
+            else
+                fmt_snprintf(text, sizeof text, "false alarm %s %%%sp %s%s%s", fa, sep, p,
+                             far[0] != '\0' ? sep : "", far);
+            if (col + static_cast<int>(std::strlen(text)) <= PLAT_COLS) break;
+        }
         put_text(text, FG, BG, ROW_SET, col);
     } else if (price != nullptr) {
         fmt_snprintf(text, sizeof text, "no price: %s", figures_why(price->status));
@@ -347,13 +363,17 @@ draw_list(const View *v)
 
 // The charts of the page: heading, limits, centre lines and points, the chosen tests'
 // digits on the points they flag.
-// The charts of c: its points values, one a column; a subgroups' chart (its kind) has the
-// subgroup means there, their ranges or deviations below, whose lower limit is spread_lcl.
+// The charts of c: its points values, one a column; a subgroups' chart (its kind, sub its
+// subgroups) has the subgroup means there, their ranges or deviations below, the lines those
+// of the most common size and a subgroup of another size its own limits in its column.
 static void
 draw_charts(const Chart *c, std::span<const double> values, int page, uint16_t tests,
-            double spread_lcl)
+            const SubgroupView *sub)
 {
-    const bool grouped = c->kind != CHART_KIND_IMR;
+    const bool grouped = c->kind != CHART_KIND_IMR && sub != nullptr;
+    const SubgroupLimits *modal = grouped ? &sub->chart.limits[sub->groups.modal] : nullptr;
+    const double spread_lcl =
+        modal != nullptr && std::isfinite(modal->spread_lcl) ? modal->spread_lcl : 0.0;
     const int n = static_cast<int>(values.size());
     const int pages = chart_screen_pages(n);
     const int first = page * CHART_PAGE;
@@ -366,6 +386,12 @@ draw_charts(const Chart *c, std::span<const double> values, int page, uint16_t t
         if (values[i] > is.hi) is.hi = values[i];
         if (values[i] < is.lo) is.lo = values[i];
         if ((i > 0 || grouped) && c->mr[i] > mr_top) mr_top = c->mr[i];
+    }
+    for (int e = 0; grouped && e < sub->groups.distinct; e++) { // every size's limits fit
+        const SubgroupLimits *l = &sub->chart.limits[e];
+        if (std::isfinite(l->xbar_ucl)) is.hi = std::fmax(is.hi, l->xbar_ucl);
+        if (std::isfinite(l->xbar_lcl)) is.lo = std::fmin(is.lo, l->xbar_lcl);
+        if (std::isfinite(l->spread_ucl)) mr_top = std::fmax(mr_top, l->spread_ucl);
     }
     Scale ms = {MR_TOP, MR_ROWS, 0, mr_top, 0.0, c->mr_ucl, 0.0};
 
@@ -408,6 +434,24 @@ draw_charts(const Chart *c, std::span<const double> values, int page, uint16_t t
     draw_line(&ms, spread_lcl, "LCL", LIMIT_LINE, LIMIT_FG);
     draw_line(&ms, c->mr_ucl, "UCL", LIMIT_LINE, LIMIT_FG);
     draw_line(&ms, c->mr_bar, "CL", CENTRE_LINE, CENTRE_FG);
+    // A subgroup of another size: the lines' cells of its column give way to its own limits.
+    for (int i = first; grouped && i <= last; i++) {
+        const SubgroupSize *z = subgroup_size_entry(&sub->groups, subgroup_size(&sub->groups, i));
+        const SubgroupLimits *own = &sub->chart.limits[z - sub->groups.sizes];
+        if (own == modal || !std::isfinite(own->xbar_ucl)) continue;
+        const int col = PLOT_LEFT + i - first;
+        const double gone[4] = {c->ucl, c->lcl, c->mr_ucl, spread_lcl};
+        for (int k = 0; k < 4; k++) {
+            cursor_set(scale_nearest(k < 2 ? &is : &ms, gone[k]), col);
+            scr_write_char(' ', FG, BG);
+        }
+        const double mine[4] = {own->xbar_ucl, own->xbar_lcl, own->spread_ucl, own->spread_lcl};
+        for (int k = 0; k < 4; k++) {
+            if (!std::isfinite(mine[k])) continue;
+            cursor_set(scale_nearest(k < 2 ? &is : &ms, mine[k]), col);
+            scr_write_char(LIMIT_LINE, LIMIT_FG, BG);
+        }
+    }
     for (int i = first; i <= last; i++) {
         const int col = PLOT_LEFT + i - first;
         const int test = chart_first_test(c->flags[i] & tests);
@@ -430,12 +474,7 @@ draw_charts(const Chart *c, std::span<const double> values, int page, uint16_t t
 static void
 draw_view(View *v)
 {
-    const double spread_lcl =
-        v->sub != nullptr && v->sub->chart.limits != nullptr &&
-                std::isfinite(v->sub->chart.limits[v->sub->groups.modal].spread_lcl)
-            ? v->sub->chart.limits[v->sub->groups.modal].spread_lcl
-            : 0.0;
-    draw_charts(v->c, v->values, v->page, v->tests, spread_lcl);
+    draw_charts(v->c, v->values, v->page, v->tests, v->sub);
     draw_set_line(v->tests, v->priced ? &v->price : nullptr,
                   v->no_memory ? -1.0
                   : v->running ? chart_price_progress(&v->price_run)
@@ -511,8 +550,9 @@ static bool
 same_plan(const KeptPrice *k, const PricePlan *b)
 {
     const PricePlan *a = &k->plan;
+    const bool far = a->far == b->far || (std::isnan(a->far) && std::isnan(b->far));
     return a->n == b->n && a->tests == b->tests && a->known == b->known && a->seen == b->seen &&
-           k->group == subgroup_view_size();
+           far && k->group == subgroup_view_size();
 }
 
 int
@@ -549,7 +589,7 @@ keep_price(const PricePlan *plan, const ChartPrice *price)
 void
 chart_screen_plan(const Chart *c, uint16_t tests, PricePlan *out)
 {
-    *out = PricePlan{c->n, tests, c->historical, chart_count_chosen(c, tests)};
+    *out = PricePlan{c->n, tests, c->historical, chart_count_chosen(c, tests), c->far};
 }
 
 // ==== Computing a price between keys ====
@@ -696,7 +736,7 @@ chart_screen_help_price(char *buf, size_t size)
     buf[0] = '\0';
     if (shown == nullptr) return;
     const View *v = shown;
-    char name[48], pc[16], se[16], pp[24];
+    char name[48], pc[16], se[48], pp[24];
     chart_text_set_name(v->tests, name, sizeof name);
     size_t len = fmt_snprintf(buf, size, "The price of %s at n = %d (limits from each sample):\n",
                               name, v->c->n);
@@ -714,22 +754,33 @@ chart_screen_help_price(char *buf, size_t size)
         return;
     }
     chart_text_percent(p->false_alarm, pc, sizeof pc);
-    chart_text_percent(p->se, se, sizeof se);
+    chart_text_se(p, se, sizeof se);
     p_text(p->p, pp, sizeof pp);
     char reps[24];
     chart_text_thousands(p->replications, reps, sizeof reps);
-    len +=
-        fmt_snprintf(buf + len, size - len, "false alarm %s %% (se %s %%); %s, %s replications\n",
-                     pc, se, p->method, reps);
+    len += fmt_snprintf(buf + len, size - len, "false alarm %s %% (%s); %s, %s replications\n",
+                        pc, se, p->method, reps);
     if (len >= size) return;
     const int seen = chart_count_chosen(v->c, v->tests);
-    if (seen == 0)
+    if (seen == 0) {
         len += fmt_snprintf(buf + len, size - len,
                             "p = 1: no point is flagged here, as many as any sample shows\n");
-    else
+    } else if (std::isnan(p->p_far)) {
         len += fmt_snprintf(buf + len, size - len,
                             "p %s: the share of stable samples with %d or more points flagged\n",
                             pp, seen);
+    } else {
+        // Both shares on one line, so that the box keeps its height.
+        char pf[24], count[32], line[2 * HELP_BOX_MAX_WIDTH];
+        p_text(p->p_far, pf, sizeof pf);
+        chart_text_thousands(seen, count, sizeof count);
+        for (const char *more : {" or more", ""}) {
+            fmt_snprintf(line, sizeof line, "p %s: %s%s flagged; far p %s: a point %.1f sigma out",
+                         pp, count, more, pf, p->far);
+            if (std::strlen(line) <= HELP_BOX_MAX_WIDTH) break;
+        }
+        len += fmt_snprintf(buf + len, size - len, "%s\n", line);
+    }
     if (len >= size) return;
     // The power table: the mean shifted by so many sigma from the second half on.
     len += fmt_snprintf(buf + len, size - len, "%-34s", "Mean shifted, second half, sigma");

@@ -115,7 +115,7 @@ static const char CHART_HELP[] =
     "8  eight points in a row beyond 1 sigma_w, either side: two levels mixed\n"
     "MR a moving range above its UCL: a jump; it costs far more than it finds\n"
     "3 and 4 do not react to a step in the mean, and hold for any distribution.\n"
-    "Each test adds false alarms: a signal is a reason to look, p its weight.\n"
+    "Each test adds false alarms: look when p < 0.05 or far p < 0.01 (below).\n"
     "PgDn, PgUp, Home, End page; L list; T tests; S subgroup size; Esc: back.\n";
 
 static constexpr HelpText help_texts[] = {

@@ -173,6 +173,16 @@ share_of_studies(double share, int replications, char *buf, size_t size)
     fmt_snprintf(buf, size, "%s %% of studies", pct);
 }
 
+// A distance in sigma for a reader: one decimal ("10.3"), three digits past 1000.
+static void
+sigmas_text(double far, char *buf, size_t size)
+{
+    if (far < 1000.0)
+        fmt_snprintf(buf, size, "%.1f", far);
+    else
+        fmt_snprintf(buf, size, "%.3g", far);
+}
+
 void
 chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char *buf, size_t size)
 {
@@ -206,12 +216,54 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
         static_cast<size_t>(fmt_snprintf(buf, size, "%s point%s fail%s %s", points,
                                          flagged == 1 ? "" : "s", flagged == 1 ? "s" : "", name));
     if (!priced || len >= size) return;
+    static constexpr char LOOK[] = "look for special causes before trusting the indices";
+    if (chart_price_far_alarm(price, flagged)) {
+        // Few points, but one further out than stable samples put any: one gross error.
+        char far[32];
+        sigmas_text(price->far, far, sizeof far);
+        share_of_studies(price->p_far, price->replications, pct, sizeof pct);
+        fmt_snprintf(buf + len, size - len,
+                     "%s %s sigma from the centre line; a stable process of %s %s shows a point "
+                     "that far in %s: %s",
+                     flagged == 1 ? "," : ", the furthest", far, values, unit, pct, LOOK);
+        return;
+    }
     share_of_studies(price->p, price->replications, pct, sizeof pct);
     fmt_snprintf(buf + len, size - len, "; a stable process of %s %s shows as many in %s: %s",
                  values, unit, pct,
-                 chart_price_alarm(price, flagged)
-                     ? "look for special causes before trusting the indices"
-                     : "no evidence against stability");
+                 chart_price_alarm(price, flagged) ? LOOK : "no evidence against stability");
+}
+
+void
+chart_text_far(const Chart *c, const ChartPrice *price, char *buf, size_t size)
+{
+    if (size == 0) return;
+    buf[0] = '\0';
+    if (c->status != FIGURE_OK || c->far_point < 0 || price == nullptr ||
+        price->status != FIGURE_OK || price->replications == 0 || std::isnan(price->p_far))
+        return;
+    char far[32], point[72], values[32], pct[48]; // a label is at most 64 bytes
+    sigmas_text(price->far, far, sizeof far);
+    point_name(c->far_point, point, sizeof point);
+    chart_text_thousands(c->n, values, sizeof values);
+    share_of_studies(price->p_far, price->replications, pct, sizeof pct);
+    fmt_snprintf(buf, size,
+                 "%s sigma from the centre line (point %s); a stable process of %s values shows "
+                 "a point that far in %s",
+                 far, point, values, pct);
+}
+
+void
+chart_text_se(const ChartPrice *price, char *buf, size_t size)
+{
+    // Every replication alike has a binomial se of 0; one replication's weight bounds it.
+    const double se_pct = 100.0 * price->se;
+    if (se_pct > 0.0) {
+        fmt_snprintf(buf, size, "se %.*f %%", one_digit_decimals(se_pct), se_pct);
+    } else {
+        const double bound = 100.0 / price->replications;
+        fmt_snprintf(buf, size, "se below %.*f %%", one_digit_decimals(bound), bound);
+    }
 }
 
 void
@@ -237,14 +289,7 @@ chart_text_price(const ChartPrice *price, char *buf, size_t size)
     }
     char pct[32], se[48], reps[32];
     chart_text_percent(price->false_alarm, pct, sizeof pct);
-    // Every replication alike has a binomial se of 0; one replication's weight bounds it.
-    const double se_pct = 100.0 * price->se;
-    if (se_pct > 0.0) {
-        fmt_snprintf(se, sizeof se, "se %.*f %%", one_digit_decimals(se_pct), se_pct);
-    } else {
-        const double bound = 100.0 / price->replications;
-        fmt_snprintf(se, sizeof se, "se below %.*f %%", one_digit_decimals(bound), bound);
-    }
+    chart_text_se(price, se, sizeof se);
     size_t len = static_cast<size_t>(
         fmt_snprintf(buf, size, "false alarm %s %% (%s); power at a shift of", pct, se));
     for (int j = 0; j < PRICE_SHIFTS && len < size; j++)

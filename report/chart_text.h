@@ -33,13 +33,24 @@ void chart_text_percent(double share, char *buf, size_t size);
 //   "no chosen test failed (test 1); a stable process of 100 values fails it in 23 % of
 //   studies", or "3 points fail test 1; a stable process of 100 values shows as many in
 //   31 % of studies: no evidence against stability" (p >= 0.05), or "...: look for special
-//   causes before trusting the indices" (p < 0.05). A chart without limits gets why.
+//   causes before trusting the indices" (p < 0.05). Where only the furthest point makes
+//   the alarm (p_far < PRICE_FAR_ALPHA, p >= 0.05): "1 point fails test 1, 10.3 sigma from
+//   the centre line; a stable process of 100 values shows a point that far in none of
+//   20,000 studies: look for ..." ("3 points fail ..., the furthest 10.3 sigma ..."). A
+//   chart without limits gets why.
 void chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char *buf,
                         size_t size);
 // Where the normality test rejects the data (normal_p < 0.05) and there is a price: "the
 // price is that of normal data, which the normality test rejects here (p = 6.6e-005): the
 // verdict may be far off"; else "". The price simulates normal samples only.
 void chart_text_price_note(const ChartPrice *price, double normal_p, char *buf, size_t size);
+// The furthest point and its price, where the price has p_far: "10.3 sigma from the
+// centre line (point 42); a stable process of 100 values shows a point that far in 0.4 %
+// of studies" (the point by point_name); else "".
+void chart_text_far(const Chart *c, const ChartPrice *price, char *buf, size_t size);
+// The false alarm's standard error: "se 0.3 %", or "se below 0.005 %" where every
+// replication agreed (a binomial se of 0; one replication's weight bounds it).
+void chart_text_se(const ChartPrice *price, char *buf, size_t size);
 // The price in one line: "false alarm 23 % (se 0.3 %); power at a shift of 0.5 1 1.5 2 3
 // sigma: 30 % 62 % ...; simulation, 20,000 replications".
 void chart_text_price(const ChartPrice *price, char *buf, size_t size);

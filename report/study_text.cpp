@@ -147,6 +147,8 @@ study_text_tests(const Chart *c, uint16_t tests, const ChartPrice *price, MoreFi
     if (price != nullptr && price->status == FIGURE_OK) {
         chart_text_price(price, verdict, sizeof verdict);
         sink("Price of the tests", verdict, ctx);
+        chart_text_far(c, price, verdict, sizeof verdict);
+        if (verdict[0] != '\0') sink("Furthest point", verdict, ctx);
     }
 }
 

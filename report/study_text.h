@@ -25,7 +25,8 @@ void study_text_figures(const StudyFigures *f, MoreFigureSink sink, void *ctx);
 // The chosen tests ("Tests chosen" / "test 1") and where the limits come from, the chosen
 // tests that fired, one pair each ("I chart, test 1" / "2 3 22 23", at most CHART_TEXT_CAP
 // numbers and "and N more"), then "Verdict" (chart_text_verdict) and "Price of the tests"
-// (chart_text_price) when price is there (nullptr: not computed).
+// (chart_text_price) when price is there (nullptr: not computed), and "Furthest point"
+// (chart_text_far) where the price has p_far.
 void study_text_tests(const Chart *c, uint16_t tests, const ChartPrice *price,
                       MoreFigureSink sink, void *ctx);
 

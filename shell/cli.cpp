@@ -41,10 +41,12 @@ static const char usage_text[] =
     "      --target T      target value T (default: midway between the limits;\n"
     "                      none with one limit; 50 with neither); a limit or\n"
     "                      target adds the within and overall capability figures\n"
-    "                      and the control chart's tests to each report\n"
+    "                      and the control chart's tests to each report, as do\n"
+    "                      --tests, --mean/--sigma and --lower-bound (with the\n"
+    "                      limits 0 and 100 when none is given)\n"
     "      --lower-bound B a natural boundary B (0 for flatness, roundness,\n"
     "                      runout): nothing is expected below it; without\n"
-    "                      --lsl no PPL, Cpk = CPU, Ppk = PPU\n"
+    "                      --lsl no PPL, Cpk = CPU, Ppk = PPU; not above --usl\n"
     "      --column N|NAME read column N (from 1), or the column headed NAME (any\n"
     "                      case), of a file of cells separated by commas,\n"
     "                      semicolons, tabs or blanks; a file of two or more\n"
@@ -69,7 +71,9 @@ static const char usage_text[] =
     "      --tests LIST    the control chart's tests that count: a comma list of\n"
     "                      1 to 8 and mr (the moving ranges' test), all for 1 to 8\n"
     "                      (default 1); the verdict weighs them by their price, how\n"
-    "                      often a stable process of the same n fails them\n"
+    "                      often a stable process of the same n fails them, and\n"
+    "                      how far out its furthest point lies; the last --tests\n"
+    "                      given counts\n"
     "      --mean M        the chart's centre M and within sigma S known from the\n"
     "      --sigma S       process's history (both): limits M +- 3 S, not the data's\n"
     "  -h, --help          show this help and exit\n"
@@ -515,7 +519,8 @@ cli_parse(int argc, char **argv, CliOptions *opt, FILE *out, FILE *err)
         opt->with_lower_bound = 1;
     }
     char why[200];
-    if (cli_chart_values(chart_text, opt, why, sizeof why) != 0) {
+    if (cli_chart_values(chart_text, opt, why, sizeof why) != 0 ||
+        cli_bound_check(opt, why, sizeof why) != 0) {
         mem_free(items);
         usage_error(opt, err, "%s", why);
         return;

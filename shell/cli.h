@@ -51,6 +51,7 @@ struct CliOptions {
     double confidence;       // --confidence C: the intervals' level, 0.95 unless given; 0: none
     uint16_t tests;          // --tests: the chosen set (stats/chart.h), CHART_SET_DEFAULT without
                              // (0, as in a record not from cli_parse, counts as the default)
+    int with_tests;          // 1 with --tests (the last one given counts)
     int with_known;          // 1 with --mean and --sigma: the chart's limits from them
     double known_mean, known_sigma; // their values (sigma > 0)
     int with_lower_bound;    // 1 with --lower-bound

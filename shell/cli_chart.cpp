@@ -41,6 +41,7 @@ cli_tests_parse(const char *text, uint16_t *tests_out)
 int
 cli_chart_values(const char *const text[3], CliOptions *opt, char *why, size_t size)
 {
+    opt->with_tests = text[0] != nullptr;
     if (text[0] != nullptr && cli_tests_parse(text[0], &opt->tests) != 0) {
         fmt_snprintf(why, size,
                      "--tests '%.60s' is not a comma list of 1 to 8, mr and all (such as "
@@ -69,4 +70,14 @@ cli_chart_values(const char *const text[3], CliOptions *opt, char *why, size_t s
     opt->known_mean = v[0];
     opt->known_sigma = v[1];
     return 0;
+}
+
+int
+cli_bound_check(const CliOptions *opt, char *why, size_t size)
+{
+    if (!opt->with_lower_bound || !opt->with_usl || !(opt->lower_bound > opt->usl)) return 0;
+    fmt_snprintf(why, size,
+                 "--lower-bound %.6g lies above --usl %.6g: no value could meet both",
+                 opt->lower_bound, opt->usl);
+    return -1;
 }

@@ -17,3 +17,6 @@ int cli_tests_parse(const char *text, uint16_t *tests_out);
 // The texts of --tests, --mean and --sigma (each nullptr when not given) into opt.
 // Returns 0, or -1 with the usage error's words in why.
 int cli_chart_values(const char *const text[3], CliOptions *opt, char *why, size_t size);
+// A --lower-bound above --usl: no value could lie within the limits and above the bound.
+// Returns 0, or -1 with the usage error's words in why.
+int cli_bound_check(const CliOptions *opt, char *why, size_t size);

@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "base/fmt.h"
+#include "report/chart_text.h"
 #include "shell/html_plot.h"
 
-// Observation numbers listed per test: up to 40 (as the text report lists them), fewer
-// when many tests fired, so that the table keeps the file to its printed sheet; never
-// fewer than 6.
-static constexpr int POINTS_LISTED_MAX = 40, POINTS_LISTED_MIN = 6, POINTS_LISTED_ALL = 80;
 static constexpr size_t LABEL_SHOWN = 12; // bytes of a label shown under the chart
+static constexpr size_t LISTED_LONG = 1200; // about the bytes of observations that print long
 
 // Labels of the tests, for the picture's key and the list in words.
 // What each test detects, short enough for one line of the table (the manual and F1 say
@@ -38,6 +36,14 @@ html_chart_first(const ShellJson *file)
     return html_doc_at(file, "column") != nullptr ? 1 : 0;
 }
 
+// The chart of the values themselves (individuals or subgroup means), where tests 1 to 8
+// look; the other ("MR", "R", "S") has test 1 only, as "mr" in the chosen set.
+static bool
+on_points_chart(const std::string &chart)
+{
+    return chart == "I" || chart == "X-bar" || chart == "Xbar";
+}
+
 bool
 html_chart_chosen(const ShellJson *file, const ShellJson *test)
 {
@@ -46,7 +52,7 @@ html_chart_chosen(const ShellJson *file, const ShellJson *test)
     std::string chart = test->value("chart", std::string("I"));
     int k = test->value("test", 0);
     // Test 1 on the moving ranges (or the ranges or deviations of subgroups) is "mr".
-    std::string name = chart == "I" || chart == "Xbar" ? std::to_string(k) : std::string("mr");
+    std::string name = on_points_chart(chart) ? std::to_string(k) : std::string("mr");
     for (const ShellJson &c : *chosen)
         if (c.is_string() && c.get<std::string>() == name) return true;
     return false;
@@ -71,7 +77,7 @@ collect_flags(const ShellJson *file, size_t n, Flags *f)
         if (!t.contains("test") || !t["test"].is_number() || !t.contains("points")) continue;
         int k = t["test"].get<int>();
         if (k < 1 || k > 8 || !html_chart_chosen(file, &t)) continue;
-        bool mr = t.contains("chart") && t["chart"].is_string() && t["chart"] == "MR";
+        bool mr = !on_points_chart(t.value("chart", std::string("I")));
         for (const ShellJson &p : t["points"]) {
             if (!p.is_number()) continue;
             long long i = p.get<long long>() - first;
@@ -205,10 +211,13 @@ html_chart_picture(std::string *o, const ShellJson *file, std::span<const double
         *o += "<p class=\"caption\">In the order read, limits from the within sigma; red: a "
               "point a chosen test flagged";
     }
-    if (n > static_cast<size_t>(PLOT_EACH_MAX))
+    if (n > static_cast<size_t>(PLOT_EACH_MAX)) {
+        char count[32];
+        chart_text_thousands(static_cast<long long>(n), count, sizeof count);
         html_doc_put(
-            o, "; %zu values as the range of each of %d columns, marked at its first flagged point",
-            n, PLOT_COLUMNS);
+            o, "; %s values as the range of each of %d columns, marked at its first flagged point",
+            count, PLOT_COLUMNS);
+    }
     *o += ".</p>\n";
 }
 
@@ -250,7 +259,17 @@ html_chart_tests(std::string *o, const ShellJson *file)
     const ShellJson *tests = html_doc_at(file, "chart.tests");
     if (tests == nullptr || !tests->is_array()) return;
     const ShellJson *chosen = html_doc_at(file, "chart.tests_chosen");
-    *o += "<table class=\"tests\"><caption>Tests for special causes";
+    // Long lists (up to 40 numbers for each of nine tests) print in smaller type beside a
+    // smaller chart, to keep the file to one sheet; the class tells the page's style.
+    size_t listed_bytes = 0;
+    for (const ShellJson &t : *tests) {
+        if (!html_chart_chosen(file, &t) || !t.contains("points")) continue;
+        size_t m = std::min(t["points"].size(), static_cast<size_t>(CHART_TEXT_CAP));
+        listed_bytes += m * 7; // "12345, "
+        if (html_doc_at(file, "labels") != nullptr) listed_bytes += m * LABEL_SHOWN;
+    }
+    *o += listed_bytes > LISTED_LONG ? "<table class=\"tests long\">" : "<table class=\"tests\">";
+    *o += "<caption>Tests for special causes";
     if (chosen != nullptr && chosen->is_array()) {
         *o += " (chosen: ";
         html_doc_text(o, chosen_words(chosen));
@@ -263,15 +282,14 @@ html_chart_tests(std::string *o, const ShellJson *file)
         if (html_chart_chosen(file, &t)) fired++;
     if (fired == 0)
         *o += "<tr><td class=\"words\" colspan=\"4\">No chosen test failed.</td></tr>\n";
-    size_t listed = fired > 0 ? POINTS_LISTED_ALL / fired : 0;
-    listed = std::min(listed, static_cast<size_t>(POINTS_LISTED_MAX));
-    listed = std::max(listed, static_cast<size_t>(POINTS_LISTED_MIN));
+    // As many numbers per test as the text report and F3 list.
+    const size_t listed = CHART_TEXT_CAP;
     long long first = html_chart_first(file);
     for (const ShellJson &t : *tests) {
         int k = t.value("test", 0);
         if (k < 1 || k > 8 || !html_chart_chosen(file, &t)) continue;
         std::string chart = t.value("chart", std::string("I"));
-        bool on_ranges = chart != "I" && chart != "Xbar";
+        bool on_ranges = !on_points_chart(chart);
         const ShellJson &pts = t["points"];
         html_doc_put(o, "<tr data-test=\"%d\" data-chart=\"", k);
         html_doc_text(o, chart);
@@ -280,9 +298,14 @@ html_chart_tests(std::string *o, const ShellJson *file)
             *o += " ";
             html_doc_text(o, chart);
         }
+        char count[32];
+        chart_text_thousands(static_cast<long long>(pts.size()), count, sizeof count);
         html_doc_put(o,
-                     "</td><td class=\"words\">%s</td><td class=\"num\">%zu</td><td class=\"obs\">",
-                     on_ranges ? "a range above its UCL" : TEST_WORDS[k], pts.size());
+                     "</td><td class=\"words\">%s</td><td class=\"num\">%s</td><td class=\"obs\">",
+                     !on_ranges     ? TEST_WORDS[k]
+                     : chart == "S" ? "a deviation above its UCL"
+                                    : "a range above its UCL",
+                     count);
         size_t shown = 0;
         for (const ShellJson &p : pts) {
             if (shown == listed) break;
@@ -298,14 +321,31 @@ html_chart_tests(std::string *o, const ShellJson *file)
             shown++;
         }
         if (pts.size() > shown) {
-            char more[40];
-            double rest = static_cast<double>(pts.size() - shown);
-            html_doc_rounded(more, sizeof more, rest, static_cast<int>(std::log10(rest)) + 1);
+            char more[32];
+            chart_text_thousands(static_cast<long long>(pts.size() - shown), more, sizeof more);
             html_doc_put(o, " and %s more", more);
         }
         *o += "</td></tr>\n";
     }
     *o += "</tbody></table>\n";
+}
+
+// "standard error 0.0023", or where every replication came out alike (a binomial se of 0)
+// the bound one replication's weight sets, as the text report says it ("below 0.005 %"),
+// here as a probability like the table's: "below 0.00005".
+static void
+put_se(std::string *o, const ShellJson *file, const char *path, double reps)
+{
+    double se = 0.0;
+    *o += "standard error ";
+    if (!html_doc_number(file, path, &se) || se > 0.0 || !(reps > 0.0)) {
+        html_doc_figure_digits(o, file, path, "span", 2);
+        return;
+    }
+    const double bound = 1.0 / reps;
+    int decimals = std::max(0, static_cast<int>(std::ceil(-std::log10(bound))));
+    if (decimals > 0 && std::round(bound * std::pow(10.0, decimals)) >= 10.0) decimals--;
+    html_doc_put(o, "below %.*f", decimals, bound);
 }
 
 void
@@ -331,14 +371,49 @@ html_chart_price(std::string *o, const ShellJson *file)
         fmt_snprintf(path, sizeof path, "chart.price.power.%zu.probability", k);
         html_doc_figure_digits(o, file, path, "td", 3);
     }
-    *o += "</tr>\n</table>\n<p class=\"caption\">Shift 0: the false-alarm probability; "
-          "then the power with points n/2 + 1 to n shifted. P(as many flagged points when "
-          "stable) = ";
-    html_doc_figure_digits(o, file, "chart.price.p", "span", 3);
-    *o += "; standard error ";
-    html_doc_figure_digits(o, file, "chart.price.se", "span", 2);
+    double reps = 0.0;
+    html_doc_number(file, "chart.price.replications", &reps);
+    char count[32];
+    chart_text_thousands(static_cast<long long>(reps), count, sizeof count);
+    *o += "</tr>\n</table>\n<p class=\"caption\">Shift 0: the false-alarm probability (";
+    put_se(o, file, "chart.price.se", reps);
+    *o += "); then the power with points n/2 + 1 to n shifted. ";
+    double p = 0.0, seen = -1.0;
+    html_doc_number(file, "chart.price.seen", &seen);
+    if (seen == 0.0) {
+        // P(as many as none) is 1: nothing to say beyond the false alarm.
+        *o += "No point flagged";
+    } else if (html_doc_number(file, "chart.price.p", &p) && p <= 0.0 && reps > 0.0) {
+        // As the text's verdict says it: no share where no replication showed it.
+        html_doc_put(o, "As many flagged points when stable: in none of %s studies", count);
+    } else {
+        *o += "P(as many flagged points when stable) = ";
+        html_doc_figure_digits(o, file, "chart.price.p", "span", 3);
+    }
+    if (seen != 0.0 && html_doc_at(file, "chart.price.p_se") != nullptr) {
+        *o += " (";
+        put_se(o, file, "chart.price.p_se", reps);
+        *o += ")";
+    }
+    // The furthest point: how many sigma out, and how often stable samples reach as far.
+    double p_far;
+    if (html_doc_number(file, "chart.price.p_far", &p_far)) {
+        *o += "; furthest point ";
+        html_doc_figure_digits(o, file, "chart.price.far", "span", 3);
+        if (p_far <= 0.0 && reps > 0.0) {
+            html_doc_put(o, "&#963;, as far in none of %s", count);
+        } else {
+            *o += "&#963;, P(as far) = ";
+            html_doc_figure_digits(o, file, "chart.price.p_far", "span", 3);
+        }
+    }
+    // The method as the text report's price line words it.
     std::string method = html_doc_string(file, "chart.price.method");
-    if (!method.empty()) {
+    const size_t head = sizeof PRICE_DIRECT - 1;
+    if (method.compare(0, head, PRICE_DIRECT) == 0 && reps > 0.0) {
+        html_doc_put(o, "; simulation, %s replications", count);
+        html_doc_text(o, method.substr(head));
+    } else if (!method.empty()) {
         *o += "; ";
         html_doc_text(o, method);
     }

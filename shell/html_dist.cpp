@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/fmt.h"
+#include "report/chart_text.h"
 #include "shell/html_plot.h"
 #include "stats/normal.h"
 #include "stats/sample.h"
@@ -497,7 +498,10 @@ html_dist_probability(std::string *o, const ShellJson *file, std::span<const dou
     else
         *o += "the normal model (overall sigma)";
     *o += " at (i &#8722; 3/8) / (n + 1/4)";
-    if (values.size() > static_cast<size_t>(QQ_POINTS_MAX))
-        html_doc_put(o, "; %d of the %zu, evenly spaced in rank", QQ_POINTS_MAX, values.size());
+    if (values.size() > static_cast<size_t>(QQ_POINTS_MAX)) {
+        char count[32];
+        chart_text_thousands(static_cast<long long>(values.size()), count, sizeof count);
+        html_doc_put(o, "; %d of the %s, evenly spaced in rank", QQ_POINTS_MAX, count);
+    }
     *o += ".</p>\n";
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/fmt.h"
+#include "report/chart_text.h"
 
 void
 html_doc_put(std::string *o, const char *fmt, ...)
@@ -133,10 +134,12 @@ html_doc_string(const ShellJson *obj, const char *path)
 void
 html_doc_number_text(std::string *o, const ShellJson *j)
 {
-    if (j->is_number_integer())
-        html_doc_put(o, "%lld", j->get<long long>());
-    else if (j->is_number_unsigned())
-        html_doc_put(o, "%llu", j->get<unsigned long long>());
+    // Counts with a comma between thousands, as the text report writes them.
+    if (j->is_number_integer() || j->is_number_unsigned()) {
+        char count[32];
+        chart_text_thousands(j->get<long long>(), count, sizeof count);
+        *o += count;
+    }
     else
         html_doc_put(o, "%.7g", j->get<double>());
 }

@@ -23,10 +23,10 @@ html_plot_map(const PlotAxis *a, double v)
     return p;
 }
 
-// Round ticks in [lo, hi]: multiples of 1, 2 or 5 times a power of ten, about five of
+// Round ticks in [lo, hi]: multiples of 1, 2 or 5 times a power of ten, about `target` of
 // them; the two ends alone where no such step is distinct in doubles. Returns how many.
 static int
-nice_ticks(double lo, double hi, double *ticks, double *step_out)
+nice_ticks(double lo, double hi, double target, double *ticks, double *step_out)
 {
     double span = hi - lo;
     *step_out = 0.0;
@@ -36,7 +36,7 @@ nice_ticks(double lo, double hi, double *ticks, double *step_out)
         ticks[1] = hi;
         return 2;
     }
-    double raw = span / 5.0;
+    double raw = span / target;
     double mag = std::pow(10.0, std::floor(std::log10(raw)));
     double f = raw / mag;
     double step = (f < 1.5 ? 1.0 : f < 3.5 ? 2.0 : f < 7.5 ? 5.0 : 10.0) * mag;
@@ -98,7 +98,10 @@ tick_label(char *buf, size_t size, double t, double step, int digits, double lar
 static int
 axis_ticks(const PlotAxis *a, bool whole, double *ticks, double *step_out)
 {
-    int n = nice_ticks(a->lo, a->hi, ticks, step_out);
+    // About five ticks, fewer on a short axis (a chart's moving-range panel), so that their
+    // 8 px labels stay some 16 px apart.
+    double target = std::fmin(5.0, std::fmax(2.0, std::fabs(a->p1 - a->p0) / 16.0));
+    int n = nice_ticks(a->lo, a->hi, target, ticks, step_out);
     if (whole && *step_out > 0.0 && *step_out < 1.0) { // counts: steps of one at least
         int m = 0;
         for (int i = 0; i < n; i++)
@@ -220,7 +223,7 @@ html_plot_level(std::string *o, const char *cls, const char *label, const ShellJ
     double v;
     if (!html_doc_number(file, path, &v)) return;
     double py = html_plot_map(y, v);
-    double ly = std::fmax(py + 3.0, *label_y_io + 9.0);
+    double ly = std::fmax(py + 3.0, *label_y_io + 10.0); // 8 px labels (MR's bar above)
     *label_y_io = ly;
     html_doc_put(o,
                  "<line class=\"cl %s\" data-key=\"%s\" data-v=\"%.17g\" x1=\"%.2f\" y1=\"%.2f\" "

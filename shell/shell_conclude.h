@@ -19,8 +19,8 @@ struct ShellConclusion {
 };
 
 // Whether the chart's verdict says to look for special causes: points flagged by the
-// chosen tests, as rarely shown by a stable process as chart_price_alarm says (price
-// nullptr or not computed: never). The suggestion follows it, so the two never disagree.
+// chosen tests, as many or one as far out as a stable process rarely shows
+// (chart_price_alarm; price nullptr or not computed: never). The suggestion follows it, so the two never disagree.
 int shell_conclude_unstable(const Chart *c, uint16_t tests, const ChartPrice *price);
 
 // The fits, the resolution and the boundary's note of the values against st (computed);

@@ -372,7 +372,8 @@ put_fits(std::string *o, const ShellJson *file)
         }
         put_cells(o, file, r.label, paths, 4, INDEX_DIGITS, false, nullptr);
     }
-    *o += "<tr><th>Accepted</th><td class=\"words\">";
+    // Yes and no under the figures they judge, right as those.
+    *o += "<tr><th>Accepted</th><td>";
     double p;
     if (html_doc_number(file, "details.sample.anderson_darling.p", &p))
         *o += p >= FIGURES_NORMAL_DOUBT ? "yes" : "no";
@@ -384,7 +385,7 @@ put_fits(std::string *o, const ShellJson *file)
         std::string base = std::string("nonnormal.") + f;
         const ShellJson *a = html_doc_at(file, (base + ".accepted").c_str());
         std::string why = html_doc_string(file, (base + ".why").c_str());
-        html_doc_put(o, "<td class=\"words%s\">", shown == f ? " lead" : "");
+        html_doc_put(o, "<td%s>", shown == f ? " class=\"lead\"" : "");
         if (a != nullptr && a->is_boolean())
             html_doc_put(o, "<span data-key=\"%s.accepted\">%s</span>", base.c_str(),
                          a->get<bool>() ? "yes" : "no");
@@ -703,6 +704,13 @@ table.tests, table.price { margin-top: 1.5mm; }
   header h1 { font-size: 13pt; }
   .meta { margin-bottom: 1.5mm; }
   svg.chart { width: 86%; margin-left: auto; margin-right: auto; }
+  svg.chart.xbar { width: 72%; } /* the taller X-bar picture */
+  table.tests.long td, table.tests.long th { font-size: 6.5pt; line-height: 1.1; }
+  table.tests.long td.words { white-space: normal; width: 34mm; }
+  section.page:has(table.tests.long) svg.chart { width: 72%; }
+  section.page:has(table.tests.long) .pair svg { width: 78%; margin-left: auto; margin-right: auto; }
+  section.page:has(table.tests.long) svg.chart.xbar { width: 66%; }
+  section.page:has(table.tests.long):has(svg.xbar) { zoom: 0.94; }
 }
 @media screen and (max-width: 640px) {
   body { background: #fff; }

@@ -209,6 +209,8 @@ shell_json_chart(const ShellStudy *st)
                           {"false_alarm", p->false_alarm},
                           {"p", p->p},
                           {"p_se", p->p_se},
+                          {"far", chart_figure(p->far)},
+                          {"p_far", chart_figure(p->p_far)},
                           {"power", std::move(power)},
                           {"se", p->se},
                           {"method", p->method},

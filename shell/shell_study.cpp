@@ -15,6 +15,8 @@ shell_study_limits(const CliOptions *opt, ShellStudy *out)
     out->one_sided = opt->with_lsl != opt->with_usl;
     shell_sub_options(opt, &out->sub);
     out->asked = out->asked || out->sub.on; // subgroups ask for the study as limits do
+    // So do the chart's and the bound's options: they would say nothing without it.
+    out->asked = out->asked || opt->with_tests || opt->with_known || opt->with_lower_bound;
     out->tests = opt->tests != 0 ? opt->tests : CHART_SET_DEFAULT; // a record not parsed
     out->known = opt->with_known;
     out->known_mean = opt->known_mean;
@@ -58,7 +60,7 @@ shell_study_compute(std::span<const double> values, ShellStudy *st)
     // The price of known limits is that of a standard normal against 0 and 1: the tests
     // see only (x - mean) / sigma. Subgroups bring their own count of a stable sample.
     const PricePlan plan = {st->chart.n, st->tests, st->known,
-                            chart_count_chosen(&st->chart, st->tests)};
+                            chart_count_chosen(&st->chart, st->tests), st->chart.far};
     // Without memory for the price the study stands, and says nothing of one.
     if (shell_sub_price(&st->sub, &plan, shell_study_threads(256), &st->price) != 0) {
         st->price = ChartPrice{};

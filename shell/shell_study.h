@@ -17,7 +17,7 @@ struct ShellStudy {
     StudyLimits limits;     // as the study takes them; an inverted USL already raised to LSL
     int target_is_midpoint; // 1: both limits given, no --target: the target is their midpoint
     int one_sided;          // 1: only --lsl or only --usl given
-    int asked;              // 1: a limit or a target on the command line
+    int asked;              // 1: a limit, a target, --tests, --mean/--sigma or --lower-bound
     int has_lower_bound;    // 1 with --lower-bound
     double lower_bound;     // its value, a natural boundary and not a limit
     StudyFigures figures;   // after shell_study_compute

@@ -249,6 +249,14 @@ flag_and_list(std::span<const double> values, void *block, Chart *out)
     out->mr = mr;
     out->flags = flags;
     out->status = FIGURE_OK;
+    out->far = 0.0;
+    for (int i = 0; i < n; i++) {
+        const double d = std::fabs(values[i] - out->center) / out->sigma_w;
+        if (d > out->far || out->far_point < 0) {
+            out->far = d;
+            out->far_point = i;
+        }
+    }
     chart_flag_tests(values, out->center, out->sigma_w, flags);
     for (int i = 1; i < n; i++)
         if (mr[i] > out->mr_ucl) flags[i] |= CHART_MR_BIT;
@@ -267,6 +275,8 @@ chart_compute(std::span<const double> values, Chart *out)
     std::memset(out, 0, sizeof *out);
     out->n = n;
     out->center = out->sigma_w = out->ucl = out->lcl = out->mr_bar = out->mr_ucl = NAN;
+    out->far = NAN;
+    out->far_point = -1;
     if (n < 2) {
         out->status = FIGURE_TOO_FEW;
         if (n == 1) out->center = values[0];
@@ -318,6 +328,8 @@ chart_compute_known(std::span<const double> values, double mean, double sigma, C
     out->n = n;
     out->historical = 1;
     out->center = out->sigma_w = out->ucl = out->lcl = out->mr_bar = out->mr_ucl = NAN;
+    out->far = NAN;
+    out->far_point = -1;
     if (n < 1) {
         out->status = FIGURE_TOO_FEW;
         return 0;

@@ -53,6 +53,8 @@ struct Chart {
                            // when historical
     double mr_ucl;         // CHART_D4 mr_bar; the lower limit is 0
     int historical;        // 1: centre and sigma given (chart_compute_known), not the data's
+    double far;            // the furthest point's |x - center| / sigma_w; NaN unless OK
+    int far_point;         // its number from 0 (the first of equals); -1 unless OK
     const double *mr;      // n entries, mr[i] = |x_i - x_(i-1)|, mr[0] = 0; nullptr unless OK
                            // or SIGMA_ZERO
     const uint16_t *flags; // n entries as above; nullptr where mr is

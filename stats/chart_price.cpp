@@ -31,14 +31,23 @@ static constexpr int SLOT_ALARM = 0, SLOT_SEEN = 1, SLOT_SHIFT = 2, SLOT_SUM = 2
 
 // ==== One replication ====
 
+// Whether the run measures each sample's furthest point: the I chart with test 1 chosen.
+static bool
+far_measured(const PriceRun *run)
+{
+    return run->other.count == nullptr && (run->plan.tests & 1u);
+}
+
 // Points the chosen tests flag in v, the limits from v as chart_compute takes them (mean,
 // MR-bar / d2, D4 MR-bar, each sum in entry order) or from mean 0 and sigma 1; another
-// chart's by its plan's count, with scratch.
+// chart's by its plan's count, with scratch. far_out (or nullptr) gets the furthest
+// point's |v - centre| / sigma, as Chart.far measures the data's.
 static int
 sample_count(const double *v, int n, const PriceRun *run, int stop_first, double *scratch,
-             double shift)
+             double shift, double *far_out)
 {
     const PricePlan *plan = &run->plan;
+    if (far_out != nullptr) *far_out = 0.0; // a sample of equal values has none out
     if (run->other.count != nullptr)
         return run->other.count(v, n, &run->other, scratch, stop_first, shift);
     double c = 0.0, s = 1.0, mr_ucl = CHART_D4 * CHART_D2;
@@ -54,6 +63,12 @@ sample_count(const double *v, int n, const PriceRun *run, int stop_first, double
         mr_ucl = CHART_D4 * mr_bar;
         if (!(s > 0.0)) return 0; // a chart of equal values flags nothing
     }
+    if (far_out != nullptr) {
+        double far = 0.0;
+        for (int i = 0; i < n; i++)
+            far = std::fmax(far, std::fabs(v[i] - c));
+        *far_out = far / s;
+    }
     return chart_flag_chosen(std::span<const double>(v, n), c, s, mr_ucl, plan->tests, stop_first,
                              nullptr);
 }
@@ -64,12 +79,12 @@ block_reps_of(const PriceRun *run)
     return run->replications / run->blocks;
 }
 
-// Replications of block b into out[0 .. SLOTS - 1], each sample drawn into x (n doubles,
-// then the plan's scratch).
+// Replications of block b into out[0 .. SLOTS - 1] and their furthest points into fars
+// (or nullptr), each sample drawn into x (n doubles, then the plan's scratch).
 // The shifts raise its second half in place, step by step from one shift to the next, so
 // that a thread needs no second copy of a long sample.
 static void
-run_block(const PriceRun *run, int b, double *x, int64_t *out)
+run_block(const PriceRun *run, int b, double *x, int64_t *out, double *fars)
 {
     const PricePlan *plan = &run->plan;
     const int n = plan->n;
@@ -85,7 +100,8 @@ run_block(const PriceRun *run, int b, double *x, int64_t *out)
     const int half = run->other.shift_from > 0 ? run->other.shift_from : n / 2;
     for (int r = 0; r < reps; r++) {
         batch_normals(&g, x, n);
-        const int64_t flagged = sample_count(x, n, run, stop_first, x + n, 0.0);
+        const int64_t flagged = sample_count(x, n, run, stop_first, x + n, 0.0,
+                                             fars != nullptr ? fars + r : nullptr);
         if (flagged > 0) out[SLOT_ALARM]++;
         if (flagged >= plan->seen) out[SLOT_SEEN]++;
         out[SLOT_SUM] += flagged;
@@ -96,7 +112,7 @@ run_block(const PriceRun *run, int b, double *x, int64_t *out)
             for (int i = half; i < n; i++)
                 x[i] += step;
             raised = PRICE_SHIFT[j];
-            if (sample_count(x, n, run, 1, x + n, raised) > 0) out[SLOT_SHIFT + j]++;
+            if (sample_count(x, n, run, 1, x + n, raised, nullptr) > 0) out[SLOT_SHIFT + j]++;
         }
     }
 }
@@ -122,7 +138,9 @@ work_blocks(StepJob *job, double *x)
     for (;;) {
         int b = job->next.fetch_add(1, std::memory_order_relaxed);
         if (b >= job->last) return;
-        run_block(job->run, b, x, job->counts + static_cast<long>(b) * SLOTS);
+        const long first_rep = static_cast<long>(b) * block_reps_of(job->run);
+        run_block(job->run, b, x, job->counts + static_cast<long>(b) * SLOTS,
+                  job->run->fars != nullptr ? job->run->fars + first_rep : nullptr);
     }
 }
 
@@ -154,7 +172,7 @@ static int
 begin_run(const PricePlan *plan, const PriceChart *other, int replications, int normal_k,
           PriceRun *run)
 {
-    std::memset(run, 0, sizeof *run);
+    *run = PriceRun{};
     run->plan = *plan;
     if (other != nullptr) run->other = *other;
     run->normal_k = normal_k;
@@ -173,7 +191,10 @@ begin_run(const PricePlan *plan, const PriceChart *other, int replications, int 
         mem_calloc(static_cast<size_t>(run->blocks) * SLOTS, sizeof(int64_t)));
     run->scratch = static_cast<double *>(
         mem_malloc((static_cast<size_t>(plan->n) + run->other.scratch) * sizeof(double)));
-    if (run->counts == nullptr || run->scratch == nullptr) {
+    if (far_measured(run))
+        run->fars = static_cast<double *>(mem_malloc(run->replications * sizeof(double)));
+    if (run->counts == nullptr || run->scratch == nullptr ||
+        (far_measured(run) && run->fars == nullptr)) {
         chart_price_end(run);
         return -1;
     }
@@ -246,7 +267,8 @@ chart_price_result(const PriceRun *run, ChartPrice *out)
         out->shift[j] = PRICE_SHIFT[j];
         out->power[j] = NAN;
     }
-    out->false_alarm = out->p = out->se = out->p_se = NAN;
+    out->false_alarm = out->p = out->se = out->p_se = out->p_far = NAN;
+    out->far = run->plan.far;
     out->method = "";
     if (run->counts == nullptr) {
         out->status = FIGURE_TOO_FEW;
@@ -269,6 +291,7 @@ chart_price_result(const PriceRun *run, ChartPrice *out)
         out->power[j] = total[SLOT_SHIFT + j] / r;
     out->p = total[SLOT_SEEN] / r;
     out->p_se = std::sqrt(out->p * (1.0 - out->p) / r);
+    if (!std::isnan(run->plan.far)) out->p_far = chart_price_p_far(run, run->plan.far);
     const double mean = total[SLOT_SUM] / r;
     const double var = reps > 1 ? (total[SLOT_SUM2] - total[SLOT_SUM] * mean) / (r - 1.0) : 0.0;
     if (run->normal_k && mean >= NORMAL_MIN_MEAN && var > 0.0 && run->plan.seen > 0) {
@@ -277,12 +300,30 @@ chart_price_result(const PriceRun *run, ChartPrice *out)
     }
 }
 
+double
+chart_price_p_far(const PriceRun *run, double far)
+{
+    if (run->fars == nullptr) return NAN;
+    const long reps = static_cast<long>(run->done) * block_reps_of(run);
+    if (reps == 0) return NAN;
+    long at_least = 0;
+    for (long r = 0; r < reps; r++)
+        at_least += run->fars[r] >= far;
+    return static_cast<double>(at_least) / reps;
+}
+
 int
 chart_price_alarm(const ChartPrice *price, int seen)
 {
     if (seen <= 0 || price == nullptr || price->status != FIGURE_OK || price->replications == 0)
         return 0;
-    return price->p < PRICE_ALPHA ? 1 : 0;
+    return price->p < PRICE_ALPHA || price->p_far < PRICE_FAR_ALPHA ? 1 : 0;
+}
+
+int
+chart_price_far_alarm(const ChartPrice *price, int seen)
+{
+    return chart_price_alarm(price, seen) && !(price->p < PRICE_ALPHA) ? 1 : 0;
 }
 
 void
@@ -290,8 +331,10 @@ chart_price_end(PriceRun *run)
 {
     mem_free(run->counts);
     mem_free(run->scratch);
+    mem_free(run->fars);
     run->counts = nullptr;
     run->scratch = nullptr;
+    run->fars = nullptr;
 }
 
 int

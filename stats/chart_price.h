@@ -3,6 +3,7 @@
 // stable normal samples drawn with the program's own generator fail them, how often they
 // show as many flagged points as the data, and how often a step in the mean is caught.
 // Resumable in steps, so that a screen can show progress and keep answering keys.
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -13,6 +14,9 @@ struct PricePlan {
     uint16_t tests; // chosen set, a mask of the chart's flag bits
     int known; // 1: centre 0 and sigma 1 given (historical): limits from them; 0: from each sample
     int seen;  // k: points the data's chosen tests flagged (a point counts once)
+    // The data's furthest point from the centre line in sigma_w (Chart.far); NaN: none,
+    // and no p_far. Each stable sample's own furthest point is measured the same way.
+    double far = NAN;
 };
 
 // Another chart than the individuals' (the subgroups'): its count of the points the chosen
@@ -48,6 +52,9 @@ struct ChartPrice {
     double power[PRICE_SHIFTS]; // P(at least one flag) with that shift
     double se;                  // standard error of false_alarm: sqrt(f (1 - f) / replications)
     double p_se;                // standard error of p, the same way
+    double far;                 // the plan's far: the data's furthest point in sigma_w
+    double p_far; // P(a stable sample's furthest point lies at least far out); NaN where
+                  // far is NaN, test 1 is not chosen, or for another chart than the I chart
     const char *method;         // PRICE_DIRECT or PRICE_NORMAL_K (static text)
 };
 // How p was found. Up to PRICE_DIRECT_MAX values every figure is the share of the
@@ -61,9 +68,16 @@ constexpr char PRICE_NORMAL_K[] = "simulation; p from a normal approximation of 
 
 // Below this p the verdict sends the reader to look for special causes.
 constexpr double PRICE_ALPHA = 0.05;
+// Below this p_far too: a point further out than stable samples show, however few
+// points are flagged (one gross error). Kept small, as it adds to the count's alarms.
+constexpr double PRICE_FAR_ALPHA = 0.01;
 // 1 when the verdict on seen points says to look for special causes: seen > 0 and the
-// price (or nullptr) has p < PRICE_ALPHA; 0 otherwise, also without a price.
+// price (or nullptr) has p < PRICE_ALPHA or p_far < PRICE_FAR_ALPHA; 0 otherwise, also
+// without a price.
 int chart_price_alarm(const ChartPrice *price, int seen);
+// 1 when the far rule alone makes the alarm: seen > 0, p_far < PRICE_FAR_ALPHA and
+// p >= PRICE_ALPHA (the verdict then speaks of the furthest point); 0 otherwise.
+int chart_price_far_alarm(const ChartPrice *price, int seen);
 
 // A price under way. The caller owns the record (zero it or not: begin sets every field);
 // chart_price_end gives back what begin took.
@@ -73,11 +87,13 @@ struct PriceRun {
     int blocks;       // replications / PRICE_BLOCK_REPS
     int done;         // blocks 0 .. done - 1 have their counts in
     int64_t *counts;  // per block, in block order: replications with a flag, with K >= seen,
-                      // with a flag at each shift, the sum of K and of K squared; nullptr
-                      // when nothing is held
+                      // with a flag at each shift, the sum of K and of K squared, with a
+                      // point at least far out; nullptr when nothing is held
     double *scratch;  // n doubles for the calling thread's samples
     int normal_k;     // 1: p from the normal approximation of K where K is large enough
     PriceChart other; // all zero for the individuals chart
+    double *fars;     // per replication in order, its sample's furthest point in sigma (as
+                      // Chart.far); nullptr unless the I chart with test 1 chosen
 };
 
 // Sets up a run of plan. Returns 0, or -1 when there is no memory (nothing is then held).
@@ -94,6 +110,9 @@ int chart_price_step(PriceRun *run, int threads, int budget);
 double chart_price_progress(const PriceRun *run);
 // The figures of the blocks done so far (all of them once step returned 1).
 void chart_price_result(const PriceRun *run, ChartPrice *out);
+// P(a stable sample's furthest point lies at least far out) from the blocks done; NaN
+// where the run does not measure it (another chart, test 1 not chosen) or has none done.
+double chart_price_p_far(const PriceRun *run, double far);
 // Gives back what begin took; safe to call twice.
 void chart_price_end(PriceRun *run);
 // chart_price_begin for the chart other counts.

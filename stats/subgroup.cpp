@@ -18,6 +18,7 @@
 static constexpr double GRID_STEP = 1.0 / 16.0;
 static constexpr double GRID_END = 13.0;
 static constexpr int GRID_POINTS = 208; // GRID_END / GRID_STEP
+static_assert(GRID_POINTS * GRID_STEP == GRID_END);
 // The range of n normals exceeds W_END with probability below 1e-30 for n <= 10^6.
 static constexpr int W_PANELS = 18; // panels of width 1 on [0, W_END]
 

@@ -285,7 +285,7 @@ TEST_F(ChartScreen, F1ExplainsTheChart)
     // Over the chart, the price of its set for its n and the power table, in the box.
     const std::string box = shot_text(shots[1]);
     for (const char *w : {"The price of test 1 at n = 20 (limits from each sample):",
-                          "replications", "p = ", "Mean shifted, second half, sigma",
+                          "replications", "p = ", "far p = ", "Mean shifted, second half, sigma",
                           "0.5      1    1.5      2      3", "studies that catch it, %"})
         EXPECT_NE(box.find(w), std::string::npos) << w << " not in\n" << box;
 }
@@ -539,15 +539,20 @@ TEST_F(ChartScreen, TStepsThroughTheFourSetsForTheWholeProgram)
         const std::string line = shot_row(shots[k], ROW_SET);
         EXPECT_EQ(line.find(std::string(" Chosen (T): ") + want[k].set + "   false alarm "), 0u)
             << line;
-        EXPECT_NE(line.find("   p "), std::string::npos) << line;
+        EXPECT_NE(line.find(" p "), std::string::npos) << line;
+        EXPECT_NE(line.find(" far p "), std::string::npos) << line;
+        EXPECT_LE(line.find_last_not_of(' '), static_cast<size_t>(PLAT_COLS - 1)) << line;
         EXPECT_EQ(digits_shown(shots[k], want[k].first), want[k].digits);
         EXPECT_EQ(mr_digits_shown(shots[k], want[k].first), want[k].mr_digits);
         const std::string list = list_shown(shots[k]);
         EXPECT_NE(list.find(want[k].listed), std::string::npos) << list;
         EXPECT_EQ(list.find(want[k].unlisted), std::string::npos) << list;
-        EXPECT_NE(list.find(std::string(want[k].set) + "; a stable process of 130 values"),
-                  std::string::npos)
-            << list;
+        // Test 75 alone lies 5.5 sigma out, further than stable samples put a point: the
+        // verdict says so where the count alone would not decide.
+        const char *rest = k < 2 ? ", 5.5 sigma from the centre line; a stable process of 130 "
+                                   "values shows a point that far"
+                                 : "; a stable process of 130 values";
+        EXPECT_NE(list.find(std::string(want[k].set) + rest), std::string::npos) << list;
         EXPECT_EQ(shots[k].beeps, 0);
     }
     EXPECT_EQ(run.chart_tests, CHART_SET_ALL);

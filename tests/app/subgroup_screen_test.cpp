@@ -127,5 +127,16 @@ TEST_F(SubgroupScreen, SizesThatTheSampleBarelyTakes)
         char title[64];
         fmt_snprintf(title, sizeof title, " Subgroups of %d (S): %d subgroups", size, groups);
         EXPECT_EQ(shot_row(shots[0], 0).find(title), 0u) << shot_row(shots[0], 0);
+        if (size != 19) continue;
+        // The last subgroup, of one value, has its limits at 3 sigma, wider than the lines
+        // of the subgroup of 19: its column shows them on rows of their own.
+        std::vector<int> rows; // the limits' rows in the column of the subgroup of one
+        int ucl_row = -1;      // the line of the subgroup of 19's upper limit
+        for (int r = I_TOP; r <= I_BOTTOM; r++) {
+            if ((shots[0].cells[r * PLAT_COLS + PLOT_LEFT + 1] & 0xFF) == 0xCD) rows.push_back(r);
+            if (shot_row(shots[0], r).rfind("UCL ", 0) == 0) ucl_row = r;
+        }
+        ASSERT_EQ(rows.size(), 2u) << shot_text(shots[0]);
+        EXPECT_LT(rows[0], ucl_row) << shot_text(shots[0]); // above the line: wider
     }
 }

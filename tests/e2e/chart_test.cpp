@@ -97,7 +97,10 @@ TEST(ChartE2e, DrawnPagedFlaggedAndRestoredInColourAndInMono)
         ASSERT_TRUE(pty_wait_text(p, "observations 0 to 59, page 1 of 3", PTY_WAIT));
         // Test 1 alone at first: the first page has no flagged point; its price fills in.
         ASSERT_TRUE(pty_wait_text(p, " Chosen (T): test 1   false alarm ", PTY_WAIT));
-        ASSERT_TRUE(pty_wait_text(p, "1 point fails test 1; a stable process of 130", PTY_WAIT));
+        // One point, but 5.5 sigma out: further than stable samples of 130 put one.
+        ASSERT_TRUE(pty_wait_text(p, "1 point fails test 1, 5.5 sigma from the centre line; a "
+                                     "stable process of 130",
+                                  PTY_WAIT));
         int row, col;
         EXPECT_TRUE(pty_find(p, "Test 1: 75", &row, &col));
         EXPECT_FALSE(pty_find(p, "Test 4", &row, &col));

@@ -257,7 +257,9 @@ TEST_F(ReportE2e, CapabilityStudyFromTheShell)
           "Verdict = no chosen test failed (test 1); a stable process of 60 values fails it in "
           "15 % of studies",
           "Price of the tests = false alarm 15 % (se 0.3 %); power at a shift of 0.5 1 1.5 2 3 "
-          "sigma: 19 % 31 % 50 % 69 % 95 %; simulation, 20,000 replications"},
+          "sigma: 19 % 31 % 50 % 69 % 95 %; simulation, 20,000 replications",
+          "Furthest point = 1.7 sigma from the centre line (point 21); a stable process of 60 "
+          "values shows a point that far in 99.7 % of studies"},
          {"I chart, test 4"}},
         // Test 4 chosen: its five points are listed (rows from 1), and rarer in stable samples
         // than 5 %.
@@ -304,6 +306,26 @@ TEST_F(ReportE2e, CapabilityStudyFromTheShell)
          {}},
         // A target alone keeps the start-up limits.
         {"--report SHIFT1.DAT --target 50.5", 0, "", {"LSL = 0", "USL = 100", "Target = 50.5"}, {}},
+        // So do the chart's options and the bound: each asks for the study it speaks of.
+        {"--report SHIFT1.DAT --tests all",
+         0,
+         "",
+         {"Capability...", "LSL = 0", "USL = 100", "Tests chosen = tests 1 to 8"},
+         {}},
+        {"--report SHIFT1.DAT --mean 50 --sigma 0.25",
+         0,
+         "",
+         {"Capability...", "Chart limits from = historical: mean 50, sigma 0.25"},
+         {}},
+        {"--report SHIFT1.DAT --lower-bound 0", 0, "", {"Capability...", "LSL = 0"}, {}},
+        // The last --tests counts.
+        {"--report SHIFT1.DAT --usl 51 --tests all --tests 1", 0, "", {"Tests chosen = test 1"}, {}},
+        {"--report SHIFT1.DAT --usl 51 --lower-bound 52",
+         2,
+         "zorvik: --lower-bound 52 lies above --usl 51: no value could meet both\n"
+         "Try 'zorvik --help' for more information.\n",
+         {},
+         {"Capability..."}},
         {"--report one.dat --usl 7",
          0,
          "zorvik: one.dat: one value: no report section\n",
@@ -478,17 +500,19 @@ TEST_F(ReportE2e, TheHeadlineFollowsTheData)
           "Suggestion = the Box-Cox fit describes these data best (A^2 0.18); its Ppk is 0.99",
           "Normal figures below = normal model rejected (p = 0.016)"}},
         // The gross errors widen the limits so that test 1 flags one point, as 12 % of stable
-        // samples of 47 show; all eight tests find the 15 points in a row near the centre
-        // that so wide limits leave, and the process is to be made stable first.
+        // samples of 47 show, but that point (100.2) lies further out than any of theirs: the
+        // process is to be made stable first. All eight tests find the 15 points in a row
+        // near the centre that so wide limits leave, too.
         {"OUTLIER.DAT",
          nullptr,
          "--lsl 9.9 --usl 10.1",
          nullptr,
          false,
+         true,
          false,
-         false,
-         {"Suggestion = none of the fits describes these data; look for mixtures, outliers or a "
-          "gauge's resolution",
+         {"Suggestion = make the process stable first: the chart shows special causes; then "
+          "none of the fits describes these data; look for mixtures, outliers or a gauge's "
+          "resolution",
           "Normal figures below = normal model rejected (p = 4.8e-040)"}},
         {"OUTLIER.DAT",
          nullptr,

@@ -140,10 +140,12 @@ TEST(ChartText, Percent)
     }
 }
 
-// The verdict's three forms, word for word as the study names them, at n = 100.
+// The verdict's three forms, word for word as the study names them, at n = 100, and the
+// fourth where only the furthest point makes the alarm.
 TEST(ChartText, Verdicts)
 {
     std::vector<Fired> three = {{1, CHART_I, {10, 40, 70}}};
+    std::vector<Fired> one = {{1, CHART_I, {42}}};
     std::vector<Fired> twelve = {{1, CHART_I, {5, 6, 7, 8, 9, 10}},
                                  {5, CHART_I, {9, 10, 20, 21, 22, 23, 30, 31}},
                                  {2, CHART_I, {50, 51, 52}}};
@@ -156,6 +158,7 @@ TEST(ChartText, Verdicts)
         uint16_t tests;
         double false_alarm, p;
         const char *verdict;
+        double p_far = NAN, far = NAN; // NaN: no far rule
     } cases[] = {
         {nullptr, CHART_SET_DEFAULT, 0.23, 1.0,
          "no chosen test failed (test 1); a stable process of 100 values fails it in 23 % of "
@@ -175,6 +178,26 @@ TEST(ChartText, Verdicts)
         {nullptr, CHART_SET_ALL, 0.85, 1.0,
          "no chosen test failed (tests 1 to 8 and MR); a stable process of 100 values fails one "
          "of them in 85 % of studies"},
+        // One gross error: few points, but further out than stable samples put any.
+        {&one, CHART_SET_DEFAULT, 0.23, 0.23,
+         "1 point fails test 1, 10.3 sigma from the centre line; a stable process of 100 values "
+         "shows a point that far in none of 20,000 studies: look for special causes before "
+         "trusting the indices",
+         0.0, 10.26},
+        {&three, CHART_SET_DEFAULT, 0.23, 0.31,
+         "3 points fail test 1, the furthest 5.6 sigma from the centre line; a stable process "
+         "of 100 values shows a point that far in 0.4 % of studies: look for special causes "
+         "before trusting the indices",
+         0.004, 5.6},
+        // p_far exactly at 0.01 is not far enough; where the count decides, its words stand.
+        {&one, CHART_SET_DEFAULT, 0.23, 0.23,
+         "1 point fails test 1; a stable process of 100 values shows as many in 23 % of "
+         "studies: no evidence against stability",
+         0.01, 4.1},
+        {&twelve, 0x0011, 0.4, 0.002,
+         "12 points fail tests 1 and 5; a stable process of 100 values shows as many in 0.2 % of "
+         "studies: look for special causes before trusting the indices",
+         0.0, 12.0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.verdict);
@@ -183,6 +206,8 @@ TEST(ChartText, Verdicts)
         build(c.fired != nullptr ? *c.fired : nothing, 100, FIGURE_OK, &b);
         price.false_alarm = c.false_alarm;
         price.p = c.p;
+        price.p_far = c.p_far;
+        price.far = c.far;
         char buf[256];
         chart_text_verdict(&b.chart, c.tests, &price, buf, sizeof buf);
         EXPECT_STREQ(buf, c.verdict);
@@ -191,6 +216,7 @@ TEST(ChartText, Verdicts)
     Built b;
     build(three, 1000000, FIGURE_OK, &b);
     price.p = 0.5;
+    price.p_far = NAN;
     char buf[256];
     chart_text_verdict(&b.chart, CHART_SET_DEFAULT, &price, buf, sizeof buf);
     EXPECT_STREQ(buf, "3 points fail test 1; a stable process of 1,000,000 values shows as many in "

@@ -128,6 +128,7 @@ price_of(double false_alarm, double p)
         price.power[j] = 0.2 * (j + 1);
     }
     price.method = PRICE_DIRECT;
+    price.far = price.p_far = NAN; // no far rule unless a test sets it
     return price;
 }
 
@@ -158,6 +159,18 @@ TEST(StudyText, TestsAndVerdict)
     EXPECT_EQ(pairs[5].name, "Price of the tests");
     EXPECT_EQ(pairs[5].value, "false alarm 85 % (se 0.3 %); power at a shift of 0.5 1 1.5 2 3 "
                               "sigma: 20 % 40 % 60 % 80 % 100 %; simulation, 20,000 replications");
+
+    // With the furthest point's price: its own line, the point named as the chart's are.
+    ChartPrice far = often;
+    far.far = c.far;
+    far.p_far = 0.5;
+    pairs.clear();
+    study_text_tests(&c, CHART_SET_ALL, &far, collect, &pairs);
+    ASSERT_EQ(pairs.size(), 7u);
+    EXPECT_EQ(pairs[6].name, "Furthest point");
+    // (35.96 - 34.088) / (0.5726316 / 1.128) = 3.69 sigma_w.
+    EXPECT_EQ(pairs[6].value, "3.7 sigma from the centre line (point 3); a stable process of 20 "
+                              "values shows a point that far in 50 % of studies");
 
     // The moving ranges' test not chosen: not listed, not counted.
     const ChartPrice rare = price_of(0.05, 0.012);

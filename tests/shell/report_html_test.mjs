@@ -86,6 +86,10 @@ for (const [label, limits] of [['two-sided', ['--lsl', '49', '--usl', '51']], ['
   const limits = ['--usl', '51', '--tests', 'all,mr'], few = ['big.dat', 'shift.dat'];
   const json = JSON.parse(run('json', limits, ['--details', '--histogram'], few));
   docs.push({ label: 'every-test', json, html: run('html', limits, [], few), values: json.map(j => values(j.file)) });
+  // The same in subgroups of five: the taller X-bar picture beside the long lists.
+  const sub = [...limits, '--subgroup', '5'];
+  const subJson = JSON.parse(run('json', sub, ['--details', '--histogram'], few));
+  docs.push({ label: 'subgroups', json: subJson, html: run('html', sub, [], few), values: subJson.map(j => values(j.file)) });
 }
 
 // Fixtures: real objects with the keys of the headline, the rounding, the chosen tests,
@@ -121,7 +125,7 @@ flat.chart.tests = flat.chart.tests.filter(t => t.test === 1 && t.chart === 'I')
 flat.chart.verdict = '1 point fails test 1; a stable process of 50 values shows as many in 13 % of studies: no evidence against stability';
 flat.chart.price = { replications: 20000, false_alarm: 0.1259, p: 0.1259, p_se: 0.0023,
   power: [0.5, 1, 1.5, 2, 3].map((shift, k) => ({ shift, probability: [0.21, 0.45, 0.71, 0.88, 0.99][k] })),
-  se: 0.00234, method: 'simulation, 20000 replications', seen: 1 };
+  se: 0.00234, method: 'simulation', seen: 1 };
 
 // Rounded data: a gauge that reads to 0.01, seven distinct values.
 const roundedValues = normals(80, 50, 0.02, 21).map(x => Math.round(x * 100) / 100);
@@ -289,6 +293,7 @@ for (const doc of docs) {
       tests: q('table.tests tr[data-test]').map(tr => ({ test: +tr.dataset.test, chart: tr.dataset.chart, obs: tr.querySelector('td.obs').textContent })),
       testsCaption: s.querySelector('table.tests caption') && s.querySelector('table.tests caption').textContent,
       price: q('table.price [data-key]').map(e => e.dataset.key),
+      priceCaption: s.querySelector('table.price + .caption') && s.querySelector('table.price + .caption').textContent,
       ci: q('.ci [data-key]').map(e => e.dataset.key),
       intervalNote: q('.caption').map(c => c.textContent).filter(t => t.includes('intervals')),
     };
@@ -354,6 +359,15 @@ for (const doc of docs) {
     if (j.chart && j.chart.price)
       for (const key of ['chart.price.false_alarm', 'chart.price.p', ...j.chart.price.power.map((_, i) => `chart.price.power.${i}.probability`)])
         check(p.price.includes(key) || key === 'chart.price.p', where + key + ' in the table of the price');
+    // What no replication showed is said as the text says it, not as a p or an se of 0.
+    if (j.chart && j.chart.price && j.chart.price.replications > 0) {
+      const c = p.priceCaption || '', pr = j.chart.price, reps = pr.replications.toLocaleString('en-US');
+      check(pr.seen === 0 ? c.includes('No point flagged') && !c.includes('as many')
+            : pr.p > 0 ? c.includes('stable) = ') : c.includes(`in none of ${reps} studies`), `${where}p ${pr.p} said: ${c}`);
+      check(pr.se > 0 === !c.includes('false-alarm probability (standard error below'), `${where}se ${pr.se} said: ${c}`);
+      check(!/ = 0(?![.\d])|standard error 0(?![.\d])/.test(c), `${where}no p or se of 0 shown: ${c}`);
+      check(c.includes(`simulation, ${reps} replications`), `${where}the replications grouped: ${c}`);
+    }
     for (const side of ['within', 'overall'])
       for (const [key, ci] of Object.entries(j[side] || {}))
         if (key.endsWith('_ci') && ci) {
@@ -450,47 +464,51 @@ for (const doc of docs) {
 
     // The control chart: its lines at the JSON's figures, one mark per flagged point.
     if (!j.chart || j.chart.ucl === null) continue; // n < 2: no chart
-    const ic = p.ichart;
-    check(ic !== null, where + 'a control chart');
-    if (!ic) continue;
-    for (const key of ['center', 'ucl', 'lcl']) {
-      const l = p.cls.find(c => c.key === 'chart.' + key);
-      check(l && l.v === j.chart[key] && near(l.y, map(ic, j.chart[key], 'y'), 0.02), `${where}${key} line`);
-    }
-    for (const key of ['mr_center', 'mr_ucl']) {
-      const l = p.cls.find(c => c.key === 'chart.' + key);
-      check(l && l.v === j.chart[key] && near(l.y, map(p.mrchart, j.chart[key], 'y'), 0.02), `${where}${key} line`);
-    }
     const first = j.first_point !== undefined ? j.first_point : 'column' in j ? 1 : 0;
-    if (v.length <= 1100) {
-      const pts = (p.series[0] || '').trim().split(/\s+/).map(s => s.split(',').map(Number));
-      check(pts.length === v.length, `${where}${pts.length} points for ${v.length} values`);
-      pts.forEach(([x, y], i) => check(near(x, map(ic, i + first, 'x'), 0.02) && near(y, map(ic, v[i], 'y'), 0.02), `${where}point ${i}`));
-    }
-    const chosen = t => !j.chart.tests_chosen || j.chart.tests_chosen.includes(t.chart === 'I' ? String(t.test) : 'mr');
-    const want = new Map();
-    for (const t of (j.chart.tests || []).filter(chosen))
-      for (const o of t.points) {
-        const key = (t.chart === 'MR' ? 'mr ' : 'i ') + o;
-        want.set(key, (want.get(key) || []).concat(t.test));
+    const chosen = t => !j.chart.tests_chosen ||
+      j.chart.tests_chosen.includes(t.chart === 'I' || t.chart === 'X-bar' ? String(t.test) : 'mr');
+    // The individuals chart (the X-bar picture with subgroups is drawn by its own code).
+    picture: if (!j.subgroups) {
+      const ic = p.ichart;
+      check(ic !== null, where + 'a control chart');
+      if (!ic) break picture;
+      for (const key of ['center', 'ucl', 'lcl']) {
+        const l = p.cls.find(c => c.key === 'chart.' + key);
+        check(l && l.v === j.chart[key] && near(l.y, map(ic, j.chart[key], 'y'), 0.02), `${where}${key} line`);
       }
-    const got = new Map(p.flags.map(f => [(f.cls.includes(' mr') ? 'mr ' : 'i ') + f.obs, f]));
-    check(got.size === p.flags.length, where + 'one mark per flagged point');
-    check(p.flagDigits === 0, where + 'no test digits over the marks');
-    const label = tests => [...new Set(tests)].sort().join(',');
-    if (v.length <= 1100) {
-      check(got.size === want.size, `${where}${got.size} flagged marks for ${want.size} flagged points`);
-      for (const [key, tests] of want) {
-        const f = got.get(key);
-        check(f && f.tests === label(tests), `${where}flag ${key} with tests ${tests}`);
-        if (f && key.startsWith('i ')) check(near(f.cy, map(ic, v[f.obs - first], 'y'), 0.02) && near(f.cx, map(ic, f.obs, 'x'), 0.02), `${where}flag ${key} at its value`);
+      for (const key of ['mr_center', 'mr_ucl']) {
+        const l = p.cls.find(c => c.key === 'chart.' + key);
+        check(l && l.v === j.chart[key] && near(l.y, map(p.mrchart, j.chart[key], 'y'), 0.02), `${where}${key} line`);
       }
-    } else {
-      // Columns of observations: each mark is a flagged point of its column, at its value.
-      check(got.size > 0 && got.size <= 2 * 640, `${where}${got.size} marks for the columns`);
-      for (const [key, f] of got) {
-        check(want.has(key) && f.tests === label(want.get(key)), `${where}mark ${key} is a flagged point`);
-        if (key.startsWith('i ')) check(near(f.cy, map(ic, v[f.obs - first], 'y'), 0.02), `${where}mark ${key} at its value`);
+      if (v.length <= 1100) {
+        const pts = (p.series[0] || '').trim().split(/\s+/).map(s => s.split(',').map(Number));
+        check(pts.length === v.length, `${where}${pts.length} points for ${v.length} values`);
+        pts.forEach(([x, y], i) => check(near(x, map(ic, i + first, 'x'), 0.02) && near(y, map(ic, v[i], 'y'), 0.02), `${where}point ${i}`));
+      }
+      const want = new Map();
+      for (const t of (j.chart.tests || []).filter(chosen))
+        for (const o of t.points) {
+          const key = (t.chart === 'MR' ? 'mr ' : 'i ') + o;
+          want.set(key, (want.get(key) || []).concat(t.test));
+        }
+      const got = new Map(p.flags.map(f => [(f.cls.includes(' mr') ? 'mr ' : 'i ') + f.obs, f]));
+      check(got.size === p.flags.length, where + 'one mark per flagged point');
+      check(p.flagDigits === 0, where + 'no test digits over the marks');
+      const label = tests => [...new Set(tests)].sort().join(',');
+      if (v.length <= 1100) {
+        check(got.size === want.size, `${where}${got.size} flagged marks for ${want.size} flagged points`);
+        for (const [key, tests] of want) {
+          const f = got.get(key);
+          check(f && f.tests === label(tests), `${where}flag ${key} with tests ${tests}`);
+          if (f && key.startsWith('i ')) check(near(f.cy, map(ic, v[f.obs - first], 'y'), 0.02) && near(f.cx, map(ic, f.obs, 'x'), 0.02), `${where}flag ${key} at its value`);
+        }
+      } else {
+        // Columns of observations: each mark is a flagged point of its column, at its value.
+        check(got.size > 0 && got.size <= 2 * 640, `${where}${got.size} marks for the columns`);
+        for (const [key, f] of got) {
+          check(want.has(key) && f.tests === label(want.get(key)), `${where}mark ${key} is a flagged point`);
+          if (key.startsWith('i ')) check(near(f.cy, map(ic, v[f.obs - first], 'y'), 0.02), `${where}mark ${key} at its value`);
+        }
       }
     }
     // The chosen tests that fired, in a table: their observations, at most 40 each.
@@ -500,7 +518,8 @@ for (const doc of docs) {
       const ft = fired[i];
       check(t.test === ft.test && t.chart === ft.chart, `${where}test ${i} named`);
       const listed = t.obs.replace(/ and [\d,]+ more$/, '').split(', ').map(s => +s.split(' ')[0]);
-      check(listed.length <= 40 && listed.every((o, m) => o === ft.points[m]), `${where}test ${ft.test} lists its first points`);
+      check(listed.length === Math.min(40, ft.points.length) && listed.every((o, m) => o === ft.points[m]),
+            `${where}test ${ft.test} lists its first ${Math.min(40, ft.points.length)} points: ${listed.length}`);
       if (ft.points.length > listed.length)
         check(t.obs.endsWith(` and ${(ft.points.length - listed.length).toLocaleString('en-US')} more`), `${where}test ${ft.test}: and N more`);
       if (j.labels) check(t.obs.includes('(' + j.labels[ft.points[0] - first] + ')'), `${where}test ${ft.test} names its points' labels`);
@@ -544,6 +563,8 @@ for (const doc of docs) {
 const shifted = docs[0].json[names.indexOf('shift.dat')];
 check(shifted.chart && (shifted.chart.tests || []).length > 0, 'shift.dat fires tests');
 check(many.chart.tests.some(t => t.points.length > 40), 'many.dat has a test with more than 40 points');
+check(docs.some(d => d.json.some(j => j.chart && j.chart.price && j.chart.price.p === 0)), 'a run where no replication showed as many');
+check(docs.some(d => d.json.some(j => j.chart && j.chart.price && j.chart.price.se === 0)), 'a run whose false alarm has an se of 0');
 await browser.close();
 fs.rmSync(dir, { recursive: true, force: true });
 if (failures > 0) {

@@ -220,6 +220,101 @@ TEST(ShellStudyVerdict, RateOfAlarmsOnStableAndShiftedSamples)
     EXPECT_NE(verdict.find("a stable process of 100 values shows as many in"), std::string::npos);
 }
 
+// The price of stable samples of n for the chosen tests, as the program finds it for any
+// data: p by the count seen (one price per count), p_far from one run's furthest points.
+namespace {
+struct Prices {
+    int n;
+    uint16_t tests;
+    PriceRun far_run;
+    std::map<int, double> p_of;
+};
+} // namespace
+
+static void
+prices_begin(int n, uint16_t tests, Prices *out)
+{
+    out->n = n;
+    out->tests = tests;
+    const PricePlan plan = {n, tests, 0, 1, 0.0};
+    ASSERT_EQ(chart_price_begin(&plan, &out->far_run), 0);
+    while (chart_price_step(&out->far_run, 8, 0) == 0)
+        ;
+}
+
+// Whether the verdict on v says to look for special causes, as chart_price_alarm decides.
+static bool
+look_of(const std::vector<double> &v, Prices *pr)
+{
+    Chart c;
+    EXPECT_EQ(chart_compute(v, &c), 0);
+    const int seen = chart_count_chosen(&c, pr->tests);
+    if (pr->p_of.count(seen) == 0) {
+        const PricePlan plan = {pr->n, pr->tests, 0, seen};
+        ChartPrice price;
+        EXPECT_EQ(chart_price(&plan, 8, &price), 0);
+        pr->p_of[seen] = price.p;
+    }
+    ChartPrice price = {};
+    price.status = FIGURE_OK;
+    price.replications = pr->far_run.replications;
+    price.p = pr->p_of[seen];
+    price.far = c.far;
+    price.p_far = chart_price_p_far(&pr->far_run, c.far);
+    chart_free(&c);
+    return chart_price_alarm(&price, seen) == 1;
+}
+
+// The verdict with the furthest point, as an estimator: on stable normal samples of 25,
+// 100 and 1100 "look for special causes" stays within 5 % + 3 se for test 1 alone and for
+// all eight (the far rule adds at most its 1 % to the count's alarms); one value planted
+// at +6 or +10 sigma among 100 is found nearly always, though test 1 flags it alone.
+TEST(ShellStudyVerdict, GrossErrorsFoundStableSamplesLeftAlone)
+{
+    static constexpr int SAMPLES = 300;
+    const double bound = 0.05 + 3 * std::sqrt(0.05 * 0.95 / SAMPLES);
+    std::mt19937_64 rng(1027);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    for (int n : {25, 100, 1100})
+        for (uint16_t tests : {CHART_SET_DEFAULT, CHART_SET_EIGHT}) {
+            SCOPED_TRACE(testing::Message() << "n " << n << ", tests 0x" << std::hex << tests);
+            Prices pr;
+            prices_begin(n, tests, &pr);
+            int looks = 0, gross[2] = {0, 0};
+            std::vector<double> v(n);
+            for (int k = 0; k < SAMPLES; k++) {
+                for (double &x : v)
+                    x = normal(rng);
+                looks += look_of(v, &pr);
+                if (n != 100) continue;
+                const int at = static_cast<int>(rng() % n);
+                for (int g = 0; g < 2; g++) {
+                    v[at] = g == 0 ? 6.0 : 10.0;
+                    gross[g] += look_of(v, &pr);
+                }
+            }
+            chart_price_end(&pr.far_run);
+            EXPECT_LE(static_cast<double>(looks) / SAMPLES, bound);
+            if (n == 100) {
+                EXPECT_GE(gross[0], SAMPLES * 95 / 100) << "+6 sigma";
+                EXPECT_GE(gross[1], SAMPLES * 99 / 100) << "+10 sigma";
+            }
+        }
+
+    // The words: one gross error through the shell's own study.
+    std::vector<double> v(100);
+    for (double &x : v)
+        x = normal(rng);
+    v[37] = 10.0;
+    std::string verdict;
+    verdict_of(v, CHART_SET_DEFAULT, &verdict, nullptr);
+    EXPECT_EQ(verdict.rfind("1 point fails test 1, ", 0), 0u) << verdict;
+    EXPECT_NE(verdict.find(" sigma from the centre line; a stable process of 100 values shows a "
+                           "point that far in none of 20,000 studies: look for special causes"),
+              std::string::npos)
+        << verdict;
+}
+
 // Stable files of 10^6 values: p above 0.05 for most seeds, so no alarm; the price comes
 // from fewer replications and says so; the text lists 40 numbers of test 1 and how many more.
 TEST(ShellStudyVerdict, StableMillionValues)
@@ -293,7 +388,10 @@ TEST(ShellStudyVerdict, RefusedAllocations)
                 without_price++;
                 EXPECT_STREQ(verdict, "1 point fails test 1");
             } else {
-                EXPECT_EQ(std::string(verdict).rfind("1 point fails test 1; a stable process", 0),
+                // The point at 9 lies further out than any stable sample's.
+                EXPECT_EQ(std::string(verdict).rfind("1 point fails test 1, 19.2 sigma from the "
+                                                     "centre line; a stable process",
+                                                     0),
                           0u)
                     << verdict;
             }

@@ -154,6 +154,7 @@ expect_same(const ChartPrice &a, const ChartPrice &b)
     EXPECT_EQ(std::memcmp(&a.p, &b.p, sizeof a.p), 0);
     EXPECT_EQ(std::memcmp(a.power, b.power, sizeof a.power), 0);
     EXPECT_EQ(std::memcmp(&a.se, &b.se, sizeof a.se), 0);
+    EXPECT_EQ(std::memcmp(&a.p_far, &b.p_far, sizeof a.p_far), 0);
     EXPECT_STREQ(a.method, b.method);
 }
 
@@ -165,10 +166,10 @@ TEST(ChartPriceThreads, SameFiguresAnyThreadsAnyBudget)
         PricePlan plan;
         int reps; // 0: as chart_price_begin takes them
     } cases[] = {
-        {{100, CHART_SET_EIGHT, 0, 3}, 0},
-        {{1100, CHART_SET_DEFAULT, 0, 0}, 0},
-        {{60, CHART_SET_ALL, 1, 1}, 0},
-        {{12007, CHART_SET_ZONES, 0, 160}, 300},
+        {{100, CHART_SET_EIGHT, 0, 3, 3.1}, 0},
+        {{1100, CHART_SET_DEFAULT, 0, 0, 3.9}, 0},
+        {{60, CHART_SET_ALL, 1, 1, 2.8}, 0},
+        {{12007, CHART_SET_ZONES, 0, 160, 4.4}, 300},
     };
     for (const auto &c : cases) {
         const PricePlan plan = c.plan;
@@ -176,6 +177,8 @@ TEST(ChartPriceThreads, SameFiguresAnyThreadsAnyBudget)
                      << "n " << plan.n << ", tests 0x" << std::hex << plan.tests);
         const ChartPrice once = price_in_steps(&plan, c.reps, 1, 1, 0);
         EXPECT_EQ(once.status, FIGURE_OK);
+        EXPECT_GT(once.p_far, 0.0); // a far that some samples reach, others not
+        EXPECT_LT(once.p_far, 1.0);
         const struct {
             int threads, budget;
         } ways[] = {{3, 0}, {15, 0}, {15, 777}, {3, 1}, {1, 5000}};
@@ -201,7 +204,7 @@ TEST(ChartPriceThreads, WithoutMemory)
     ASSERT_EQ(chart_price(&plan, 1, &want), 0);
     const long live = mem_live_blocks();
     PriceRun run;
-    for (int refuse = 0; refuse < 2; refuse++) {
+    for (int refuse = 0; refuse < 3; refuse++) { // counts, scratch, the furthest points
         static int allowed;
         allowed = refuse;
         mem_set_refuse_hook([](size_t) { return allowed-- <= 0; });
@@ -266,6 +269,86 @@ TEST(ChartPrice, KnownLimitsMatchTheExactValues)
         EXPECT_NEAR(out.se, se, 0.05 * se);
         EXPECT_EQ(out.p, 1.0); // K >= 0 always
     }
+}
+
+// The furthest point's price. Known limits: a stable sample of n has no point d sigma out
+// with probability (1 - 2 Q(d))^n exactly. Limits from each sample: a point further than
+// 3 sigma_w is what test 1 flags, so p_far at 3 is test 1's false alarm (one replication
+// of rounding either way allowed). Another chart, or test 1 not chosen: no p_far; the
+// same run answers for any far.
+TEST(ChartPrice, FurthestPointAgainstExactValues)
+{
+    const struct {
+        int n, known;
+        double far;
+    } cases[] = {{25, 1, 3.0}, {25, 1, 3.5}, {100, 1, 3.5}, {100, 1, 4.0}, {1100, 1, 4.0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "n " << c.n << ", far " << c.far);
+        const PricePlan plan = {c.n, CHART_SET_DEFAULT, c.known, 1, c.far};
+        ChartPrice out;
+        ASSERT_EQ(chart_price(&plan, 15, &out), 0);
+        const double exact = 1.0 - std::pow(std::erf(c.far / std::sqrt(2.0)), c.n);
+        const double se = std::sqrt(exact * (1 - exact) / out.replications);
+        EXPECT_NEAR(out.p_far, exact, 3 * se);
+        EXPECT_EQ(out.far, c.far);
+    }
+    for (int n : {25, 100, 1100}) {
+        SCOPED_TRACE(testing::Message() << "limits from each sample, n " << n);
+        PricePlan plan = {n, CHART_SET_DEFAULT, 0, 1, 3.0};
+        PriceRun run;
+        ASSERT_EQ(chart_price_begin(&plan, &run), 0);
+        while (chart_price_step(&run, 15, 0) == 0)
+            ;
+        ChartPrice out;
+        chart_price_result(&run, &out);
+        EXPECT_NEAR(out.p_far, out.false_alarm, 1.5 / out.replications);
+        // Further out, fewer samples reach: the run answers for any far.
+        double last = 1.0;
+        for (double far : {0.0, 2.0, 3.0, 3.5, 4.0, 5.0, 8.0}) {
+            const double q = chart_price_p_far(&run, far);
+            EXPECT_LE(q, last) << far;
+            last = q;
+        }
+        EXPECT_EQ(chart_price_p_far(&run, 0.0), 1.0);
+        EXPECT_EQ(chart_price_p_far(&run, 8.0), 0.0);
+        chart_price_end(&run);
+    }
+    const PricePlan others[] = {{100, CHART_SET_ZONES & ~1u, 0, 1, 3.0},
+                                {100, CHART_MR_BIT, 1, 1, 3.0},
+                                {100, CHART_SET_DEFAULT, 0, 1}}; // far not given
+    for (const PricePlan &plan : others) {
+        ChartPrice out;
+        ASSERT_EQ(chart_price(&plan, 15, &out), 0);
+        EXPECT_TRUE(std::isnan(out.p_far)) << std::hex << plan.tests;
+    }
+}
+
+// The alarm: p below PRICE_ALPHA (the count) or p_far below PRICE_FAR_ALPHA (the furthest
+// point), only with a point flagged and a price; the far alarm where p_far alone decides.
+TEST(ChartPrice, AlarmFromTheCountOrTheFurthestPoint)
+{
+    const struct {
+        double p, p_far;
+        int seen, alarm, far_alarm;
+    } cases[] = {
+        {0.30, 0.50, 1, 0, 0},  {0.049, 0.50, 1, 1, 0}, {0.05, 0.50, 2, 0, 0},
+        {0.30, 0.009, 1, 1, 1}, {0.30, 0.01, 1, 0, 0},  {0.01, 0.0, 3, 1, 0},
+        {0.30, NAN, 1, 0, 0},   {0.30, 0.0, 0, 0, 0},   {1.00, 0.0, 1, 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "p " << c.p << ", p_far " << c.p_far << ", seen "
+                                        << c.seen);
+        ChartPrice price = {};
+        price.status = FIGURE_OK;
+        price.replications = PRICE_REPLICATIONS;
+        price.p = c.p;
+        price.p_far = c.p_far;
+        EXPECT_EQ(chart_price_alarm(&price, c.seen), c.alarm);
+        EXPECT_EQ(chart_price_far_alarm(&price, c.seen), c.far_alarm);
+        price.replications = 0;
+        EXPECT_EQ(chart_price_alarm(&price, c.seen), 0);
+    }
+    EXPECT_EQ(chart_price_alarm(nullptr, 3), 0);
 }
 
 // Limits from each sample: against tools/chart_price_ref.py, which draws with numpy's

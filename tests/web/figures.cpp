@@ -284,8 +284,8 @@ print_price(FILE *out, const void *ctx)
     if (chart_price(&plan, price_threads, &price) != 0) return;
     fmt_fprintf(out, "price n %d tests 0x%03x known %d seen %d: %d reps, %s\n", plan.n, plan.tests,
                 plan.known, plan.seen, price.replications, price.method);
-    fmt_fprintf(out, "false alarm %.17g se %.17g p %.17g p_se %.17g\npower", price.false_alarm,
-                price.se, price.p, price.p_se);
+    fmt_fprintf(out, "false alarm %.17g se %.17g p %.17g p_se %.17g p_far %.17g\npower",
+                price.false_alarm, price.se, price.p, price.p_se, price.p_far);
     for (int j = 0; j < PRICE_SHIFTS; j++)
         fmt_fprintf(out, " %.17g", price.power[j]);
     char line[256];
@@ -297,10 +297,10 @@ static void
 print_prices()
 {
     static const PricePlan plans[] = {
-        {100, CHART_SET_EIGHT, 0, 3},
-        {25, CHART_SET_ZONES, 1, 0},
-        {60, CHART_SET_DEFAULT, 0, 1},
-        {1100, CHART_SET_ALL, 0, 40},
+        {100, CHART_SET_EIGHT, 0, 3, 3.4},
+        {25, CHART_SET_ZONES, 1, 0, 2.5},
+        {60, CHART_SET_DEFAULT, 0, 1, 3.9},
+        {1100, CHART_SET_ALL, 0, 40, 4.2},
     };
     for (const PricePlan &plan : plans)
         print_on_threads("the price", set_price_threads, print_price, &plan);

@@ -440,7 +440,9 @@ const update = [
     // over once it has cached the new ones. (The browser looks for a new worker when it
     // sees fit; the test asks at once.)
     for (let visit = 0; visit < 3 && build !== 2; visit++) {
-      await page.reload();
+      // Only the navigation's start is awaited: a loaded machine may keep the threaded build's
+      // load event back for long, and waitText waits for the screen itself.
+      await page.reload({ waitUntil: 'commit', timeout: WAIT });
       await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
       build = await page.evaluate(() => window.zorvikBuild);
       await page.evaluate(() => navigator.serviceWorker.getRegistration().then(r => r.update()));
