@@ -386,6 +386,7 @@ var zorvik = (function () {
     r.setAttribute('aria-label', 'HTML report of ' + name);
     var url = null;
     r.addEventListener('click', function (e) {
+      if (run.shared) { reportOffThread(r, name, e); return; }
       var html = '';
       try { html = callReader('web_report_html', [name, Date.now() / 1000]); } catch (err) { html = ''; }
       if (!html) {
@@ -397,6 +398,38 @@ var zorvik = (function () {
       r.href = url = URL.createObjectURL(new Blob([html], {type: 'text/html'}));
     });
     return r;
+  }
+
+  // The threaded build makes the report on a thread of its own (app/web_report.cpp),
+  // which this thread only serves its files meanwhile; once made, it is downloaded by a
+  // click of the page's own on the link.
+  function reportOffThread(r, name, e) {
+    if (r.made) { r.made = false; return; } // that click: the browser downloads it
+    e.preventDefault();
+    var mine = run, m = run.module;
+    var none = function () {
+      tellUpload('No report of ' + name + ' now: start the program again, then ask for it.');
+    };
+    if (mine.ended) { none(); return; }
+    var n = m.lengthBytesUTF8(name) + 1, at = m._malloc(n);
+    m.stringToUTF8(name, at, n);
+    var word = m._web_report_start(at, Date.now() / 1000);
+    m._free(at);
+    if (!word) { tellUpload('The report of ' + name + ' is still being made.'); return; }
+    var words = new Int32Array(m.wasmMemory.buffer);
+    (function made() {
+      if (Atomics.load(words, word >> 2) === 0) {
+        var w = Atomics.waitAsync ? Atomics.waitAsync(words, word >> 2, 0) : null;
+        if (w && w.async) w.value.then(made); else setTimeout(made, w ? 0 : 20);
+        return;
+      }
+      var html = m.UTF8ToString(m._web_report_page());
+      if (!html || mine !== run) { none(); return; }
+      if (r.url) URL.revokeObjectURL(r.url);
+      r.href = r.url = URL.createObjectURL(new Blob([html], {type: 'text/html'}));
+      r.made = true;
+      r.click();
+    })();
   }
 
   function tellUpload(text) { uploadSaid.textContent = text; }
