@@ -77,6 +77,14 @@ sheet_pointer(int row, int col)
     return to >= 0 && to != ws.field ? KEY_CODE_POINTER : 0;
 }
 
+// The lower bound from alpha, as leaving alpha gives it.
+static void
+take_bound()
+{
+    run.bound_valid = 1;
+    compute_cpm_bound();
+}
+
 // Edits one input field in place and runs what follows its edit; returns the ending key.
 // A click ends it with KB_POINTER and the field clicked in *to_out, taken before the
 // action, which may read keys (a simulation stops on one).
@@ -101,8 +109,7 @@ edit_field(const InputField *f, int *to_out)
         compute_indices();
         break;
     case ACT_BOUND:
-        run.bound_valid = 1;
-        compute_cpm_bound();
+        take_bound();
         break;
     case ACT_SIMULATE:
         // Up and Right leave the field, as a click does, without a run.
@@ -150,6 +157,9 @@ worksheet_run()
         if (key == KB_ESC) break;
         if (key == KB_POINTER) {
             if (to > 0) ws.field = static_cast<int16_t>(to);
+            // A click past alpha onto the bound under test passes through alpha as the
+            // arrows do: the simulation never runs for a bound that was not computed.
+            if (ws.field == WS_SIM_BOUND && run.bound_valid <= 0) take_bound();
             continue;
         }
 

@@ -97,6 +97,8 @@ var zorvik = (function () {
   var kept = document.getElementById('kept');
   var upload = document.getElementById('upload');
   var restart = document.getElementById('restart');
+  var hint = document.getElementById('hint'); // "tap the screen to type", until the first tap
+  var HINT_KEY = 'zorvik-tapped';             // localStorage: the screen has been tapped
   var cells = [];                           // the 2000 cell spans
   var drawn = new Int32Array(CELLS).fill(-1); // the cell value each span shows
   var glyphs = [];                          // CP437 byte to its character
@@ -135,15 +137,39 @@ var zorvik = (function () {
   // Whole device pixels per cell, the largest that fits the window, so that box lines
   // join and no cell edge falls inside a device pixel at any zoom: the screen is laid out
   // in device pixels and drawn scaled by 1 / devicePixelRatio (style.css). Upright
-  // windows (phones) fit the width.
+  // windows (phones) fit the width. The fit is to the window as it is without the
+  // browser's zoom: zoomed, the screen grows as the rest of the page does, and the page
+  // scrolls. The Files panel sits beside the screen where the window has room for it.
+  var ZOOM_KEY = 'zorvik-zoom';
+  var zoom = 1;        // the browser's zoom since this tab first showed the page
+  try { zoom = +sessionStorage.getItem(ZOOM_KEY) || 1; } catch (e) { zoom = 1; }
+  // The window as it was when its size last settled: devicePixelRatio and CSS width.
+  var lastDpr = window.devicePixelRatio || 1, lastWidth = window.innerWidth;
+  // Once a resize has settled (a zoom may come as more than one event): a change of
+  // devicePixelRatio that kept the window's size in device pixels is the browser's zoom;
+  // one that kept its size in CSS pixels is another display.
+  function followZoom() {
+    var dpr = window.devicePixelRatio || 1;
+    if (dpr !== lastDpr) {
+      var before = lastWidth * lastDpr, now = window.innerWidth * dpr;
+      if (Math.abs(now - before) <= 0.03 * before) zoom *= dpr / lastDpr;
+      if (Math.abs(zoom - 1) < 0.02) zoom = 1;
+      try { sessionStorage.setItem(ZOOM_KEY, String(zoom)); } catch (e) { /* kept for this page only */ }
+    }
+    lastDpr = dpr;
+    lastWidth = window.innerWidth;
+  }
   function fit() {
     var dpr = window.devicePixelRatio || 1;
     // A phone's browser widens its window to what overflows it: its screen's width holds.
     var width = Math.min(window.innerWidth, window.screen && window.screen.width || Infinity);
-    var side = width >= 1000 ? 330 : 0; // the file list beside the screen
-    var w = Math.floor((width - side - 40) * dpr / COLS);
+    var side = width >= 990 ? 300 : 0; // the file list beside the screen, as laid out now
+    // The window without the zoom, in CSS pixels; the cells that fit it there, in device
+    // pixels, grow with the zoom as everything else does (devicePixelRatio holds it).
+    var fitWidth = width * zoom - side, fitHeight = window.innerHeight * zoom;
+    var w = Math.floor((fitWidth - 40) * dpr / COLS);
     if (window.innerWidth > window.innerHeight)
-      w = Math.min(w, Math.floor((window.innerHeight - 90) * dpr / (ROWS * HEIGHT / ADVANCE)));
+      w = Math.min(w, Math.floor((fitHeight - 90) * dpr / (ROWS * HEIGHT / ADVANCE)));
     if (w < 3) w = 3;
     // A font a little larger than the cell, so that line glyphs overlap rather than gap.
     var fs = (w + 0.4 * dpr) / ADVANCE;
@@ -154,12 +180,19 @@ var zorvik = (function () {
     st.setProperty('--fs', fs.toFixed(2) + 'px');
     st.setProperty('--scale', String(1 / dpr));
     screen.classList.toggle('scaled', dpr !== 1);
+    document.documentElement.classList.toggle('beside', side > 0);
     drawnGlyphs(w, h);
   }
-  window.addEventListener('resize', fit);
+  var settling = null; // the timer that takes a resize as settled
+  window.addEventListener('resize', function () {
+    fit();
+    clearTimeout(settling);
+    settling = setTimeout(function () { followZoom(); fit(); }, 150);
+  });
   fit();
 
-  function say(text) { status.textContent = text; }
+  var replaced = []; // the stored files the program has written over, told in the status
+  function say(text) { replaced = []; status.textContent = text; }
 
   // ==== Keys ====
   // A key for the program: after the keys of a paste still being entered, if any.
@@ -174,6 +207,7 @@ var zorvik = (function () {
     return run.pasted.length > 0 || (!!sh && Atomics.load(sh.words, sh.at + 1) - sh.pasteEnd < 0);
   }
   function give(name) {
+    heard.key = name;
     run.input.push(encoder.encode(name.length === 1 ? name : KEYS[name]));
     wake();
   }
@@ -234,8 +268,29 @@ var zorvik = (function () {
            el === document || !el;
   }
 
+  // Whether a focused control of the page (a link, a button, a field) has a use for the
+  // key: Enter and Space work a link or a button, a field or a list takes every key, and
+  // Escape answers Delete's question. Any other key goes back to the screen.
+  function usesKey(el, e) {
+    var tag = el.tagName;
+    if (tag === 'SELECT' || tag === 'TEXTAREA' || el.isContentEditable) return true;
+    if (tag === 'INPUT' && !/^(checkbox|radio|file|button|submit|reset)$/.test(el.type)) return true;
+    if (chooser.contains(el) && !chooser.hidden) return true;
+    if (e.key === 'Enter' || e.key === ' ' || e.key === 'Tab') return true;
+    if (e.key === 'Escape' && el.getAttribute('data-answer')) {
+      answerDelete(el.getAttribute('data-name'), false);
+      return true;
+    }
+    return false;
+  }
+
   document.addEventListener('keydown', function (e) {
-    if (!forProgram(e.target) || e.isComposing) return;
+    if (e.isComposing) return;
+    if (!forProgram(e.target)) {
+      // After the end no key is the program's: the focus stays (on "Start again").
+      if (usesKey(e.target, e) || keyName(e) === null || !run || run.ended) return;
+      screen.focus();
+    }
     // Ctrl-V lands in the hidden field, whose paste event the program takes.
     if ((e.ctrlKey || e.metaKey) && (e.key === 'v' || e.key === 'V')) { typed.focus(); return; }
     var name = keyName(e);
@@ -269,10 +324,26 @@ var zorvik = (function () {
   // keyboard) and a long press offers Paste. A mouse's right button puts it under the
   // pointer for the context menu's Paste, unless text is selected to copy.
   var touch = window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
-  function touchMode() { touch = true; screen.classList.add('touch'); }
+  function touchMode() { touch = true; screen.classList.add('touch'); showHint(); }
   if (touch) touchMode();
   screen.addEventListener('pointerdown', function (e) { if (e.pointerType === 'touch' && !touch) touchMode(); });
-  screen.addEventListener('click', function () { if (touch) typed.focus(); });
+  screen.addEventListener('click', function () {
+    if (!touch) return;
+    typed.focus();
+    tapped();
+  });
+
+  // On a touch screen, until the first tap: a hint that a tap on the screen types.
+  function showHint() {
+    var seen = false;
+    try { seen = localStorage.getItem(HINT_KEY) === '1'; } catch (e) { seen = false; }
+    hint.hidden = seen;
+  }
+  function tapped() {
+    if (hint.hidden) return;
+    hint.hidden = true;
+    try { localStorage.setItem(HINT_KEY, '1'); } catch (e) { /* shown again next visit */ }
+  }
   screen.addEventListener('mousedown', function (e) {
     if (e.button !== 2 || touch || hasSelection()) return;
     var box = screen.getBoundingClientRect();
@@ -322,6 +393,7 @@ var zorvik = (function () {
   var chooserOk = document.getElementById('chooser-ok');
   var chooserCsv = document.getElementById('chooser-csv');
   var notes = {persist: '', storage: ''};
+  var reportWhy = document.getElementById('report-why');
   var UPLOADED = '/tmp/upload'; // the upload's bytes, outside the stored directory
   var visitFiles = new Map();   // without storage: the files, kept from one start to the next
 
@@ -332,11 +404,16 @@ var zorvik = (function () {
     kept.classList.toggle('warn', !!(notes.storage || notes.persist));
   }
 
+  var asking = null;   // the file whose Delete waits for its answer, or null
+  var keepAsked = false; // lasting storage asked for (once there is a file to keep)
+
   function listFiles() {
     if (!run || !run.storage) return;
     var names = run.storage.list();
-    var focused = document.activeElement && files.contains(document.activeElement)
-      ? [document.activeElement.getAttribute('data-name'), document.activeElement.tagName] : null;
+    if (asking !== null && names.indexOf(asking) < 0) asking = null;
+    var at = document.activeElement;
+    var focused = at && files.contains(at)
+      ? [at.getAttribute('data-name'), at.tagName, at.getAttribute('data-answer')] : null;
     files.textContent = '';
     names.forEach(function (name) {
       var li = document.createElement('li');
@@ -352,24 +429,69 @@ var zorvik = (function () {
         if (url) URL.revokeObjectURL(url);
         a.href = url = URL.createObjectURL(blob);
       });
-      var del = document.createElement('button');
-      del.type = 'button';
-      del.textContent = 'Delete';
-      del.setAttribute('aria-label', 'Delete ' + name);
-      del.setAttribute('data-name', name);
-      del.addEventListener('click', function () {
-        run.storage.remove(name);
-        listFiles();
-      });
       li.appendChild(a);
       if (/\.dat$/i.test(name)) li.appendChild(reportLink(name));
-      li.appendChild(del);
+      if (asking === name) deleteQuestion(li, name); else li.appendChild(deleteButton(name));
       files.appendChild(li);
     });
     // A list that follows another tab keeps the keyboard's place in it.
     if (focused) {
-      var again = files.querySelector(focused[1] + '[data-name="' + CSS.escape(focused[0] || '') + '"]');
+      var sel = focused[1] + '[data-name="' + CSS.escape(focused[0] || '') + '"]' +
+                (focused[2] ? '[data-answer="' + focused[2] + '"]' : ':not([data-answer])');
+      var again = files.querySelector(sel);
       if (again) again.focus();
+    }
+    // The notes about keeping files say nothing until there is a file to keep; lasting
+    // storage is asked for then, not before.
+    kept.hidden = names.length === 0;
+    reportWhy.hidden = !(run.ended && names.some(function (n) { return /\.dat$/i.test(n); }));
+    if (names.length && !keepAsked) { keepAsked = true; askToKeep(); }
+  }
+
+  // Delete asks first: the row shows the question, with Delete and Keep.
+  function deleteButton(name) {
+    var del = document.createElement('button');
+    del.type = 'button';
+    del.textContent = 'Delete';
+    del.setAttribute('aria-label', 'Delete ' + name);
+    del.setAttribute('data-name', name);
+    del.addEventListener('click', function () {
+      asking = name;
+      listFiles();
+      var keep = files.querySelector('button[data-answer="keep"][data-name="' + CSS.escape(name) + '"]');
+      if (keep) keep.focus();
+    });
+    return del;
+  }
+  function deleteQuestion(li, name) {
+    li.classList.add('asking');
+    var q = document.createElement('span');
+    q.className = 'question';
+    q.id = 'ask-' + name.replace(/[^A-Za-z0-9_-]/g, '_');
+    q.textContent = 'Delete ' + name + '?';
+    li.appendChild(q);
+    [['yes', 'Delete', 'Yes, delete ' + name], ['keep', 'Keep', 'Keep ' + name]].forEach(function (b) {
+      var btn = document.createElement('button');
+      btn.type = 'button';
+      btn.textContent = b[1];
+      btn.setAttribute('aria-label', b[2]);
+      btn.setAttribute('aria-describedby', q.id);
+      btn.setAttribute('data-name', name);
+      btn.setAttribute('data-answer', b[0]);
+      btn.addEventListener('click', function () { answerDelete(name, b[0] === 'yes'); });
+      li.appendChild(btn);
+    });
+  }
+  function answerDelete(name, yes) {
+    asking = null;
+    if (yes && run.storage.list().indexOf(name) >= 0) {
+      run.storage.remove(name);
+      say(name + ' deleted.');
+    }
+    listFiles();
+    if (!yes) {
+      var del = files.querySelector('button[data-name="' + CSS.escape(name) + '"]:not([data-answer])');
+      if (del) del.focus();
     }
   }
 
@@ -380,10 +502,20 @@ var zorvik = (function () {
     var r = document.createElement('a');
     r.textContent = 'HTML report';
     r.className = 'report';
-    r.href = '#';
-    r.download = name.replace(/\.dat$/i, '') + '.html';
     r.setAttribute('data-report', name);
     r.setAttribute('aria-label', 'HTML report of ' + name);
+    // The report is the program's own code: once it has ended, the link says why it
+    // does nothing until "Start again".
+    if (run.ended) {
+      r.classList.add('off');
+      r.setAttribute('role', 'link');
+      r.setAttribute('aria-disabled', 'true');
+      r.setAttribute('aria-describedby', 'report-why');
+      r.tabIndex = 0;
+      return r;
+    }
+    r.href = '#';
+    r.download = name.replace(/\.dat$/i, '') + '.html';
     var url = null;
     r.addEventListener('click', function (e) {
       if (run.shared) { reportOffThread(r, name, e); return; }
@@ -444,8 +576,9 @@ var zorvik = (function () {
       held.push(at);
       return at;
     });
+    run.web.pageWrites = true; // what the reader stores, the page tells itself
     try { return m.UTF8ToString(m['_' + name].apply(null, cArgs)); }
-    finally { held.forEach(function (at) { m._free(at); }); }
+    finally { run.web.pageWrites = false; held.forEach(function (at) { m._free(at); }); }
   }
   function closeChooser() { chooser.hidden = true; chooser.onsubmit = null; chooserCsv.onclick = null; }
   document.getElementById('chooser-cancel').addEventListener('click', function () {
@@ -567,7 +700,10 @@ var zorvik = (function () {
   // a box that opened, else the menu choice or the prompt or field under the cursor.
   var readerSwitch = document.getElementById('reader');
   var spoken = document.getElementById('spoken');
-  var heard = {rows: null, said: ''};
+  // What announce last heard and said: the cells, the saying, the field, whether a box;
+  // a refused key since; the stretches frames changed since (touchFrame).
+  var heard = {rows: null, said: '', field: '', box: false, refused: false, touched: {}, had: null,
+               under: null, rect: null, draws: 0, result: null, resultField: '', key: ''};
   var TOP_LEFT = [0xDA, 0xC9, 0xD5, 0xD6], TOP_RIGHT = [0xBF, 0xBB, 0xB8, 0xB7];
   var BOTTOM_LEFT = [0xC0, 0xC8, 0xD4, 0xD3];
   function isBox(b) { return b >= BOX_FIRST && b < BOX_FIRST + BOX_ARMS.length; }
@@ -575,12 +711,14 @@ var zorvik = (function () {
     return bytes.map(function (b) { return isBox(b) ? ' ' : glyphs[b]; }).join('').replace(/\s+/g, ' ').trim();
   }
 
-  // The text of a box whose top left corner appeared since the last wait, or ''.
-  function newBox(now, before) {
+  // The text of a box whose top left corner appeared since the last wait (and was not
+  // there under the box that has just gone), or ''.
+  function newBox(now, before, under) {
     for (var r = 0; r < ROWS - 1; r++) {
       for (var c = 0; c < COLS - 1; c++) {
         var b = now[r * COLS + c] & 0xFF;
-        if (TOP_LEFT.indexOf(b) < 0 || (before && (before[r * COLS + c] & 0xFF) === b)) continue;
+        if (TOP_LEFT.indexOf(b) < 0 || (before && (before[r * COLS + c] & 0xFF) === b) ||
+            (under && (under[r * COLS + c] & 0xFF) === b)) continue;
         var right = c + 1;
         while (right < COLS && TOP_RIGHT.indexOf(now[r * COLS + right] & 0xFF) < 0) right++;
         if (right === COLS) continue;
@@ -591,6 +729,7 @@ var zorvik = (function () {
           lines.push(plain(line));
           if (y > r && BOTTOM_LEFT.indexOf(line[0]) >= 0) break;
         }
+        heard.rect = [r, c, Math.min(y, ROWS - 1), right];
         return lines.filter(Boolean).join(' ');
       }
     }
@@ -619,39 +758,189 @@ var zorvik = (function () {
     return '';
   }
 
-  // The stretch of the cursor's row around the cursor, between box lines and wide gaps:
-  // a prompt with what is typed, or a field's label and value.
-  function underCursor(now, row, col) {
-    var line = [];
-    for (var c = 0; c < COLS; c++) line.push(now[row * COLS + c] & 0xFF);
-    var text = line.map(function (b) { return isBox(b) ? '\u0001' : glyphs[b]; }).join('');
+  // A row's text with every box-drawing character as \u0001, where its stretches part.
+  function rowText(now, r) {
+    var out = '';
+    for (var c = 0; c < COLS; c++) {
+      var b = now[r * COLS + c] & 0xFF;
+      out += isBox(b) ? '\u0001' : glyphs[b];
+    }
+    return out;
+  }
+  function clean(text) { return text.replace(/\s+/g, ' ').trim(); }
+  function worded(text) { return /[A-Za-z0-9]/.test(text); }
+
+  // The stretches (between box lines) of the screen with text that was not on the screen
+  // before, top to bottom: a stretch that only moved (the window scrolled) is not new. A
+  // stretch changed in a frame between (touched, by row and stretch: a simulation's
+  // counters) is new even when it ends as it was.
+  function newText(now, before, touched) {
+    var seen = {};
+    if (before) {
+      for (var r = 0; r < ROWS; r++)
+        rowText(before, r).split('\u0001').forEach(function (t) { t = clean(t); seen[t] = (seen[t] || 0) + 1; });
+    }
+    var out = [];
+    out.at = []; // where each is: row, stretch
+    for (r = 0; r < ROWS; r++) {
+      rowText(now, r).split('\u0001').forEach(function (t, k) {
+        t = clean(t);
+        if (!worded(t)) return;
+        var old = seen[t] > 0;
+        if (old) seen[t]--;
+        if (!old || (touched && touched[r + ',' + k])) { out.push(t); out.at.push([r, k]); }
+      });
+    }
+    return out;
+  }
+  // Marks the stretches a frame shows changed since the last wait (paint calls it while
+  // the switch is on).
+  // A stretch only moved there (a scroll) held text the screen had before: not touched.
+  function touchFrame(now) {
+    if (!heard.rows) return;
+    if (!heard.had) {
+      heard.had = {};
+      for (var q = 0; q < ROWS; q++)
+        rowText(heard.rows, q).split('\u0001').forEach(function (t) { heard.had[clean(t)] = true; });
+    }
+    for (var r = 0; r < ROWS; r++) {
+      var a = rowText(now, r), b = rowText(heard.rows, r);
+      if (a === b) continue;
+      var bs = b.split('\u0001');
+      a.split('\u0001').forEach(function (t, k) {
+        if (t !== bs[k] && !heard.had[clean(t)]) heard.touched[r + ',' + k] = true;
+      });
+    }
+  }
+
+  // The worksheet's terse labels, said in full.
+  var LABELS = {
+    'Lower': 'Lower specification limit', 'Upper': 'Upper specification limit', 'Target': 'Target value',
+    'as a Lower Bound on Cpm': 'Bound under test in the simulation, as a lower bound on Cpm',
+  };
+  // The field under the cursor as its own label and value ("Upper specification limit,
+  // 100.000"): the value is the number at or just before the cursor; its label the words
+  // before it back to the previous value, else the words after it.
+  function fieldAt(now, row, col) {
+    var text = rowText(now, row);
     var at = Math.max(0, Math.min(col, COLS - 1));
     var from = text.lastIndexOf('\u0001', at) + 1, to = text.indexOf('\u0001', at);
     if (to < 0) to = COLS;
-    var part = text.slice(from, to);
-    // The nearest stretch without a gap of four blanks that ends at or after the cursor.
-    // A value alone takes the label before it.
-    var pieces = part.split(/ {4,}/), offset = from, best = '', label = '';
-    for (var i = 0; i < pieces.length; i++) {
-      var start = text.indexOf(pieces[i], offset);
-      if (/[A-Za-z]/.test(best)) label = best;
-      best = pieces[i];
-      if (start + pieces[i].length >= at - 1) break;
-      offset = start + pieces[i].length;
+    var part = text.slice(from, to), here = at - from;
+    var re = /[-+]?\d*\.?\d+|\.|<<none>>/g, m, value = null;
+    var tokens = [];
+    while ((m = re.exec(part)) !== null) tokens.push([m.index, m.index + m[0].length, m[0]]);
+    for (var i = 0; i < tokens.length; i++) {
+      if (tokens[i][0] <= here + 1 && (value === null || tokens[i][0] >= tokens[value][0])) value = i;
     }
-    if (!/[A-Za-z]/.test(best)) best = label + ' ' + best;
-    return best.replace(/\s+/g, ' ').trim();
+    if (value === null) return clean(part);
+    var t = tokens[value];
+    var label = clean(part.slice(value > 0 ? tokens[value - 1][1] : 0, t[0])).replace(/[:=]+$/, '').trim();
+    if (!/[A-Za-z]/.test(label))
+      label = clean(part.slice(t[1], value + 1 < tokens.length ? tokens[value + 1][0] : part.length));
+    label = label.replace(/[:=]+$/, '').trim();
+    return (LABELS[label] || label) + ', ' + (t[2] === '.' ? 'blank' : t[2]);
   }
 
+  // The prompt the screen shows: the lowest line that asks (ends in :, ?, --> or ...).
+  function promptShown(now) {
+    for (var r = ROWS - 1; r >= 0; r--) {
+      var parts = rowText(now, r).split('\u0001').map(clean).filter(worded);
+      for (var k = parts.length - 1; k >= 0; k--)
+        if (/(:|\?|-->|\.\.\.|\])$/.test(parts[k])) return parts[k];
+    }
+    return '';
+  }
+
+  // Said when the program waits: a box that opened, else the field under a shown cursor
+  // (when it is another one, or its value changed) with whatever else is new on the
+  // screen (figures recomputed, a simulation's result), else what is new (the prompts of
+  // a dialogue, a value typed and taken, the listing's figures), else a moved choice bar.
+  // After a refused key: the prompt the screen shows.
   function announce(row, col, shown) {
     if (!readerSwitch.checked || !run || !run.heap) return;
     var now = Array.from(run.heap.subarray(run.cells, run.cells + CELLS));
-    var text = newBox(now, heard.rows) || (shown ? underCursor(now, row, col) : choiceBar(now));
+    var before = heard.rows, boxWas = heard.box && closed(now);
+    // Back from a box, the boxes it had covered are not new.
+    var text = newBox(now, before, boxWas ? heard.under : null);
+    var fresh = newText(now, before, heard.touched), computed = heard.draws >= 3;
+    heard.box = !!text;
+    if (text) heard.under = before;
+    heard.touched = {};
+    heard.had = null;
+    heard.draws = 0;
+    if (!text && shown) {
+      // Back from a box, the field alone: what the box uncovered is no news.
+      var field = fieldAt(now, row, col), line = clean(rowText(now, row).replace(/\u0001/g, ' '));
+      var others = [], at = [];
+      if (!boxWas) fresh.forEach(function (t, i) { if (line.indexOf(t) < 0) { others.push(t); at.push(fresh.at[i]); } });
+      var parts = field !== heard.field || boxWas ? [field] : [];
+      // A computation that ends as the last one did says its result again: one that
+      // showed its progress, or Enter again on the field whose result was said.
+      var again = computed || (heard.key === 'Enter' && field === heard.resultField);
+      if (again && !boxWas && heard.result && field === heard.resultField) {
+        // The whole result as the screen shows it now, what changed in it or not.
+        var was = heard.result;
+        others = was.map(function (p) { return clean(rowText(now, p[0]).split('\u0001')[p[1]] || ''); })
+          .concat(others.filter(function (t, i) {
+            return !was.some(function (p) { return p[0] === at[i][0] && p[1] === at[i][1]; });
+          }));
+      } else if (others.length) {
+        heard.result = at;
+        heard.resultField = field;
+      }
+      text = sentences(parts.concat(others));
+      heard.field = field;
+    } else if (!text) {
+      heard.field = '';
+      text = echo(fresh, before, now) || sentences(fresh) || choiceBar(now);
+    } else {
+      heard.field = '';
+    }
+    if (heard.refused) {
+      heard.refused = false;
+      if (!text) text = 'Not taken. ' + (shown ? fieldAt(now, row, col) : promptShown(now));
+    }
     heard.rows = now;
-    if (text && text !== heard.said) { heard.said = text; spoken.textContent = text; }
+    if (!text) return;
+    if (text === spoken.textContent) text += '\u00a0'; // said again, though the same
+    heard.said = text;
+    spoken.textContent = text;
+  }
+
+  // Whether the box said last has gone, the cells it covered back as they were.
+  function closed(now) {
+    var q = heard.rect, under = heard.under;
+    if (!q || !under) return false;
+    for (var r = q[0]; r <= q[2]; r++)
+      for (var c = q[1]; c <= q[3]; c++)
+        if (now[r * COLS + c] !== under[r * COLS + c]) return false;
+    return true;
+  }
+
+  // A key typed at a prompt: only the characters it added (or took away) are said.
+  function echo(fresh, before, now) {
+    if (fresh.length !== 1 || !before) return '';
+    var gone = newText(before, now);
+    if (gone.length !== 1) return '';
+    var a = gone[0], b = fresh[0], head = 0, tail = 0;
+    while (head < a.length && head < b.length && a[head] === b[head]) head++;
+    while (tail < a.length - head && tail < b.length - head && a[a.length - 1 - tail] === b[b.length - 1 - tail]) tail++;
+    var was = a.slice(head, a.length - tail), is = b.slice(head, b.length - tail);
+    if (head === 0) return ''; // another line in the same place
+    if (!was && is) return is.trim() || 'space';
+    if (was && !is) return 'Deleted ' + (was.trim() || 'space');
+    return '';
+  }
+  // The parts said one after another, each a sentence.
+  function sentences(parts) {
+    return parts.reduce(function (out, p) {
+      return !out ? p : out + (/[.?:!>\]]$/.test(out) ? ' ' : '. ') + p;
+    }, '');
   }
   readerSwitch.addEventListener('change', function () {
-    heard = {rows: null, said: ''};
+    heard = {rows: null, said: '', field: '', box: false, refused: false, touched: {}, had: null,
+               under: null, rect: null, draws: 0, result: null, resultField: '', key: ''};
     spoken.textContent = readerSwitch.checked ? 'Screen reader on.' : '';
   });
 
@@ -667,6 +956,7 @@ var zorvik = (function () {
     pending = null;
     lastPaint = performance.now();
     if (window.zorvikFirstScreen === undefined) window.zorvikFirstScreen = performance.now();
+    if (readerSwitch.checked) touchFrame(Array.from(heap16.subarray(run.cells, run.cells + CELLS)));
     for (var k = 0; k < CELLS; k++) {
       var v = heap16[run.cells + k];
       if (v === drawn[k]) continue;
@@ -786,6 +1076,7 @@ var zorvik = (function () {
       // most every LIVE_GAP ms: each frame drawn costs the computation milliseconds. The
       // program waiting for a key has its page there at once.
       draw: function (heap16, row, col, shown) {
+        heard.draws++;
         run.heap = heap16;
         run.cursor = [row, col, shown];
         pending = [heap16, row, col, shown];
@@ -832,6 +1123,7 @@ var zorvik = (function () {
         });
       },
       beep: function () {
+        heard.refused = true; // the next wait says the prompt again
         try {
           var ac = run.audio || (run.audio = new AudioContext());
           var o = ac.createOscillator(), g = ac.createGain();
@@ -854,6 +1146,12 @@ var zorvik = (function () {
             'from now on cannot be kept, and the program says so when it writes.');
       },
       filesChanged: listFiles,
+      // The program opens a stored file to write it anew: the page says so.
+      overwriting: function (name) {
+        if (replaced.indexOf(name) < 0) replaced.push(name);
+        status.textContent = 'Written anew, replacing the one kept before: ' + replaced.join(', ') +
+          '. Choose another name to keep an old one.';
+      },
       visitFiles: visitFiles,
     };
   }
@@ -862,6 +1160,7 @@ var zorvik = (function () {
     if (!run || run.ended) return;
     run.ended = true;
     cursor.hidden = true;
+    listFiles(); // the HTML report links say they wait for "Start again"
     say(text + ' Its files are in the Files list: download the ones to keep.');
     var storage = run.storage;
     (storage ? storage.saving() : Promise.resolve()).then(function () {
@@ -960,7 +1259,9 @@ var zorvik = (function () {
   } else {
     load();
   }
-  if (navigator.storage && navigator.storage.persist) {
+  // The browser is asked to keep the stored files once there is one (listFiles).
+  function askToKeep() {
+    if (!navigator.storage || !navigator.storage.persist) return;
     navigator.storage.persisted().then(function (p) { return p || navigator.storage.persist(); })
       .then(function (granted) {
         if (granted) return;
@@ -980,6 +1281,14 @@ var zorvik = (function () {
     file: function (name) { return run.storage.read(name); },
     // Resolves when storage holds every change made so far.
     saved: function () { return run.storage ? run.storage.saving() : Promise.resolve(); },
+    // For the storage test: a file written as the program writes one (opened, written in
+    // pieces, each write saved, closed), and the names the Files list shows.
+    writeAsProgram: function (name, pieces) {
+      var fs = run.module.FS, f = fs.open(run.storage.dir + '/' + name, 'w+');
+      pieces.forEach(function (p) { var b = encoder.encode(p); fs.write(f, b, 0, b.length); });
+      fs.close(f);
+    },
+    ready: function () { return !!run && !!run.storage; },
     running: function () { return !!run && !run.ended; },
     // Which build runs, on how many threads.
     build: function () { return {threaded: build.script !== 'zorvik.js', threads: build.threads}; },

@@ -73,12 +73,14 @@ Module['preRun'].push(function () {
       tx.onerror = tx.onabort = function () { reject(tx.error || new Error('storage aborted')); };
     });
   }
-  // Another tab's copy of name into the directory, unless this tab has changed the file
-  // since it last saved (its own save, which follows, is the newer one).
+  // What storage holds for name (its bytes, or undefined for none) into the directory,
+  // unless this tab has changed the file since it last saved: written, created or
+  // deleted it (its own save, which follows, is the newer one).
   function adopt(name, bytes) {
     var path = dir + '/' + name;
     var here = names().indexOf(name) >= 0 ? FS.readFile(path) : null;
-    if (here && known.has(name) && !same(here, known.get(name))) return;
+    var pending = here ? !(known.has(name) && same(here, known.get(name))) : known.has(name);
+    if (pending) return;
     state.adopting = true;
     try {
       if (bytes === undefined) { if (here) FS.unlink(path); known.delete(name); }
@@ -88,7 +90,7 @@ Module['preRun'].push(function () {
 
   // One save: under the lock, the records of the files changed or deleted here since the
   // last save are written, and the files other tabs stored that this tab has not seen are
-  // taken in. The other tabs hear the names.
+  // taken in. The other tabs hear the names as the transaction begins.
   function sync() {
     var here = names(), changed = [], gone = [];
     var bytes = new Map();
@@ -102,6 +104,10 @@ Module['preRun'].push(function () {
       var ended = finished(tx), fresh = [];
       changed.forEach(function (n) { files.put({bytes: bytes.get(n), time: Date.now()}, n); });
       gone.forEach(function (n) { files.delete(n); });
+      // The other tabs hear the names now, not once it has committed: a tab closed in
+      // between would leave them unaware. They read under the lock, so once this save
+      // is over (or its tab gone): what it left, committed or not.
+      if (channel && (changed.length || gone.length)) channel.postMessage({changed: changed, gone: gone});
       done(files.getAllKeys()).then(function (keys) {
         keys.forEach(function (n) {
           if (!known.has(n) && gone.indexOf(n) < 0 && here.indexOf(n) < 0)
@@ -112,7 +118,6 @@ Module['preRun'].push(function () {
         changed.forEach(function (n) { known.set(n, bytes.get(n)); });
         gone.forEach(function (n) { known.delete(n); });
         fresh.forEach(function (f) { adopt(f[0], f[1]); });
-        if (channel && (changed.length || gone.length)) channel.postMessage({changed: changed, gone: gone});
       });
     });
   }
@@ -136,25 +141,44 @@ Module['preRun'].push(function () {
     return state.busy;
   }
 
-  // What another tab saved reaches this directory and the page's list.
-  if (channel) channel.onmessage = function (e) {
-    if (!state.db) return;
-    var msg = e.data, tx = state.db.transaction(STORE, 'readonly'), files = tx.objectStore(STORE);
+  // What another tab saved reaches this directory and the page's list: for each name it
+  // changed or deleted, what storage holds once its save is over (a later save may have
+  // changed it again). One message at a time, so that an older reading never lands after
+  // a newer one.
+  var inbox = Promise.resolve();
+  function takeIn(msg) {
+    if (!state.db) return Promise.resolve();
     var got = [];
-    msg.changed.forEach(function (n) {
-      done(files.get(n)).then(function (rec) { got.push([n, rec ? rec.bytes : undefined]); });
-    });
-    finished(tx).then(function () {
+    return underLock(function () {
+      var tx = state.db.transaction(STORE, 'readonly'), files = tx.objectStore(STORE);
+      msg.changed.concat(msg.gone).forEach(function (n) {
+        done(files.get(n)).then(function (rec) { got.push([n, rec ? rec.bytes : undefined]); });
+      });
+      return finished(tx);
+    }).then(function () {
       got.forEach(function (g) { adopt(g[0], g[1]); });
-      msg.gone.forEach(function (n) { adopt(n, undefined); });
       web.filesChanged();
-    }).catch(function () {});
+    });
+  }
+  if (channel) channel.onmessage = function (e) {
+    inbox = inbox.then(function () { return takeIn(e.data); }).catch(function () {});
   };
 
   function ours(path) { return path && path.indexOf(dir + '/') === 0; }
   // Every write and close in the directory is saved; once storage has refused, a write
   // fails as on a full disk, so that the program shows its own failed-write box instead
   // of losing the values silently.
+  // A stored file opened by the program to be written (it writes a file anew, from its
+  // start): the page says so.
+  var open = FS.open;
+  FS.open = function (path, flags) {
+    var f = typeof flags === 'string' ? FS.modeStringToFlags(flags) : flags;
+    var full = typeof path === 'string' && path[0] !== '/' ? FS.cwd() + '/' + path : path;
+    var name = typeof full === 'string' && ours(full) ? full.slice(dir.length + 1) : null;
+    if (name && (f & 3) !== 0 && !state.adopting && !web.pageWrites && known.has(name) &&
+        web.overwriting) web.overwriting(name);
+    return open.apply(FS, arguments);
+  };
   var write = FS.write, close = FS.close;
   FS.write = function (stream) {
     if (state.refused && ours(stream.path)) throw new FS.ErrnoError(ENOSPC);
@@ -177,7 +201,8 @@ Module['preRun'].push(function () {
     read: function (name) { return FS.readFile(dir + '/' + name); },
     write: function (name, bytes) {
       if (state.refused) return false;
-      FS.writeFile(dir + '/' + name, bytes);
+      web.pageWrites = true;
+      try { FS.writeFile(dir + '/' + name, bytes); } finally { web.pageWrites = false; }
       save();
       return true;
     },

@@ -270,6 +270,49 @@ TEST_F(Clicks, AClickReachesAFieldNoArrowLeadsTo)
     EXPECT_EQ(fake_beeps, 0);
 }
 
+// A click onto the bound under test from a field before alpha passes through alpha as
+// the arrows do: the bound is computed on arrival, shown, and the run that Enter starts
+// tests it, not the 0.000 a withdrawn bound leaves.
+TEST_F(Clicks, AClickOntoTheBoundUnderTestComputesTheBoundFirst)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::string> before; // keys to the field and what is typed in it
+        std::vector<std::string> arrows; // from there through alpha to the bound under test
+    };
+    const Case cases[] = {
+        {"lower limit changed", {"1"}, {"_", "_", "_"}},
+        {"sigma changed", {">", ">", "_", "_", "2"}, {"_", "_"}},
+        {"target, nothing typed", {"_"}, {"_", "_"}},
+    };
+    const FieldPlace &bound = ws_fields[WS_SIM_BOUND];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ws_start_fresh();
+        std::vector<std::string> keys = c.before;
+        keys.insert(keys.end(), c.arrows.begin(), c.arrows.end());
+        keys.insert(keys.end(), {"\r", "\x1b"});
+        run_clicks_on_worksheet(keys);
+        std::string typed_figures = figures();
+
+        ws_start_fresh();
+        std::vector<std::string> clicks = c.before;
+        clicks.insert(clicks.end(), {click_at(bound.row, bound.col), "\r", "\x1b"});
+        run_clicks_on_worksheet(clicks);
+        EXPECT_EQ(figures(), typed_figures);
+        EXPECT_EQ(run.bound_valid, 1);
+        EXPECT_GT(run.cpm_bound, 0.0);
+        EXPECT_NEAR(run.sim_bound, run.cpm_bound, 0.0005); // as the field rounds it
+        EXPECT_EQ(ws.sim_reps, 10000);
+        // The screen that waits on the bound under test shows the bound computed.
+        ASSERT_GE(shots.size(), 3u);
+        const Shot &on_bound = shots[shots.size() - 2];
+        char want[16];
+        std::snprintf(want, sizeof want, "%.3f", run.cpm_bound);
+        EXPECT_NE(shot_text(on_bound).find(want), std::string::npos) << shot_text(on_bound);
+    }
+}
+
 // A click on the field being edited, on a field that takes no input, or beside the
 // fields is no key: the edit goes on with what was typed, with no beep.
 TEST_F(Clicks, AClickBesideTheInputFieldsIsNoKey)

@@ -10,7 +10,8 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
 import { Failure, check, domDiff, rows, waitText, cursorAt, waitCursor, keys, dialogue, keyboardSetUp,
-         sampleEnd, batchReplay, storedFiles, download, stopRun, keysTaken, WAIT } from './screen.mjs';
+         sampleEnd, batchReplay, storedFiles, download, deleteFile, stopRun, keysTaken,
+         WAIT } from './screen.mjs';
 
 const [pageDir, nativeZorvik] = process.argv.slice(2);
 const shotAt = process.argv.indexOf('--shot');
@@ -110,7 +111,7 @@ const steps = [
   }],
   ['an uploaded .dat replayed; its .out equals the terminal build\'s', async page => {
     // The recording deleted first, the upload is the only file the picker offers.
-    await page.click('#files li:has(a[download="run1.dat"]) button');
+    await deleteFile(page, 'run1.dat');
     await page.focus('#screen');
     check(!(await storedFiles(page)).includes('run1.dat'), 'run1.dat still listed after its delete');
     await page.setInputFiles('#upload', path.join(tmp, SHIFT));

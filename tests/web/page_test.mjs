@@ -12,7 +12,8 @@ import zlib from 'node:zlib';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
 import { Failure, check, domDiff, rows, waitText, waitCursor, keys, dialogue, keyboardSetUp,
-         sampleEnd, batchReplay, storedFiles, download, waitFiles, keysTaken, WAIT } from './screen.mjs';
+         sampleEnd, batchReplay, storedFiles, download, deleteFile, waitFiles, until, storedRecords,
+         keysTaken, WAIT } from './screen.mjs';
 
 const [pageDir, nativeZorvik] = process.argv.slice(2);
 const onlyAt = process.argv.indexOf('--only');
@@ -29,14 +30,6 @@ const setUp = name => keyboardSetUp(name).map((row, i) => i === 2 ? ['Keyboard I
 const recording = (name, values) => [...setUp(name),
   ...values.map((v, i) => [`Observation ${i} :`, [String(v)], 'Enter']),
   [`Observation ${values.length} :`, ['q'], 'Enter'], ...sampleEnd];
-
-async function until(what, test) {
-  const deadline = Date.now() + WAIT;
-  while (!(await test())) {
-    if (Date.now() > deadline) throw new Failure('waited for ' + what);
-    await new Promise(r => setTimeout(r, 20));
-  }
-}
 
 // A PNG screenshot as RGBA rows (8-bit RGB or RGBA, not interlaced, as chromium writes).
 function decodePng(buf) {
@@ -276,8 +269,11 @@ const desktop = [
     // its label and value.
     await keys(page, 'ArrowDown');
     await waitCursor(page, 6, 23);
-    await until('the target field said', async () => await spoken() === 'Target: 50.000');
-    await keys(page, 'Escape', 'a');
+    await until('the target field said', async () => await spoken() === 'Target value, 50.000');
+    // The menu drops the keys typed before it shows: a is pressed once it waits.
+    await keys(page, 'Escape');
+    await waitText(page, 'choice -->');
+    await keys(page, 'a');
     await until('the prompt said', async () => /Press the K or B key now -->/.test(await spoken()));
     check(await page.getAttribute('#spoken', 'aria-live') === 'polite', 'the region is not polite');
     await keys(page, 'Escape');
@@ -334,18 +330,8 @@ const zoomSteps = scale => [
 
 // ==== Two tabs ====
 // The records of the page's storage as another tab sees them: name and bytes.
-const storeSnapshot = page => page.evaluate(() => new Promise((resolve, reject) => {
-  const req = indexedDB.open('zorvik-files');
-  req.onerror = () => reject(req.error);
-  req.onsuccess = () => {
-    const tx = req.result.transaction('files', 'readonly'), files = tx.objectStore('files');
-    const keys = files.getAllKeys(), recs = files.getAll();
-    tx.oncomplete = () => {
-      req.result.close();
-      resolve(JSON.stringify(keys.result.map((k, i) => [k, Array.from(recs.result[i].bytes)])));
-    };
-  };
-}));
+const storeSnapshot = async page => JSON.stringify(await storedRecords(page));
+
 
 const twoTabs = [
   ['two tabs in turn: each keeps the other\'s recording, and the list follows at once', async (a, b) => {
@@ -477,7 +463,7 @@ const oldStorage = [
     await waitFiles(page, 'old1.dat');
     check((await download(page, 'old1.dat')).toString() === '      1.5\nQ\n', 'old1.dat differs');
     // Deleted, it stays deleted: the earlier storage is not taken in again.
-    await page.click('#files li:has(a[download="old1.dat"]) button');
+    await deleteFile(page, 'old1.dat');
     await page.evaluate(() => zorvik.saved());
     await page.reload();
     await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
@@ -490,9 +476,12 @@ const oldStorage = [
 const noStorage = [
   ['no IndexedDB: the program starts, says the files last for the visit, and records', async page => {
     await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
-    check(/for this visit only/.test(await page.textContent('#kept')), 'the Files panel says: ' + await page.textContent('#kept'));
+    // The note keeps quiet until there is a file to keep.
+    check(!(await page.isVisible('#kept')), 'the Files panel speaks of keeping files before there is one');
     await keys(page, ' ');
     await dialogue(page, recording('vis1', [1, 2]));
+    check(await page.isVisible('#kept') && /for this visit only/.test(await page.textContent('#kept')),
+          'the Files panel says: ' + await page.textContent('#kept'));
     check((await download(page, 'vis1.dat')).toString() === recorded([1, 2]), 'vis1.dat differs');
     await keys(page, 'x');
     await page.waitForSelector('#restart:not([hidden])', { timeout: WAIT });

@@ -1,8 +1,9 @@
 // Clicks and taps on the page's screen, in Debian's chromium, headless: a click on a menu
 // choice chooses it as its letter does, a click on a worksheet field moves the cursor
-// there (the old field left as an arrow leaves it), a click on the help box closes it,
-// a tap on a file of the picker replays it, and on the chart the key row's T and a tap on
-// the chosen tests' name step them. Then the same with the page's click
+// there (the old field left as an arrow leaves it), a tap onto the bound under test
+// computes the bound first, a click on the help box closes it, a tap on a file of the
+// picker replays it, and on the chart the key row's T and a tap on the chosen tests' name
+// step them. Then the same with the page's click
 // handler taken out, which must fail. Usage: node pointer_test.mjs PAGE_DIR
 // Exits 0 when every step passed, 1 at the first that failed (named on stderr).
 import fs from 'node:fs';
@@ -86,6 +87,26 @@ const steps = [
     await waitCursor(page, 12, 66);
     check(JSON.stringify(await page.evaluate(() => zorvik.cells())) === JSON.stringify(before),
           'the screen after the help is not the one before');
+    await page.keyboard.press('Escape');
+    await waitText(page, 'choice -->');
+  }],
+  ['a tap onto the bound under test computes the bound before the run', async (page, wait) => {
+    // A new lower limit withdraws the bound; the tap from there onto the bound under test
+    // passes through alpha as the arrows do, so that Enter tests the bound computed.
+    await page.keyboard.press('c');
+    await waitText(page, '  Zorvik Spreadsheet ', 0, 29, wait);
+    await waitCursor(page, 4, 14);
+    await page.keyboard.type('2');
+    await waitText(page, '   12.000', 4, 10);
+    await tapCell(page, 19, 6);
+    await waitCursor(page, 19, 7, wait);
+    const r = await rows(page);
+    const bound = r[14].substr(64, 6).trim(), tested = r[19].substr(4, 8).trim();
+    check(/^\d\.\d{3}$/.test(bound) && +bound > 0 && tested === bound,
+          `the bound ${JSON.stringify(bound)} and the bound under test ${JSON.stringify(tested)}:\n${r.join('\n')}`);
+    await page.keyboard.press('Enter');
+    await waitText(page, '10000', 21, 31, 60000);
+    check((await rows(page))[19].substr(4, 8).trim() === bound, 'the run tested another bound');
     await page.keyboard.press('Escape');
     await waitText(page, 'choice -->');
   }],

@@ -159,6 +159,37 @@ export async function waitFiles(page, ...names) {
   }
 }
 
+// Deletes a listed file as a user does: Delete, then Delete again in the question it asks.
+export async function deleteFile(page, name) {
+  await page.click(`#files li:has(a[download="${name}"]) button:not([data-answer])`);
+  await page.click(`#files button[data-answer="yes"][data-name="${name}"]`);
+}
+
+// Waits (wait ms at most) until test() holds.
+export async function until(what, test, wait = WAIT) {
+  const deadline = Date.now() + wait;
+  while (!(await test())) {
+    if (Date.now() > deadline) throw new Failure('waited for ' + what);
+    await new Promise(r => setTimeout(r, 20));
+  }
+}
+
+// The records of the page's storage as another tab reads them: [name, bytes] in order.
+export function storedRecords(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const req = indexedDB.open('zorvik-files');
+    req.onerror = () => reject(req.error);
+    req.onsuccess = () => {
+      const tx = req.result.transaction('files', 'readonly'), files = tx.objectStore('files');
+      const keys = files.getAllKeys(), recs = files.getAll();
+      tx.oncomplete = () => {
+        req.result.close();
+        resolve(keys.result.map((k, i) => [k, Array.from(recs.result[i].bytes)]));
+      };
+    };
+  }));
+}
+
 // On the worksheet with the cursor on the bound under test: a simulation started and
 // stopped by key once its counters move, or, where a run is over before that could be
 // seen (the threaded build on many threads), by key typed in the same turn as the Enter
