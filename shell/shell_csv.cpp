@@ -63,11 +63,20 @@ cell_text(const ShellJson *j)
     if (j == nullptr || j->is_null() || j->is_structured()) return std::string();
     std::string dumped = j->dump(-1, ' ', false, ShellJson::error_handler_t::replace);
     if (!j->is_string()) return dumped;
-    // Control bytes (a heading's escape sequence) shown, not sent to the terminal.
+    // Control bytes (a heading's escape sequence) shown, not sent to the terminal; line
+    // breaks and tabs stay, inside the cell's quotes.
     const std::string text = ShellJson::parse(dumped).get<std::string>();
+    std::string out;
     std::vector<char> shown(text.size() * 4 + 1);
-    shell_shown(text.c_str(), shown.data(), shown.size());
-    return std::string(shown.data());
+    for (size_t from = 0; from <= text.size();) {
+        size_t to = text.find_first_of("\r\n\t", from);
+        if (to == std::string::npos) to = text.size();
+        shell_shown(text.substr(from, to - from).c_str(), shown.data(), shown.size());
+        out += shown.data();
+        if (to < text.size()) out += text[to];
+        from = to + 1;
+    }
+    return out;
 }
 
 // The observations the chosen tests flagged, each once (on either chart).
