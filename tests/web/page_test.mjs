@@ -517,7 +517,9 @@ const upload = [
     const want = Buffer.from(shell.stdout.toString().replace(/^File [^\n]*g1\.csv, column Width\n\n/, '')),
           shellSaid = shell.stderr.toString();
     const told = shellSaid.trim().split('\n').map(l => l.replace('zorvik: ' + path.join(tmp, CSV), CSV));
-    check(told.length === 1 && said.split('\n').slice(1).join('\n') === told.join('\n'),
+    // The bad cell and the empty one, told alike by both.
+    check(told.length === 2 && told[1].includes('line 6: no value in the column') &&
+          said.split('\n').slice(1).join('\n') === told.join('\n'),
           `the page says:\n${said}\nthe shell:\n${shellSaid}`);
     check(/^g1\.dat stored: 5 values from column 2 \("Width"\) of g1\.csv\./.test(said), 'the page says: ' + said);
     check((await download(page, 'g1.dat')).toString().includes('12.31415926535897\n'), 'g1.dat rounds the long value');
