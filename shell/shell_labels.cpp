@@ -28,6 +28,21 @@ shell_labels_reset()
     count = slots = 0;
 }
 
+// *block of *room_out entries of each bytes made room for one more (doubled when full).
+// Returns 0, or -1 without the memory.
+static int
+make_room(void **block, long held, long *room_out, size_t each)
+{
+    if (held < *room_out) return 0;
+    long grown = *room_out > 0 ? *room_out * 2 : 1024;
+    if (static_cast<unsigned long>(grown) > SIZE_MAX / each) return -1;
+    void *more = mem_realloc(*block, static_cast<size_t>(grown) * each);
+    if (more == nullptr) return -1;
+    *block = more;
+    *room_out = grown;
+    return 0;
+}
+
 int
 shell_labels_push(const char *label)
 {
@@ -41,14 +56,10 @@ shell_labels_push(const char *label)
         text = more;
         room = grown;
     }
-    if (count == slots) {
-        long grown = slots > 0 ? slots * 2 : 1024;
-        if (static_cast<unsigned long>(grown) > SIZE_MAX / sizeof *starts) return -1;
-        size_t *more = static_cast<size_t *>(mem_realloc(starts, grown * sizeof *starts));
-        if (more == nullptr) return -1;
-        starts = more;
-        slots = grown;
-    }
+    void *block = starts;
+    const int rc = make_room(&block, count, &slots, sizeof *starts);
+    starts = static_cast<size_t *>(block);
+    if (rc != 0) return -1;
     std::memcpy(text + used, label, n);
     starts[count++] = used;
     used += n;
@@ -70,14 +81,10 @@ shell_labels_at(long i)
 int
 shell_labels_push_row(long row)
 {
-    if (row_count == row_slots) {
-        long grown = row_slots > 0 ? row_slots * 2 : 1024;
-        if (static_cast<unsigned long>(grown) > SIZE_MAX / sizeof *rows) return -1;
-        long *more = static_cast<long *>(mem_realloc(rows, grown * sizeof *rows));
-        if (more == nullptr) return -1;
-        rows = more;
-        row_slots = grown;
-    }
+    void *block = rows;
+    const int rc = make_room(&block, row_count, &row_slots, sizeof *rows);
+    rows = static_cast<long *>(block);
+    if (rc != 0) return -1;
     rows[row_count++] = row;
     return 0;
 }
