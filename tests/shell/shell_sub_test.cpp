@@ -292,6 +292,28 @@ TEST(ShellSub, HtmlPage)
     r = report(sample23(), {"--subgroup", "5", "--lsl", "49", "--usl", "51", "--format", "html",
                             "--confidence", "0"});
     EXPECT_EQ(r.out.find("class=\"ci\""), std::string::npos);
+    // The captions name the second chart and where the price's shift starts: the middle
+    // subgroup for subgroups, the middle point for individual values.
+    const struct {
+        std::vector<const char *> args;
+        const char *chosen, *shift, *column;
+    } captions[] = {
+        {{"--subgroup", "5"}, "(chosen: tests 1 to 8 and R)", "with subgroups 3 to 5 shifted",
+         "<th>Subgroups</th>"},
+        {{"--subgroup", "5", "--chart", "s"}, "(chosen: tests 1 to 8 and S)",
+         "with subgroups 3 to 5 shifted", "<th>Subgroups</th>"},
+        {{}, "(chosen: tests 1 to 8 and MR)", "with points n/2 + 1 to n shifted",
+         "<th>Observations</th>"},
+    };
+    for (const auto &c : captions) {
+        SCOPED_TRACE(c.chosen);
+        std::vector<const char *> args = {"--lsl", "49", "--usl", "51", "--format", "html",
+                                          "--tests", "all,mr"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        r = report(sample23(), args);
+        for (const char *want : {c.chosen, c.shift, c.column})
+            EXPECT_NE(r.out.find(want), std::string::npos) << want;
+    }
 }
 
 // --subgroup NAME: a new subgroup wherever the column's cell changes (a lot that comes back
