@@ -1,5 +1,6 @@
 // F3's S key: the sample in subgroups on F3 and F2, and back to individual values.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "app/figures_box.h"
 #include "app/help.h"
 #include "base/fmt.h"
+#include "tui/help_box.h"
 #include "stats/subgroup.h"
 #include "tests/app/screen_steps.h"
 
@@ -108,6 +110,29 @@ TEST_F(SubgroupScreen, SShowsTheSubgroupsAndOneTheIndividuals)
             words += ' ';
     EXPECT_NE(words.find("a stable process of 4 subgroups fails it"), std::string::npos)
         << text;
+    // The within row says whose sigma it is, and the box keeps to its lines.
+    EXPECT_NE(std::string(text).find("\nCapability against LSL = 33 and USL = 36 (within: "
+                                     "pooled, subgroups of 5):\n"),
+              std::string::npos)
+        << text;
+    run.spec_lower = -12345.678;
+    run.spec_upper = 12345.678;
+    text = figures_box_text_now(&title);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(std::string(text).find("\nLSL = -12345.68, USL = 12345.68; within sigma pooled "
+                                     "from subgroups of 5:\n"),
+              std::string::npos)
+        << text;
+    int lines = 1;
+    for (const char *c = text; *c; c++) {
+        const char *end = std::strchr(c, '\n');
+        if (end == nullptr) end = c + std::strlen(c);
+        EXPECT_LE(end - c, HELP_BOX_MAX_WIDTH) << std::string(c, end);
+        if (*end == '\0') break;
+        lines++;
+        c = end;
+    }
+    EXPECT_LE(lines, HELP_BOX_MAX_LINES) << text;
     subgroup_stats_free(&s);
     subgroup_free(&g);
 }
