@@ -2,10 +2,17 @@
 // --format html of that file, by the same code, with the limits and target the worksheet
 // holds now and the chart's tests F3's T chose. The page calls it between two waits of the program,
 // beside the file's download in its Files panel.
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+
+#ifdef __EMSCRIPTEN_PTHREADS__
+#include <emscripten/threading.h>
+#include <pthread.h>
+#endif
 
 #include "shell/cli.h"
 #include "shell/shell_report.h"
@@ -50,4 +57,61 @@ web_report_html(const char *name, double seconds)
     if (text != nullptr) answer.assign(text, len);
     std::free(text);
     return answer.c_str();
+}
+
+// ==== The report off the page's thread ====
+// The threaded build makes the report on a thread of its own, so that the page's thread
+// only serves its file system's calls meanwhile and never stalls (a report of 10^5
+// values takes seconds); the page waits on `done` (0 while the report is being made,
+// then 1) and takes the page from web_report_page(). Elsewhere it is made at once.
+namespace {
+struct ReportAsk {
+    char name[256];
+    double seconds;
+    std::atomic<int32_t> done; // 1 once page is set; the page waits on it
+    const char *page;          // web_report_html's answer
+};
+} // namespace
+static ReportAsk ask;
+
+static void *
+report_thread(void *)
+{
+    ask.page = web_report_html(ask.name, ask.seconds);
+    ask.done.store(1, std::memory_order_release);
+#ifdef __EMSCRIPTEN_PTHREADS__
+    emscripten_futex_wake(&ask.done, INT32_MAX);
+#endif
+    return nullptr;
+}
+
+// Starts the report of `name` dated `seconds`. Returns the word to wait on, or nullptr
+// while another report is being made or when no thread could start.
+extern "C" std::atomic<int32_t> *
+web_report_start(const char *name, double seconds)
+{
+    static bool asked = false; // a report was started
+    if (asked && ask.done.load(std::memory_order_acquire) == 0) return nullptr;
+    asked = true;
+    std::snprintf(ask.name, sizeof ask.name, "%s", name);
+    ask.seconds = seconds;
+    ask.page = "";
+    ask.done.store(0, std::memory_order_relaxed);
+#ifdef __EMSCRIPTEN_PTHREADS__
+    pthread_t t;
+    if (pthread_create(&t, nullptr, report_thread, nullptr) != 0) {
+        ask.done.store(1, std::memory_order_release);
+        return nullptr;
+    }
+    pthread_detach(t);
+#else
+    report_thread(nullptr);
+#endif
+    return &ask.done;
+}
+
+extern "C" const char *
+web_report_page()
+{
+    return ask.page;
 }

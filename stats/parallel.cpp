@@ -90,14 +90,17 @@ helper_task(void *)
 }
 
 // The counts of block k, indexed by chunk, for the calling thread to publish. It takes
-// blocks of its own while any are left; after that, rather than wait for block k's
-// helper (which another process may keep off its core), it works the block out too and
+// blocks of its own while any are left, up to LATE_BLOCKS of them: a helper on its core
+// finishes a block in about the time the caller takes for one. After that, rather than
+// wait for block k's helper (which another process may keep off its core, holding back
+// every tick and so the key that would stop the run), it works the block out too and
 // keeps whichever result is ready first: both are the same numbers.
+static constexpr int LATE_BLOCKS = 2;
 static const uint8_t *
 await_block(int k, double *dev)
 {
-    while (job.block_done[k].load(std::memory_order_acquire) == 0) {
-        if (take_block(dev)) continue;
+    for (int own = 0; job.block_done[k].load(std::memory_order_acquire) == 0; own++) {
+        if (own < LATE_BLOCKS && take_block(dev)) continue;
         // Given up as soon as the helper's counts are in.
         if (run_block(k, dev, caller_below, &job.block_done[k])) return caller_below;
     }

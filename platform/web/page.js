@@ -198,8 +198,13 @@ var zorvik = (function () {
   // A key for the program: after the keys of a paste still being entered, if any.
   function send(name) {
     if (!run || run.ended) return;
-    if (run.pasted.length) { run.pasted.push(name); return; }
+    if (pasting()) { run.pasted.push(name); if (run.shared) wake(); return; }
     give(name);
+  }
+  // Keys of a paste are still to be taken: here, or (threaded build) in the ring.
+  function pasting() {
+    var sh = run.shared;
+    return run.pasted.length > 0 || (!!sh && Atomics.load(sh.words, sh.at + 1) - sh.pasteEnd < 0);
   }
   function give(name) {
     heard.key = name;
@@ -228,14 +233,16 @@ var zorvik = (function () {
   function typeText(text) { textKeys(text).forEach(send); }
 
   // A paste is entered as the program takes keys: one key each time it waits, so that a
-  // prompt that throws away keys typed ahead loses none of them.
+  // prompt that throws away keys typed ahead loses none of them. The threaded build gets
+  // them all at once, marked, and takes them so itself (platform/web/plat_web.cpp).
   function paste(text) {
     if (!run || run.ended) return;
     var keys = textKeys(text);
     if (!keys.length) return;
     var first = !run.pasted.length;
     Array.prototype.push.apply(run.pasted, keys);
-    if (first && run.waiter && !run.input.length) give(run.pasted.shift());
+    if (run.shared) wake();
+    else if (first && run.waiter && !run.input.length) give(run.pasted.shift());
   }
 
   // Text selected on the page: Ctrl-C copies it instead of going to the program.
@@ -262,14 +269,14 @@ var zorvik = (function () {
   }
 
   // Whether a focused control of the page (a link, a button, a field) has a use for the
-  // key: Enter and Space work a link or a button, a field or a list takes every key, and
+  // key: Enter works a link or a button, Space a button, a field or a list takes every key, and
   // Escape answers Delete's question. Any other key goes back to the screen.
   function usesKey(el, e) {
     var tag = el.tagName;
     if (tag === 'SELECT' || tag === 'TEXTAREA' || el.isContentEditable) return true;
     if (tag === 'INPUT' && !/^(checkbox|radio|file|button|submit|reset)$/.test(el.type)) return true;
     if (chooser.contains(el) && !chooser.hidden) return true;
-    if (e.key === 'Enter' || e.key === ' ' || e.key === 'Tab') return true;
+    if (e.key === 'Enter' || e.key === 'Tab' || (e.key === ' ' && tag !== 'A')) return true;
     if (e.key === 'Escape' && el.getAttribute('data-answer')) {
       answerDelete(el.getAttribute('data-name'), false);
       return true;
@@ -511,6 +518,7 @@ var zorvik = (function () {
     r.download = name.replace(/\.dat$/i, '') + '.html';
     var url = null;
     r.addEventListener('click', function (e) {
+      if (run.shared) { reportOffThread(r, name, e); return; }
       var html = '';
       try { html = callReader('web_report_html', [name, Date.now() / 1000]); } catch (err) { html = ''; }
       if (!html) {
@@ -522,6 +530,38 @@ var zorvik = (function () {
       r.href = url = URL.createObjectURL(new Blob([html], {type: 'text/html'}));
     });
     return r;
+  }
+
+  // The threaded build makes the report on a thread of its own (app/web_report.cpp),
+  // which this thread only serves its files meanwhile; once made, it is downloaded by a
+  // click of the page's own on the link.
+  function reportOffThread(r, name, e) {
+    if (r.made) { r.made = false; return; } // that click: the browser downloads it
+    e.preventDefault();
+    var mine = run, m = run.module;
+    var none = function () {
+      tellUpload('No report of ' + name + ' now: start the program again, then ask for it.');
+    };
+    if (mine.ended) { none(); return; }
+    var n = m.lengthBytesUTF8(name) + 1, at = m._malloc(n);
+    m.stringToUTF8(name, at, n);
+    var word = m._web_report_start(at, Date.now() / 1000);
+    m._free(at);
+    if (!word) { tellUpload('The report of ' + name + ' is still being made.'); return; }
+    var words = new Int32Array(m.wasmMemory.buffer);
+    (function made() {
+      if (Atomics.load(words, word >> 2) === 0) {
+        var w = Atomics.waitAsync ? Atomics.waitAsync(words, word >> 2, 0) : null;
+        if (w && w.async) w.value.then(made); else setTimeout(made, w ? 0 : 20);
+        return;
+      }
+      var html = m.UTF8ToString(m._web_report_page());
+      if (!html || mine !== run) { none(); return; }
+      if (r.url) URL.revokeObjectURL(r.url);
+      r.href = r.url = URL.createObjectURL(new Blob([html], {type: 'text/html'}));
+      r.made = true;
+      r.click();
+    })();
   }
 
   function tellUpload(text) { uploadSaid.textContent = text; }
@@ -943,7 +983,9 @@ var zorvik = (function () {
     busySince = null;
     lastWait = performance.now();
     waitWatchers.splice(0).forEach(function (f) { f(); });
-    if (!run.input.length && run.pasted.length) {
+    if (run.shared) {
+      if (deliver()) return false;
+    } else if (!run.input.length && run.pasted.length) {
       var k = run.pasted.shift();
       run.input.push(encoder.encode(k.length === 1 ? k : KEYS[k]));
     }
@@ -953,25 +995,33 @@ var zorvik = (function () {
     return true;
   }
 
-  // The threaded build's keys into its ring, as many as there is room for; the program
-  // is woken. The shared words: keys_in, keys_out, draw_asked, the cursor's three,
-  // waiting, calls, then the ring's 4096 bytes.
-  var RING = 4096;
+  // The threaded build's keys into its ring, as many as there is room for, the keys of a
+  // paste after the others and marked (the length's top bit); the program is woken. The
+  // shared words: keys_in, keys_out, draw_asked, the cursor's three, waiting, calls, then
+  // the ring's bytes. pasteEnd is the ring's count just past the last pasted key.
+  var RING = 65536, PASTED = 0x80;
   function deliver() {
     var sh = run.shared, words = sh.words;
     var bytes = new Uint8Array(run.module.wasmMemory.buffer), ring = sh.at * 4 + 32;
     var wrote = Atomics.load(words, sh.at), read = Atomics.load(words, sh.at + 1);
     var moved = false;
-    while (run.input.length) {
-      var b = run.input[0], n = Math.min(b.length, 255);
-      if (RING - (wrote - read) < n + 1) break;
-      bytes[ring + (wrote & (RING - 1))] = n;
+    function put(b, mark) {
+      var n = Math.min(b.length, PASTED - 1);
+      if (RING - (wrote - read) < n + 1) return false;
+      bytes[ring + (wrote & (RING - 1))] = n | mark;
       for (var i = 0; i < n; i++) bytes[ring + ((wrote + 1 + i) & (RING - 1))] = b[i];
       wrote = (wrote + 1 + n) | 0;
-      run.input.shift();
       moved = true;
+      return true;
     }
-    if (!moved) return;
+    while (run.input.length && put(run.input[0], 0)) run.input.shift();
+    while (!run.input.length && run.pasted.length) {
+      var k = run.pasted[0];
+      if (!put(encoder.encode(k.length === 1 ? k : KEYS[k]), PASTED)) break;
+      run.pasted.shift();
+      sh.pasteEnd = wrote;
+    }
+    if (!moved) return false;
     Atomics.store(words, sh.at, wrote);
     Atomics.notify(words, sh.at);
     // The program's next wait, seen as soon as it begins: the browser hands the page a
@@ -983,6 +1033,7 @@ var zorvik = (function () {
       var seen = function () { sh.asyncWait = false; watchWait(); };
       if (next.async) next.value.then(seen); else seen();
     }
+    return true;
   }
   // After a key, when the program's wait word changes, and in each frame until the
   // program waits again: its answer reaches the DOM then, even when the message that
@@ -1015,7 +1066,8 @@ var zorvik = (function () {
         for (var i = 0; i < 256; i++) glyphs[i] = String.fromCodePoint(heap32[(glyphsAt >> 2) + i]);
         run.cells = cellsAt >> 1;
         if (sharedAt) {
-          run.shared = {words: new Int32Array(heap32.buffer), at: sharedAt >> 2, waited: -1, watching: false};
+          run.shared = {words: new Int32Array(heap32.buffer), at: sharedAt >> 2, waited: -1, watching: false,
+                        pasteEnd: 0};
           takeCalls(run, run.shared);
         }
         drawn.fill(-1);

@@ -41,14 +41,19 @@ static double last_turn;                     // emscripten_get_now() of the last
 // Module.web is the page script's object (platform/web/page.js).
 #ifdef __EMSCRIPTEN_PTHREADS__
 // The keys typed, in a ring the page writes and this thread reads: each key its length
-// in one byte, then its bytes. The counters count bytes ever written and read; the page
+// in one byte, then its bytes. A pasted key has the length's top bit set: it is taken
+// only by a wait with no other key at hand, one per wait, so that a prompt that drops
+// keys typed ahead loses none of a paste; the keys behind it wait for it (the page marks
+// the keys typed during a paste as pasted too). The counters count bytes ever written
+// and read; the page
 // wakes a waiting program through keys_in. The page clears draw_asked when it has taken
 // the draw that set it, so that a running computation has one draw on its way at most.
 // waiting is keys_in as the program last began to wait: after a key the page waits on it
 // (or looks at it in each frame), as the message that says so may come a frame later.
 // calls moves whenever this thread leaves work for the page's thread (the file system's
 // calls), for the same reason (platform/web/pre.js).
-static constexpr int KEY_RING = 4096; // a power of two
+static constexpr int KEY_RING = 65536; // a power of two: a long paste in few turns
+static constexpr int KEY_PASTED = 0x80; // the length byte's mark of a pasted key
 namespace {
 struct WebShared {
     std::atomic<int32_t> keys_in;
@@ -80,13 +85,17 @@ web_draw(int row, int col, int shown)
     MAIN_THREAD_ASYNC_EM_ASM({ Module.web.drawShared(); });
 }
 
-// Copies the next key's bytes into buf; returns their count, or 0 when none is typed.
+// Copies the next key's bytes into buf; returns their count, or 0 when none is typed
+// or the next is a pasted key and pasted is 0. Any key taken sets pasted to 0.
 static int
-web_take_input(unsigned char *buf, int len)
+web_take_input(unsigned char *buf, int len, int *pasted)
 {
     int32_t out = shared.keys_out.load(std::memory_order_relaxed);
     if (shared.keys_in.load(std::memory_order_acquire) == out) return 0;
     int n = shared.ring[out & (KEY_RING - 1)];
+    if ((n & KEY_PASTED) != 0 && *pasted == 0) return 0;
+    *pasted = 0;
+    n &= ~KEY_PASTED;
     for (int i = 0; i < n && i < len; i++)
         buf[i] = shared.ring[(out + 1 + i) & (KEY_RING - 1)];
     shared.keys_out.store(out + 1 + n, std::memory_order_release);
@@ -129,8 +138,14 @@ EM_JS(void, web_open, (const uint16_t *cells, const uint32_t *glyphs),
 EM_JS(void, web_draw, (int row, int col, int shown),
       { Module.web.draw(HEAPU16, row, col, shown); });
 // Copies the next chunk of typed bytes (one key each) into buf; returns its length or 0.
-EM_JS(int, web_take_input, (unsigned char *buf, int len),
+// The page hands a paste on one key per wait itself.
+EM_JS(int, web_take_chunk, (unsigned char *buf, int len),
       { return Module.web.takeInput(HEAPU8, buf, len); });
+static int
+web_take_input(unsigned char *buf, int len, int *pasted)
+{
+    return web_take_chunk(buf, len);
+}
 // Resolves when a key has been typed (at once when one is waiting).
 EM_ASYNC_JS(void, web_wait_input, (), { await Module.web.waitInput(); });
 // One turn of the browser's event loop, through a message channel.
@@ -151,13 +166,14 @@ queue_pointer()
 }
 
 // Decodes what the page has typed. Every chunk is one whole key, so a lone ESC is
-// Escape at once: there is no later byte to wait for.
+// Escape at once: there is no later byte to wait for. pasted is 1 at a wait with no key
+// at hand: one pasted key may be taken then.
 static void
-pump_input()
+pump_input(int pasted)
 {
-    unsigned char buf[64];
+    unsigned char buf[128];
     int len;
-    while (keyq_count() < KEYQ_KEYS && (len = web_take_input(buf, sizeof buf)) > 0) {
+    while (keyq_count() < KEYQ_KEYS && (len = web_take_input(buf, sizeof buf, &pasted)) > 0) {
         for (int at = 0; at < len;) {
             uint16_t code;
             int used = keydec_next(buf + at, len - at, 1, 1, &code);
@@ -247,7 +263,7 @@ plat_key_ready()
         web_yield();
         last_turn = emscripten_get_now();
     }
-    pump_input();
+    pump_input(0);
     return keyq_count() > 0 ? 1 : 0;
 }
 
@@ -257,7 +273,7 @@ plat_read_key()
     while (is_open && keyq_count() == 0 && !plat_quit_signal) {
         plat_flush();
         web_wait_input();
-        pump_input();
+        pump_input(1);
     }
     if (keyq_count() == 0) return KEY_CODE_ESC; // only when the program is being ended
     return keyq_pop();
@@ -274,11 +290,11 @@ plat_idle()
 {
     if (!is_open) return;
     plat_flush();
-    pump_input();
+    pump_input(0);
     if (keyq_count() > 0 || plat_break_pending) return;
     web_wait_input();
     last_turn = emscripten_get_now();
-    pump_input();
+    pump_input(1);
 }
 
 // ==== Speaker, console ====

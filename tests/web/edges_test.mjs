@@ -223,9 +223,12 @@ const panel = [
     const [d] = await Promise.all([page.waitForEvent('download'), page.click('#files a[download="run1.out"]')]);
     await d.path();
     check(await page.evaluate(() => document.activeElement.getAttribute('download')) === 'run1.out', 'the link lost the focus');
+    // Space, which a link has no use for, is the program's: the menu refuses it.
+    await page.keyboard.press(' ');
+    await waitText(page, 'Press A C or X -->');
+    check(await page.evaluate(() => document.activeElement.id) === 'screen', 'the focus is not on the screen');
     await page.keyboard.press('c');
     await waitCursor(page, 4, 14);
-    check(await page.evaluate(() => document.activeElement.id) === 'screen', 'the focus is not on the screen');
     // A click on a button of the panel (Keep), then an arrow key: the program's.
     await page.click('#files li:has(a[download="run1.out"]) button');
     await page.click('#files button[data-answer="keep"]');

@@ -145,6 +145,19 @@ const pasteAt = (page, text) => page.evaluate(t => {
   document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
 }, text);
 
+// Paste in either build: its keys are taken one at each wait, so that the prompt after a
+// full sample, which drops keys typed ahead, takes the next pasted key as its answer.
+const pastes = [
+  ['a paste past the full sample: the prompt that drops keys typed ahead takes the next pasted key', async page => {
+    await dialogue(page, setUp('full'));
+    await waitText(page, 'Observation 0 :');
+    await page.evaluate(t => zorvik.pasteUntilDone(t), many.join('\n') + '\n7\n ');
+    await dialogue(page, sampleEnd.slice(1));
+    const out = (await download(page, 'full.out')).toString();
+    check(out.includes('Number Data Values  = 1100.'), 'full.out:\n' + out.slice(0, 300));
+  }],
+];
+
 const desktop = [
   ['the keys the program does not use stay the browser\'s', async page => {
     await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
@@ -212,6 +225,7 @@ const desktop = [
     check(got.toString().includes('Number Data Values  = 1100.'), 'many.out:\n' + got.toString().slice(0, 300));
     check(got.equals(want), `many.out differs from the shell report:\n${got.toString().slice(0, 400)}\n---\n${want.toString().slice(0, 400)}`);
   }],
+  ...pastes,
   ['Tab and Shift-Tab: the key row and the Files list with a visible focus; Enter downloads', async page => {
     await page.focus('#screen');
     await keys(page, 'Tab');
@@ -581,6 +595,11 @@ const site = [
 const groups = [
   ['phone', phone, 1, { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true }],
   ['desktop', desktop, 1, DESKTOP],
+  ['paste1', [['the title', async page => {
+    await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
+    await keys(page, ' ');
+    check(!(await page.evaluate(() => zorvik.build().threaded)), 'the threaded build runs');
+  }], ...pastes], 1, { ...DESKTOP, serviceWorkers: 'block' }], // the one-thread build
   ['zoom125', zoomSteps(1.25), 1, { ...DESKTOP, deviceScaleFactor: 1.25 }],
   ['zoom150', zoomSteps(1.5), 1, { ...DESKTOP, deviceScaleFactor: 1.5 }],
   ['zoom175', zoomSteps(1.75), 1, { ...DESKTOP, deviceScaleFactor: 1.75 }],
