@@ -133,9 +133,9 @@ draw_line(const Scale *s, double y, const char *name, int ch, int fg)
 }
 
 static void
-draw_axis(int row, int first, int last)
+draw_axis(int row, int first, int last, bool grouped)
 {
-    put_text("observation", FG, BG, row, 0);
+    put_text(grouped ? "subgroup" : "observation", FG, BG, row, 0);
     for (int i = first; i <= last; i++) {
         if (i % NUMBER_STEP != 0) continue;
         char number[12];
@@ -399,14 +399,19 @@ draw_charts(const Chart *c, std::span<const double> values, int page, uint16_t t
         fill_row(row, FG, BG);
     char text[2 * PLAT_COLS + 1], a[24], b[24], d[24], e[24];
     fill_row(ROW_TITLE, BAR_FG, BAR_BG);
-    if (grouped)
+    if (grouped) {
+        const int size = subgroup_view_size(), tail = subgroup_size(&sub->groups, n - 1);
+        char short_last[32] = ""; // a sample that leaves the last subgroup short says so
+        if (n > 1 && tail < size)
+            fmt_snprintf(short_last, sizeof short_last, "; the last holds %d", tail);
         fmt_snprintf(text, sizeof text,
-                     " Subgroups of %d (S): %d subgroups, %d to %d, page %d of %d",
-                     subgroup_view_size(), n, first, last, page + 1, pages);
-    else
+                     " Subgroups of %d (S): %d subgroups, %d to %d%s, page %d of %d", size, n,
+                     first, last, short_last, page + 1, pages);
+    } else {
         fmt_snprintf(text, sizeof text,
                      " Control chart of the sample: n = %d, observations %d to %d, page %d of %d",
                      n, first, last, page + 1, pages);
+    }
     put_text(text, BAR_FG, BAR_BG, ROW_TITLE, 0);
 
     fmt_snprintf(a, sizeof a, "%.7g", c->ucl);
@@ -468,7 +473,7 @@ draw_charts(const Chart *c, std::span<const double> values, int page, uint16_t t
         else
             scr_write_char(POINT, POINT_FG, BG);
     }
-    draw_axis(ROW_I_AXIS, first, last);
+    draw_axis(ROW_I_AXIS, first, last, grouped);
 }
 
 static void
@@ -867,21 +872,30 @@ key_subgroups(View *v)
 {
     char typed[3] = "";
     int len = 0;
+    int refused = -1; // the size just refused, said on the prompt until the next key
     for (;;) {
         char text[PLAT_COLS + 1];
         fill_row(ROW_KEYS, BAR_FG, BAR_BG);
-        fmt_snprintf(text, sizeof text,
-                     " Subgroup size, 1 (individual values) to %d, then Enter: %s_", SUBGROUP_MOST,
-                     typed);
+        if (refused >= 0)
+            fmt_snprintf(text, sizeof text,
+                         " %d is no size: sizes go from 2 to %d (1: individual values): %s_",
+                         refused, SUBGROUP_MOST, typed);
+        else
+            fmt_snprintf(text, sizeof text,
+                         " Subgroup size, 1 (individual values) to %d, then Enter: %s_",
+                         SUBGROUP_MOST, typed);
         put_text(text, BAR_FG, BAR_BG, ROW_KEYS, 0);
         plat_flush();
         const uint16_t key = kbd_wait_key();
         const int ch = key & 0xFF, scan = key >> 8;
         if (ch == 27 || scan == SC_ESC) return KEY_REDRAW;
+        refused = -1;
         if (ch == 13 || scan == SC_ENTER) {
             const int size = len > 0 ? std::atoi(typed) : 0;
             if (size < 1 || size > SUBGROUP_MOST) {
                 beep();
+                if (len > 0) refused = size; // Enter on nothing: the prompt stays as it is
+                typed[len = 0] = '\0';
                 continue;
             }
             if ((size == 1 ? 0 : size) == subgroup_view_size()) return KEY_REDRAW;

@@ -246,9 +246,24 @@ capability_text(char *buf, size_t size, std::span<const double> values)
     }
 
     char line[HELP_BOX_MAX_WIDTH + 1];
-    fmt_snprintf(line, sizeof line, "Capability against LSL = %.7g and USL = %.7g:\n",
-                 run.spec_lower, usl);
-    box_text_append(buf, size, line);
+    if (!grouped) {
+        fmt_snprintf(line, sizeof line, "Capability against LSL = %.7g and USL = %.7g:\n",
+                     run.spec_lower, usl);
+        box_text_append(buf, size, line);
+    } else {
+        // The within row is the subgroups' pooled sigma, not the moving ranges': said on
+        // the heading's line, in shorter words where the limits leave no room.
+        char words[2 * HELP_BOX_MAX_WIDTH];
+        fmt_snprintf(words, sizeof words,
+                     "Capability against LSL = %.7g and USL = %.7g (within: pooled, subgroups "
+                     "of %d):",
+                     run.spec_lower, usl, subgroup_view_size());
+        if (std::strlen(words) > HELP_BOX_MAX_WIDTH)
+            fmt_snprintf(words, sizeof words,
+                         "LSL = %.7g, USL = %.7g; within sigma pooled from subgroups of %d:",
+                         run.spec_lower, usl, subgroup_view_size());
+        append_wrapped(buf, size, "", words);
+    }
     size_t len = std::strlen(buf);
     len += fmt_snprintf(buf + len, size - len, "%*s", ROW_LABEL, "");
     for (int k = 0; k < columns; k++)

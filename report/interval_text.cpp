@@ -1,6 +1,7 @@
 #include "report/interval_text.h"
 
 #include <cmath>
+#include <cstdlib>
 
 #include "base/fmt.h"
 
@@ -55,6 +56,16 @@ interval_text_subgroups(const SubgroupShown *s, MoreFigureSink sink, void *ctx)
 }
 
 void
+interval_text_level(double level, char *buf, size_t size)
+{
+    const double percent = 100.0 * level;
+    for (int digits = 2; digits <= 15; digits++) {
+        fmt_snprintf(buf, size, "%.*g", digits, percent);
+        if (std::fabs(std::strtod(buf, nullptr) - percent) <= 1e-9 * percent) return;
+    }
+}
+
+void
 interval_text_study(const StudyCis *ci, MoreFigureSink sink, void *ctx)
 {
     if (!(ci->level > 0.0)) return;
@@ -68,8 +79,9 @@ interval_text_study(const StudyCis *ci, MoreFigureSink sink, void *ctx)
     };
     for (const auto &r : rows) {
         if (r.x->status != FIGURE_OK) continue;
-        char name[64], value[VALUE_ROOM];
-        fmt_snprintf(name, sizeof name, "%s, %.4g %% interval", r.name, 100.0 * ci->level);
+        char name[64], value[VALUE_ROOM], percent[32];
+        interval_text_level(ci->level, percent, sizeof percent);
+        fmt_snprintf(name, sizeof name, "%s, %s %% interval", r.name, percent);
         fmt_snprintf(value, sizeof value, "%.4g to %.4g (nu %.7g, %s)", r.x->lower, r.x->upper,
                      r.x->nu, r.x->method);
         sink(name, value, ctx);

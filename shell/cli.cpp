@@ -2,7 +2,9 @@
 // whatever argv[0] is, so that they read the same from every install.
 #include "shell/cli.h"
 
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
@@ -241,9 +243,12 @@ subgroup_values(CliOptions *opt, FILE *err, const char *const text[4])
     char why[200];
     const char *group = text[0], *within = text[1], *chart = text[2], *level = text[3];
     if (group != nullptr) {
-        size_t digits = std::strspn(group, "0123456789");
-        if (group[0] != '\0' && group[digits] == '\0') {
-            long n = digits <= 9 ? std::strtol(group, nullptr, 10) : 0;
+        // Anything that reads as a number is a size (2.5 and -3 are mistyped sizes, not
+        // headings); only a whole one from 1 to the most is taken.
+        char *end = nullptr;
+        const double size = std::strtod(group, &end);
+        if (group[0] != '\0' && *end == '\0' && std::isfinite(size)) {
+            long n = size == std::floor(size) && std::fabs(size) < 1e9 ? static_cast<long>(size) : 0;
             if (n < 1 || n > CLI_SUBGROUP_MAX) {
                 fmt_snprintf(why, sizeof why,
                              "--subgroup '%.60s' is no subgroup size: sizes go from 2 to %d "
@@ -271,7 +276,7 @@ subgroup_values(CliOptions *opt, FILE *err, const char *const text[4])
     if (within != nullptr) {
         static const char *const names[4] = {"pooled", "rbar", "sbar", "mr"};
         for (int k = 0; k < 4; k++)
-            if (std::strcmp(within, names[k]) == 0) opt->within = CLI_WITHIN_POOLED + k;
+            if (strcasecmp(within, names[k]) == 0) opt->within = CLI_WITHIN_POOLED + k;
         if (opt->within == 0) {
             fmt_snprintf(why, sizeof why, "--within '%.60s' is not pooled, rbar, sbar or mr",
                          within);
@@ -287,7 +292,7 @@ subgroup_values(CliOptions *opt, FILE *err, const char *const text[4])
         }
     }
     if (chart != nullptr) {
-        if (std::strcmp(chart, "r") != 0 && std::strcmp(chart, "s") != 0) {
+        if (strcasecmp(chart, "r") != 0 && strcasecmp(chart, "s") != 0) {
             fmt_snprintf(why, sizeof why, "--chart '%.60s' is not r or s", chart);
             usage_error(opt, err, "%s", why);
             return -1;
@@ -296,7 +301,7 @@ subgroup_values(CliOptions *opt, FILE *err, const char *const text[4])
             usage_error(opt, err, "%s", "--chart goes with --subgroup");
             return -1;
         }
-        opt->chart = chart[0];
+        opt->chart = static_cast<char>(std::tolower(static_cast<unsigned char>(chart[0])));
     }
     if (level != nullptr) {
         double c = 0.0;

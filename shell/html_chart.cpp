@@ -246,10 +246,18 @@ html_chart_picture(std::string *o, const ShellJson *file, std::span<const double
     *o += ".</p>\n";
 }
 
-// The chosen set in words, from the object: "test 1", "tests 1, 2, 5 and 6", "tests 1 to 8
-// and MR" (MR: test 1 on the moving ranges).
+// The second chart's name: "R" or "S" under an X-bar chart of subgroups, else "MR".
 static std::string
-chosen_words(const ShellJson *chosen)
+second_chart(const ShellJson *file)
+{
+    const std::string kind = html_doc_string(file, "subgroups.chart");
+    return kind == "s" ? "S" : kind == "r" ? "R" : "MR";
+}
+
+// The chosen set in words, from the object: "test 1", "tests 1, 2, 5 and 6", "tests 1 to 8
+// and MR" (MR, R or S, second: test 1 on the second chart).
+static std::string
+chosen_words(const ShellJson *chosen, const std::string &second)
 {
     std::vector<std::string> names;
     bool mr = false;
@@ -268,7 +276,7 @@ chosen_words(const ShellJson *chosen)
         for (int k = 1; k <= 8; k++)
             if (bits & (1u << (k - 1))) names.push_back(std::to_string(k));
     }
-    if (mr) names.push_back("MR");
+    if (mr) names.push_back(second);
     if (names.empty()) return "none";
     std::string s = names.size() == 1 && names[0] != "1 to 8" ? "test " : "tests ";
     for (size_t i = 0; i < names.size(); i++) {
@@ -297,11 +305,13 @@ html_chart_tests(std::string *o, const ShellJson *file)
     *o += "<caption>Tests for special causes";
     if (chosen != nullptr && chosen->is_array()) {
         *o += " (chosen: ";
-        html_doc_text(o, chosen_words(chosen));
+        html_doc_text(o, chosen_words(chosen, second_chart(file)));
         *o += ")";
     }
-    *o += "</caption>\n<thead><tr><th>Test</th><th>What it detects</th>"
-          "<th class=\"num\">Points</th><th>Observations</th></tr></thead>\n<tbody>\n";
+    html_doc_put(o,
+                 "</caption>\n<thead><tr><th>Test</th><th>What it detects</th>"
+                 "<th class=\"num\">Points</th><th>%s</th></tr></thead>\n<tbody>\n",
+                 second_chart(file) == "MR" ? "Observations" : "Subgroups");
     size_t fired = 0;
     for (const ShellJson &t : *tests)
         if (html_chart_chosen(file, &t)) fired++;
@@ -404,7 +414,14 @@ html_chart_price(std::string *o, const ShellJson *file)
     chart_text_thousands(static_cast<long long>(reps), count, sizeof count);
     *o += "</tr>\n</table>\n<p class=\"caption\">Shift 0: the false-alarm probability (";
     put_se(o, file, "chart.price.se", reps);
-    *o += "); then the power with points n/2 + 1 to n shifted. ";
+    // Subgroups shift from the middle subgroup on (the price's own rule: start[k / 2]).
+    double groups = 0.0;
+    if (html_doc_number(file, "subgroups.count", &groups) && groups >= 2.0) {
+        const long k = static_cast<long>(groups);
+        html_doc_put(o, "); then the power with subgroups %ld to %ld shifted. ", k / 2 + 1, k);
+    } else {
+        *o += "); then the power with points n/2 + 1 to n shifted. ";
+    }
     double p = 0.0, seen = -1.0;
     html_doc_number(file, "chart.price.seen", &seen);
     if (seen == 0.0) {

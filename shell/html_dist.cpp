@@ -188,6 +188,8 @@ static bool
 histogram_classes(const ShellJson *file, std::span<const double> values, double vmin, double vmax,
                   Classes *c)
 {
+    c->width = 0.0;
+    c->per_step = false;
     double step;
     const ShellJson *rounded = html_doc_at(file, "resolution.rounded");
     if (rounded != nullptr && rounded->is_boolean() && rounded->get<bool>() &&

@@ -18,6 +18,7 @@
 #include "shell/html_subgroup.h"
 #include "shell/html_dist.h"
 #include "shell/html_doc.h"
+#include "report/interval_text.h"
 #include "stats/figures.h"
 
 static constexpr int INDEX_DIGITS = 3; // indices, ppm, p and A^2 as the page shows them
@@ -245,7 +246,9 @@ put_interval_note(std::string *o, const ShellJson *file)
         if (!found) groups.push_back({method, nutext, k[0]});
     }
     if (groups.empty()) return;
-    html_doc_put(o, "<p class=\"caption\">%.4g %% intervals, two-sided: ", level * 100.0);
+    char percent[32];
+    interval_text_level(level, percent, sizeof percent);
+    html_doc_put(o, "<p class=\"caption\">%s %% intervals, two-sided: ", percent);
     for (size_t g = 0; g < groups.size(); g++) {
         if (g > 0) *o += "; ";
         html_doc_text(o, groups[g].names + " " + groups[g].method);

@@ -328,6 +328,13 @@ static int
 read_subgroups(FILE *f, const CliOptions *opt, const CsvLayout *l, const CsvColumn *column,
                Teller *t)
 {
+    const int measured =
+        column->number > 0 ? column->number : csv_heading_column(l, column->name);
+    if (measured > 0 && csv_heading_column(l, opt->subgroup_column) == measured) {
+        tell(t, "--subgroup '%s' is the column measured: the subgroups need a column of "
+                "their own, such as a lot or an hour", opt->subgroup_column);
+        return 1;
+    }
     const int end = shell_sub_read(f, l, column, opt->subgroup_column, values_read.count);
     if (end == CSV_END) return 0;
     char columns[1024];

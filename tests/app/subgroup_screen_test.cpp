@@ -1,5 +1,6 @@
 // F3's S key: the sample in subgroups on F3 and F2, and back to individual values.
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "app/figures_box.h"
 #include "app/help.h"
 #include "base/fmt.h"
+#include "tui/help_box.h"
 #include "stats/subgroup.h"
 #include "tests/app/screen_steps.h"
 
@@ -56,18 +58,28 @@ points_shown(const Shot &s)
 // out of range beeps; S 1 Enter: the individuals again. The size holds for F2 meanwhile.
 TEST_F(SubgroupScreen, SShowsTheSubgroupsAndOneTheIndividuals)
 {
-    start_codes({{'s'}, {'7'}, {'7'}, {KEY_CODE_ENTER}, {8}, {8}, {'5'}, {KEY_CODE_ENTER}, {'s'},
-                 {'1'}, {KEY_CODE_ENTER}, {KEY_CODE_ESC}});
+    start_codes({{'s'}, {'7'}, {'7'}, {KEY_CODE_ENTER}, {'5'}, {KEY_CODE_ENTER}, {'s'}, {'1'},
+                 {KEY_CODE_ENTER}, {KEY_CODE_ESC}});
     ASSERT_EQ(chart_screen_show(viscosity), 0);
-    ASSERT_EQ(shots.size(), 12u);
+    ASSERT_EQ(shots.size(), 10u);
     EXPECT_NE(shot_row(shots[1], 24).find("Subgroup size, 1 (individual values) to 50"),
               std::string::npos)
         << shot_row(shots[1], 24);
-    EXPECT_EQ(shots[4].beeps, shots[3].beeps + 1); // 77 is no size
-    const Shot &grouped = shots[8];
-    EXPECT_EQ(shot_row(grouped, 0).find(" Subgroups of 5 (S): 4 subgroups, 0 to 3"), 0u)
-        << shot_row(grouped, 0);
+    EXPECT_EQ(shots[4].beeps, shots[3].beeps + 1); // 77 is no size, and the prompt says why
+    EXPECT_EQ(shot_row(shots[4], 24).find(" 77 is no size: sizes go from 2 to 50 (1: individual "
+                                          "values): _"),
+              0u)
+        << shot_row(shots[4], 24);
+    EXPECT_EQ(shot_row(shots[5], 24).find(" Subgroup size, 1 (individual values) to 50, then "
+                                          "Enter: 5_"),
+              0u)
+        << shot_row(shots[5], 24);
+    const Shot &grouped = shots[6];
+    EXPECT_EQ(shot_row(grouped, 0).find(" Subgroups of 5 (S): 4 subgroups, 0 to 3, page"), 0u)
+        << shot_row(grouped, 0); // all of 5: no word of a short last one
     EXPECT_EQ(points_shown(grouped), 4);
+    EXPECT_EQ(shot_row(grouped, I_BOTTOM + 1).rfind("subgroup ", 0), 0u)
+        << shot_row(grouped, I_BOTTOM + 1);
 
     // The limits the stats give for the same subgroups.
     Subgroups g;
@@ -84,8 +96,9 @@ TEST_F(SubgroupScreen, SShowsTheSubgroupsAndOneTheIndividuals)
     fmt_snprintf(want, sizeof want, "R chart: UCL = %.7g, CL = %.7g, LCL = 0",
                  (subgroup_d2(5) + 3 * subgroup_d3(5)) * w.sigma, subgroup_d2(5) * w.sigma);
     EXPECT_NE(shot_text(grouped).find(want), std::string::npos) << want;
-    EXPECT_EQ(shot_row(shots[11], 0).find(" Control chart of the sample: n = 20"), 0u);
-    EXPECT_EQ(points_shown(shots[11]), 20);
+    EXPECT_EQ(shot_row(shots[9], 0).find(" Control chart of the sample: n = 20"), 0u);
+    EXPECT_EQ(points_shown(shots[9]), 20);
+    EXPECT_EQ(shot_row(shots[9], I_BOTTOM + 1).rfind("observation ", 0), 0u);
 
     // F2 with the size in force: the pooled sigma of the subgroups, their verdict.
     std::copy(viscosity.begin(), viscosity.end(), run.obs_values);
@@ -108,6 +121,29 @@ TEST_F(SubgroupScreen, SShowsTheSubgroupsAndOneTheIndividuals)
             words += ' ';
     EXPECT_NE(words.find("a stable process of 4 subgroups fails it"), std::string::npos)
         << text;
+    // The within row says whose sigma it is, and the box keeps to its lines.
+    EXPECT_NE(std::string(text).find("\nCapability against LSL = 33 and USL = 36 (within: "
+                                     "pooled, subgroups of 5):\n"),
+              std::string::npos)
+        << text;
+    run.spec_lower = -12345.678;
+    run.spec_upper = 12345.678;
+    text = figures_box_text_now(&title);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(std::string(text).find("\nLSL = -12345.68, USL = 12345.68; within sigma pooled "
+                                     "from subgroups of 5:\n"),
+              std::string::npos)
+        << text;
+    int lines = 1;
+    for (const char *c = text; *c; c++) {
+        const char *end = std::strchr(c, '\n');
+        if (end == nullptr) end = c + std::strlen(c);
+        EXPECT_LE(end - c, HELP_BOX_MAX_WIDTH) << std::string(c, end);
+        if (*end == '\0') break;
+        lines++;
+        c = end;
+    }
+    EXPECT_LE(lines, HELP_BOX_MAX_LINES) << text;
     subgroup_stats_free(&s);
     subgroup_free(&g);
 }
@@ -125,7 +161,8 @@ TEST_F(SubgroupScreen, SizesThatTheSampleBarelyTakes)
         const int groups = size == 50 ? 1 : 2;
         EXPECT_EQ(points_shown(shots[0]), groups);
         char title[64];
-        fmt_snprintf(title, sizeof title, " Subgroups of %d (S): %d subgroups", size, groups);
+        fmt_snprintf(title, sizeof title, " Subgroups of %d (S): %d subgroups, 0 to %d%s", size,
+                     groups, groups - 1, size == 19 ? "; the last holds 1," : ", page");
         EXPECT_EQ(shot_row(shots[0], 0).find(title), 0u) << shot_row(shots[0], 0);
         if (size != 19) continue;
         // The last subgroup, of one value, has its limits at 3 sigma, wider than the lines

@@ -60,6 +60,13 @@ TEST(ShellSub, OptionValues)
     p = parse({"--report", "a.csv", "--column", "2", "--subgroup", "lot"});
     EXPECT_STREQ(p.opt.subgroup_column, "lot");
     mem_free(p.opt.report_files);
+    // The words' case does not matter, as with --tests ALL; "5.0" is a whole size.
+    p = parse({"--report", "a.dat", "--subgroup", "5.0", "--within", "RBAR", "--chart", "S"});
+    EXPECT_EQ(p.opt.action, CLI_REPORT);
+    EXPECT_EQ(p.opt.subgroup, 5);
+    EXPECT_EQ(p.opt.within, CLI_WITHIN_RBAR);
+    EXPECT_EQ(p.opt.chart, 's');
+    mem_free(p.opt.report_files);
 }
 
 TEST(ShellSub, UsageErrors)
@@ -78,8 +85,15 @@ TEST(ShellSub, UsageErrors)
         {{"--report", "a.dat", "--within", "rbar"}, "--within pooled, rbar and sbar go with --subgroup"},
         {{"--report", "a.dat", "--subgroup", "5", "--within", "mr"},
          "--within mr is for individual values: subgroups take pooled, rbar or sbar"},
-        {{"--report", "a.dat", "--subgroup", "5", "--within", "Rbar"},
-         "--within 'Rbar' is not pooled, rbar, sbar or mr"},
+        {{"--report", "a.dat", "--subgroup", "5", "--within", "R-bar"},
+         "--within 'R-bar' is not pooled, rbar, sbar or mr"},
+        // What reads as a number is a size, however mistyped.
+        {{"--report", "a.csv", "--column", "2", "--subgroup", "2.5"},
+         "--subgroup '2.5' is no subgroup size: sizes go from 2 to 50 (1: individual values)"},
+        {{"--report", "a.dat", "--subgroup", "-3"},
+         "--subgroup '-3' is no subgroup size: sizes go from 2 to 50 (1: individual values)"},
+        {{"--report", "a.dat", "--subgroup", "1e12"},
+         "--subgroup '1e12' is no subgroup size: sizes go from 2 to 50 (1: individual values)"},
         {{"--report", "a.dat", "--chart", "r"}, "--chart goes with --subgroup"},
         {{"--report", "a.dat", "--subgroup", "5", "--chart", "x"}, "--chart 'x' is not r or s"},
         {{"--report", "a.dat", "--confidence", "95"},
@@ -220,6 +234,20 @@ TEST(ShellSub, TextOfSubgroupsAndIntervals)
         << r.out;
     for (const char *line : {"\nCp, 90 % interval", "\nCPL, 90 %", "\nR chart"})
         EXPECT_EQ(r.out.find(line), std::string::npos) << line;
+    // The level with the digits it needs, in the text and on the page: never "100 %".
+    const struct {
+        const char *level, *text, *html;
+    } levels[] = {{"0.95", "\nCp, 95 % interval = ", "95 % intervals, two-sided"},
+                  {"0.995", "\nCp, 99.5 % interval = ", "99.5 % intervals, two-sided"},
+                  {"0.9999999", "\nCp, 99.99999 % interval = ", "99.99999 % intervals, two-sided"}};
+    for (const auto &l : levels) {
+        SCOPED_TRACE(l.level);
+        r = report(sample23(), {"--lsl", "49", "--usl", "51", "--confidence", l.level});
+        EXPECT_NE(r.out.find(l.text), std::string::npos) << r.out;
+        r = report(sample23(), {"--lsl", "49", "--usl", "51", "--confidence", l.level, "--format",
+                                "html"});
+        EXPECT_NE(r.out.find(l.html), std::string::npos);
+    }
 }
 
 // Subgroups of one value: left out of the within sigma and said; every one of one: no
@@ -264,6 +292,28 @@ TEST(ShellSub, HtmlPage)
     r = report(sample23(), {"--subgroup", "5", "--lsl", "49", "--usl", "51", "--format", "html",
                             "--confidence", "0"});
     EXPECT_EQ(r.out.find("class=\"ci\""), std::string::npos);
+    // The captions name the second chart and where the price's shift starts: the middle
+    // subgroup for subgroups, the middle point for individual values.
+    const struct {
+        std::vector<const char *> args;
+        const char *chosen, *shift, *column;
+    } captions[] = {
+        {{"--subgroup", "5"}, "(chosen: tests 1 to 8 and R)", "with subgroups 3 to 5 shifted",
+         "<th>Subgroups</th>"},
+        {{"--subgroup", "5", "--chart", "s"}, "(chosen: tests 1 to 8 and S)",
+         "with subgroups 3 to 5 shifted", "<th>Subgroups</th>"},
+        {{}, "(chosen: tests 1 to 8 and MR)", "with points n/2 + 1 to n shifted",
+         "<th>Observations</th>"},
+    };
+    for (const auto &c : captions) {
+        SCOPED_TRACE(c.chosen);
+        std::vector<const char *> args = {"--lsl", "49", "--usl", "51", "--format", "html",
+                                          "--tests", "all,mr"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        r = report(sample23(), args);
+        for (const char *want : {c.chosen, c.shift, c.column})
+            EXPECT_NE(r.out.find(want), std::string::npos) << want;
+    }
 }
 
 // --subgroup NAME: a new subgroup wherever the column's cell changes (a lot that comes back
@@ -298,6 +348,17 @@ TEST(ShellSub, SubgroupsByAColumn)
                          "diameter, part"),
               std::string::npos)
         << r.err;
+    // The measured column itself, by its heading or by its number, is no subgroup column.
+    for (const char *column : {"diameter", "2"}) {
+        SCOPED_TRACE(column);
+        r = report_path(path, {"--column", column, "--subgroup", "Diameter"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("--subgroup 'Diameter' is the column measured: the subgroups need "
+                             "a column of their own"),
+                  std::string::npos)
+            << r.err;
+    }
     r = run({"--subgroup", "part"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("every subgroup holds one value: no within sigma, no limits"),

@@ -10,7 +10,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
-import { Failure, check, rows, waitText, waitCursor, cursorAt, keys, dialogue, keyboardSetUp, sampleEnd,
+import { Failure, check, rows, waitText, waitCursor, cursorAt, keys, keysTaken, dialogue, keyboardSetUp, sampleEnd,
          storedFiles, until, storedRecords, WAIT } from './screen.mjs';
 
 const [pageDir] = process.argv.slice(2);
@@ -116,8 +116,9 @@ const reader = [
       [['F2'], /^More figures .*Any key goes back$/],
       [['z'], /^Bound under test in the simulation, as a lower bound on Cpm, \d\.\d{3}$/], // back from the box
     ];
+    // Each key at a wait of the program's: the worksheet drops keys typed while it computes.
     for (const [input, want] of walk) {
-      await keys(page, ...input);
+      await keysTaken(page, ...input);
       at = await heard(page, at, want);
     }
     check(await page.getAttribute('#spoken', 'aria-live') === 'polite', 'the region is not polite');
