@@ -13,10 +13,11 @@ constexpr int CHART_TEXT_CAP = 40;
 
 // The set's name: "test 1", "tests 1 and 5", "tests 1, 2, 5 and 6", "tests 1 to 8",
 // "tests 1 to 8 and MR", "the MR test"; runs of three or more tests as "a to b";
-// "no test" for the empty set.
-void chart_text_set_name(uint16_t tests, char *buf, size_t size);
+// "no test" for the empty set. spread names the second chart, whose test 1 CHART_MR_BIT
+// is: "MR" under individuals, "R" or "S" under subgroups' means (chart_name).
+void chart_text_set_name(uint16_t tests, const char *spread, char *buf, size_t size);
 
-// "Test 1: 2 3; Test 5: 8; MR test 1: 3" for the tests of the set that fired, each list
+// "Test 1: 2 3; Test 5: 8; MR test 1: 3" ("R test 1", "S test 1" under subgroups) for the tests of the set that fired, each list
 // ending after cap numbers (cap <= 0: no cap) with " and 31,995 more", or "no chosen test
 // failed". When buf cannot hold it all, it ends after the last piece that fits with
 // " ..." (size of at least 8 for that; less gets what fits).
