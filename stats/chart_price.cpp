@@ -275,7 +275,7 @@ chart_price_step(PriceRun *run, int threads, int budget)
 // the blocks they took (one such step at a time: the next step or the end settles it).
 static StepJob keyed_job;
 static PriceRun *keyed_run;
-static constexpr double NAP_MS = 2.0;
+static constexpr double NAP_MS = 1.0;
 
 static void
 settle_keyed()

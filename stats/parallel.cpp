@@ -101,7 +101,7 @@ helper_task(void *)
 // waiting (once it has given counts: the tick is asked again with them, and stops the run
 // there), so that on a loaded machine the key need not wait for a core to come free.
 static constexpr int LATE_BLOCKS = 2;
-static constexpr double NAP_MS = 2.0;
+static constexpr double NAP_MS = 1.0;
 static PoolWaiter napper; // the pool's waiter while helpers work this run, else nullptr
 static const uint8_t *
 await_block(int k, double *dev, int counted)

@@ -30,8 +30,9 @@ volatile std::sig_atomic_t plat_quit_signal;
 
 // A running computation shows its page (and, on the page's thread, hands the browser a
 // turn) after this long (ms); the simulation looks every 10 replications, well under a
-// millisecond at n = 999, so a key stops it within a frame.
-static constexpr double YIELD_GAP = 12.0;
+// millisecond at n = 999, so a key stops it within a frame. On the page's thread a key
+// waits for that turn: at 12 ms the slowest of 5 keys took 14-16 ms to its answer.
+static constexpr double YIELD_GAP = 8.0;
 
 static bool is_open;                         // between plat_open and plat_close
 static int cursor_row, cursor_col;           // hardware cursor
