@@ -20,7 +20,7 @@ static PoolTask job_task;   // the posted job
 static void *job_ctx;
 static int job_helpers;    // workers with an index below this run the posted job
 static int job_unfinished; // of those, how many have not yet returned from it
-static PoolWaiter waiter;  // set once at start-up, before any job
+static PoolWaiter waiter;  // set between jobs (at start-up in the program)
 static thread_local bool pool_worker; // this thread is one of the pool's
 
 static void *
@@ -104,10 +104,14 @@ pool_run(PoolTask task, void *ctx, int helpers)
     return helpers;
 }
 
+// Workers still finishing a job look at the waiter: it changes once they are done.
 void
 pool_set_waiter(PoolWaiter w)
 {
+    pool_wait();
+    pthread_mutex_lock(&lock);
     waiter = w;
+    pthread_mutex_unlock(&lock);
 }
 
 PoolWaiter
