@@ -1073,29 +1073,40 @@ var zorvik = (function () {
   // The program's draws, waits and beeps, taken as soon as its signals word moves
   // (platform/web/plat_web.cpp), as long as the program runs. The word is read before
   // what it announces, so that nothing announced meanwhile is missed.
+  // The next wait is set up whatever happens here: a draw that threw would otherwise leave
+  // every later one unheard.
   function watchSignals(mine, sh) {
     if (mine !== run || mine.ended) return;
     var seen = Atomics.load(sh.words, sh.at + SIGNALS);
-    var beeps = Atomics.load(sh.words, sh.at + BEEPS);
-    if (beeps !== sh.beeps) { sh.beeps = beeps; mine.web.beep(); }
-    if (Atomics.load(sh.words, sh.at + 2)) mine.web.drawShared();
-    mine.web.waitShared(Atomics.load(sh.words, sh.at + 6));
-    var next = Atomics.waitAsync(sh.words, sh.at + SIGNALS, seen);
-    var again = function () { watchSignals(mine, sh); };
-    if (next.async) next.value.then(again); else Promise.resolve().then(again);
+    try {
+      var beeps = Atomics.load(sh.words, sh.at + BEEPS);
+      if (beeps !== sh.beeps) { sh.beeps = beeps; mine.web.beep(); }
+      if (Atomics.load(sh.words, sh.at + 2)) mine.web.drawShared();
+      mine.web.waitShared(Atomics.load(sh.words, sh.at + 6));
+    } finally {
+      var next = Atomics.waitAsync(sh.words, sh.at + SIGNALS, seen);
+      var again = function () { watchSignals(mine, sh); };
+      if (next.async) next.value.then(again); else Promise.resolve().then(again);
+    }
   }
 
   // The work the program leaves for this thread, taken as soon as it is announced (see
   // platform/web/pre.js), as long as the program runs.
-  function takeCalls(mine, sh) {
+  // The word is read before the queue is emptied and waited on with that value: a call
+  // left after the queue was emptied but before a later reading would go unheard.
+  function takeCalls(mine, sh, seen) {
     if (!Atomics.waitAsync) return;
-    var next = Atomics.waitAsync(sh.words, sh.at + 7, Atomics.load(sh.words, sh.at + 7));
+    var next = Atomics.waitAsync(sh.words, sh.at + 7, seen);
     var take = function () {
       if (mine !== run || mine.ended) return;
-      mine.module._emscripten_main_thread_process_queued_calls();
-      takeCalls(mine, sh);
+      var now = Atomics.load(sh.words, sh.at + 7);
+      try {
+        mine.module._emscripten_main_thread_process_queued_calls();
+      } finally {
+        takeCalls(mine, sh, now);
+      }
     };
-    if (next.async) next.value.then(take); else take();
+    if (next.async) next.value.then(take); else Promise.resolve().then(take);
   }
 
   // The beep, 0.1 s at 800 Hz, as a WAV file (8 kHz, 8 bits) for an audio element, whose
@@ -1127,7 +1138,7 @@ var zorvik = (function () {
             Atomics.store(sh.words, sh.at + WATCHED, 1);
             watchSignals(run, sh);
           }
-          takeCalls(run, sh);
+          takeCalls(run, sh, Atomics.load(sh.words, sh.at + 7));
         }
         drawn.fill(-1);
       },
