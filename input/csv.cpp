@@ -11,7 +11,9 @@
 #include "input/numparse.h"
 #include "input/replay.h"
 
-static constexpr int LABEL_ROOM = 65;   // bytes kept of a label cell, its NUL included
+// Bytes kept of a label cell, its NUL included: the whole cell as kept, since the
+// subgroups by a column start wherever it changes.
+static constexpr int LABEL_ROOM = CSV_CELL_ROOM;
 static constexpr int SURVEY_ROOM = 256; // bytes of a line kept to see whether it is one
                                         // number with a decimal comma
 

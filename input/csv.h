@@ -65,7 +65,8 @@ struct CsvHooks {
     void (*too_large)(long line, void *ctx);
     void *ctx;
     // csv_read_all with a label column: after each value, the label column's cell of the
-    // same line (blanks around it left out; "" when the line has none). Or nullptr.
+    // same line (blanks around it left out, at most CSV_CELL_ROOM - 1 bytes; "" when the
+    // line has none). Or nullptr.
     void (*label)(const char *text, void *ctx);
     // After each value, its data row: records counted from 1 below the heading, '#' lines
     // and empty lines not counted. Or nullptr.

@@ -369,6 +369,18 @@ TEST(ShellSub, SubgroupsByAColumn)
     EXPECT_TRUE(all[0]["within"]["sigma"].is_null());
     EXPECT_TRUE(all[0]["within"]["cpk_ci"].is_null());
     EXPECT_FALSE(all[0]["overall"]["ppk_ci"].is_null()); // the overall figures stand
+    // Lots whose names differ only past their 64th byte are lots of their own.
+    f = std::fopen(path, "w");
+    ASSERT_NE(f, nullptr);
+    const std::string lot(70, 'x');
+    std::fprintf(f, "lot;diameter\n%s1;10.1\n%s1;10.3\n%s2;9.9\n%s2;10.4\n", lot.c_str(),
+                 lot.c_str(), lot.c_str(), lot.c_str());
+    std::fclose(f);
+    r = run({"--subgroup", "lot"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    all = Json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(all.is_array() && all.size() == 1u) << r.out;
+    EXPECT_EQ(all[0]["subgroups"]["sizes"], Json::parse("[2, 2]"));
     std::remove(path);
 }
 
