@@ -230,22 +230,25 @@ TEST_F(ShellRead, PointsAreRowsOrLabels)
         }
     }
     // The namer the shell installs, and the screens' own after it.
+    const auto names = [] {
+        std::string text;
+        for (int point : {0, 8}) {
+            char name[72];
+            point_name(point, name, sizeof name);
+            if (!text.empty()) text += ' ';
+            text += name;
+        }
+        return text;
+    };
     shell_labels_reset();
-    const int points[] = {0, 8};
     point_name_set_hook(shell_labels_point_name);
-    char *text = point_name_list(points, 2);
-    EXPECT_STREQ(text, "1 9");
-    mem_free(text);
+    EXPECT_EQ(names(), "1 9");
     ASSERT_EQ(shell_labels_push("P01"), 0);
     ASSERT_EQ(shell_labels_push("P02"), 0);
-    text = point_name_list(points, 2);
-    EXPECT_STREQ(text, "P01 9"); // past the labels, the row
-    mem_free(text);
+    EXPECT_EQ(names(), "P01 9"); // past the labels, the row
     shell_labels_reset();
     point_name_set_hook(nullptr);
-    text = point_name_list(points, 2);
-    EXPECT_STREQ(text, "0 8");
-    mem_free(text);
+    EXPECT_EQ(names(), "0 8");
 }
 
 // Rows skipped (an empty cell, a cell that is no number) and lines that are no rows (a '#'
