@@ -357,6 +357,10 @@ static int
 read_file_as_meant(FILE *f, const char *path, const CliOptions *opt, Teller *t)
 {
     static CsvLayout layout; // large: kept off the stack
+    if (replay_is_utf16(f)) {
+        tell(t, "the file is UTF-16 text: save it as UTF-8 or plain text");
+        return 1;
+    }
     if (csv_layout(f, opt->decimal_comma, &layout) != CSV_END) {
         tell(t, "the file could not be read to its end");
         return 1;

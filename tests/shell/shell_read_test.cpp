@@ -432,3 +432,25 @@ TEST_F(ShellRead, TheHeadlineIsTheMeasurements)
     EXPECT_EQ(none.status, 1);
     EXPECT_TRUE(Json::parse(none.out)[0]["headline"].is_null());
 }
+
+// A file saved as UTF-16 (a spreadsheet's "Unicode text") is told as such, not read as a
+// column whose heading is its byte-order mark nor as a batch file without numbers.
+TEST_F(ShellRead, Utf16IsTold)
+{
+    const std::string text = "D\n50.1\n50.2\n50.3\n";
+    std::string le = "\xFF\xFE", be = "\xFE\xFF", bare;
+    for (char c : text) {
+        le += std::string(1, c) + '\0';
+        be += std::string(1, '\0') + c;
+        bare += std::string(1, c) + '\0';
+    }
+    for (const auto &[name, bytes] : {std::pair{"le.csv", le}, {"be.dat", be}, {"bare.txt", bare}}) {
+        SCOPED_TRACE(name);
+        put(name, bytes);
+        const Ran r = report(name, CliOptions{});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("zorvik: ") + name +
+                             ": the file is UTF-16 text: save it as UTF-8 or plain text\n");
+    }
+}
