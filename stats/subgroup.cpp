@@ -433,6 +433,8 @@ subgroup_chart(const SubgroupStats *s, const Subgroups *g, double grand_mean, in
                                                : s->sd[i];
     std::memset(flags, 0, n * sizeof(uint16_t));
     c->sigma_w = c->ucl = c->lcl = c->mr_bar = c->mr_ucl = NAN;
+    c->far = NAN; // the individuals chart's figure, which no subgroup chart measures
+    c->far_point = -1;
     if (sigma_status != FIGURE_OK) {
         c->status = sigma_status;
         for (int e = 0; e < g->distinct; e++)

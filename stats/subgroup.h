@@ -100,7 +100,8 @@ struct SubgroupLimits {
 // ucl and lcl and mr_bar, mr_ucl those of the most common size, mr[g] the subgroup's
 // range or deviation (NaN for one value), flags[g] the tests on the means with zones
 // from sigma / sqrt(n_g), CHART_MR_BIT where the range or deviation lies beyond its
-// limits; fired lists the subgroups' numbers from 0 (chart CHART_MR: the R or S chart).
+// limits; fired lists the subgroups' numbers from 0 (chart CHART_MR: the R or S chart);
+// far NaN and far_point -1.
 struct SubgroupChart {
     Chart chart;
     int kind;                      // SUBGROUP_CHART_R or _S

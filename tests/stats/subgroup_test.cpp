@@ -157,6 +157,9 @@ TEST(SubgroupChart, PistonRingsAsPublished)
     EXPECT_EQ(r.c.chart.kind, CHART_KIND_XBAR_R);
     EXPECT_EQ(r.c.chart.status, FIGURE_OK);
     EXPECT_EQ(r.c.chart.fired_count, 0); // the trial samples are in control
+    // The furthest point in sigma is the individuals chart's figure: none here.
+    EXPECT_TRUE(std::isnan(r.c.chart.far));
+    EXPECT_EQ(r.c.chart.far_point, -1);
 
     group(piston, 5, SUBGROUP_SBAR, SUBGROUP_CHART_S, &s);
     EXPECT_NEAR(s.w.s_bar, 0.009240037, 5e-10);
