@@ -424,7 +424,13 @@ scan(FILE *f, Reader *r)
                 if (next == EOF) break;
                 c = next;
             } else {
+                // A break in the cell ends a line of the file: LF, CRLF (at its LF) or CR.
                 if (c == '\n') r->line++;
+                if (c == '\r') {
+                    const int next = std::getc(f);
+                    if (next != '\n') r->line++;
+                    if (next != EOF) std::ungetc(next, f);
+                }
                 keep(r, c);
                 continue;
             }
