@@ -4,6 +4,7 @@
 // more pass of the same scanner, which keeps counts instead of values.
 #include "input/csv.h"
 
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -268,7 +269,7 @@ survey_cell(Reader *r)
     l->numbers[k]++;
     int *state = &r->up_state[k];
     if (*state == 0)
-        *state = v == static_cast<double>(static_cast<long long>(v)) ? 1 : 2;
+        *state = v == std::floor(v) && std::fabs(v) < 0x1p53 ? 1 : 2; // whole, and exact
     else if (*state == 1 && v != r->up_last[k] + 1.0)
         *state = 2;
     r->up_last[k] = v;

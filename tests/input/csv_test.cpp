@@ -272,6 +272,9 @@ TEST(Csv, Layout)
         {"cells between a comma and a blank", "1, 2, 3\n4, 5, 6\n", 0, ',', 1, 0, "1, 2, 3", 1,
          CSV_EVERY},
         {"empty cells at the ends of lines", "D;\n50,2;\n50,3;;\n", 0, ';', 0, 0, "D", 1, 1},
+        // A whole number past any integer type is no part number (and no cast of it).
+        {"numbers too large to count", "3e31,1\n4e31,2\n5e31,3\n", 0, ',', 1, 0, "1, 2", 1,
+         CSV_EVERY},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
