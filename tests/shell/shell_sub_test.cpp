@@ -268,6 +268,11 @@ TEST(ShellSub, SubgroupsOfOneValue)
     Json twenty = Json::parse(again.out, nullptr, false);
     ASSERT_TRUE(twenty.is_array() && twenty.size() == 1u);
     EXPECT_EQ(all[0]["within"]["sigma"], twenty[0]["within"]["sigma"]);
+    // Fewer values than one subgroup asks for: the one there is, said.
+    r = report(std::vector<double>(v.begin(), v.begin() + 4), {"--subgroup", "5", "--usl", "51"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("zorvik: FILE: the one subgroup holds 4 values, not 5\n"), std::string::npos)
+        << r.err;
 }
 
 // The page: the X-bar and R chart in place of the individuals chart, one point per
