@@ -241,22 +241,35 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
 }
 
 void
-chart_text_far(const Chart *c, const ChartPrice *price, char *buf, size_t size)
+chart_text_far(const Chart *c, uint16_t tests, const ChartPrice *price, char *buf, size_t size)
 {
     if (size == 0) return;
     buf[0] = '\0';
-    if (c->status != FIGURE_OK || c->far_point < 0 || price == nullptr ||
-        price->status != FIGURE_OK || price->replications == 0 || std::isnan(price->p_far))
+    int at = c->far_point, on = CHART_I;
+    if (c->kind != CHART_KIND_IMR) chart_far_chosen(c, tests, &at, &on);
+    if (c->status != FIGURE_OK || at < 0 || price == nullptr || price->status != FIGURE_OK ||
+        price->replications == 0 || std::isnan(price->p_far))
         return;
-    char far[32], point[72], values[32], pct[48]; // a label is at most 64 bytes
+    char far[32], point[96], values[32], pct[48]; // a label is at most 64 bytes
     sigmas_text(price->far, far, sizeof far);
-    point_name(c->far_point, point, sizeof point);
+    // A subgroups' chart: the subgroup's number from 1; its mean in sigma / sqrt(n_i), its
+    // range or deviation in its own sigma.
+    const bool points = c->kind == CHART_KIND_IMR;
+    if (points)
+        point_name(at, point, sizeof point);
+    else if (on == CHART_MR)
+        fmt_snprintf(point, sizeof point, "%d, its %s", at + 1,
+                     c->kind == CHART_KIND_XBAR_R ? "range" : "deviation");
+    else
+        fmt_snprintf(point, sizeof point, "%d", at + 1);
     chart_text_thousands(c->n, values, sizeof values);
     share_of_studies(price->p_far, price->replications, pct, sizeof pct);
     fmt_snprintf(buf, size,
-                 "%s sigma from the centre line (point %s); a stable process of %s value%s shows "
-                 "a point that far in %s",
-                 far, point, values, c->n == 1 ? "" : "s", pct);
+                 "%s sigma from the centre line (%s %s); a stable process of %s %s shows a "
+                 "point that far in %s",
+                 far, points ? "point" : "subgroup", point, values,
+                 points ? (c->n == 1 ? "value" : "values") : (c->n == 1 ? "subgroup" : "subgroups"),
+                 pct);
 }
 
 void

@@ -47,8 +47,11 @@ void chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price,
 void chart_text_price_note(const ChartPrice *price, double normal_p, char *buf, size_t size);
 // The furthest point and its price, where the price has p_far: "10.3 sigma from the
 // centre line (point 42); a stable process of 100 values shows a point that far in 0.4 %
-// of studies" (the point by point_name); else "".
-void chart_text_far(const Chart *c, const ChartPrice *price, char *buf, size_t size);
+// of studies" (the point by point_name; on a subgroups' chart "(subgroup 7)" from 1, its
+// mean in sigma / sqrt(n_i), or "(subgroup 7, its range)" where the chosen R or S test's
+// point is further, "... of 20 subgroups ..."); else "".
+void chart_text_far(const Chart *c, uint16_t tests, const ChartPrice *price, char *buf,
+                    size_t size);
 // The false alarm's standard error: "se 0.3 %", or "se below 0.005 %" where every
 // replication agreed (a binomial se of 0; one replication's weight bounds it).
 void chart_text_se(const ChartPrice *price, char *buf, size_t size);

@@ -147,7 +147,7 @@ study_text_tests(const Chart *c, uint16_t tests, const ChartPrice *price, MoreFi
     if (price != nullptr && price->status == FIGURE_OK) {
         chart_text_price(price, verdict, sizeof verdict);
         sink("Price of the tests", verdict, ctx);
-        chart_text_far(c, price, verdict, sizeof verdict);
+        chart_text_far(c, tests, price, verdict, sizeof verdict);
         if (verdict[0] != '\0') sink("Furthest point", verdict, ctx);
     }
 }

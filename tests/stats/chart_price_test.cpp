@@ -432,8 +432,8 @@ TEST(ChartPrice, LongSamplesMethodMatchesDirectSimulation)
     // The one-call price (the shell's) and another chart's price pick the same method as
     // begin: at 2 10^4 values p is still the share, though K averages far above 25. A
     // count of 30 or 40 flags stands in for the chart.
-    const PriceChart many = {[](const double *v, int, const PriceChart *, double *, int,
-                                double) { return v[0] > 0.0 ? 40 : 30; },
+    const PriceChart many = {[](const double *v, int, const PriceChart *, double *, int, double,
+                                double *) { return v[0] > 0.0 ? 40 : 30; },
                              nullptr, 0, 0};
     const PricePlan plan = {20000, CHART_SET_DEFAULT, 0, 2};
     ChartPrice price;
