@@ -440,6 +440,7 @@ scan(FILE *f, Reader *r)
             if (c == '\r') {
                 int next = std::getc(f);
                 if (next != '\n' && next != EOF) std::ungetc(next, f);
+                if (next != '\n' && r->survey != nullptr) r->survey->lone_cr = 1;
             }
             // Blanks after the last cell between blanks are no cell of their own.
             if (delimiter != CSV_BLANKS || r->cell_started || r->field == 1) rc = end_cell(r);

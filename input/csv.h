@@ -49,6 +49,8 @@ struct CsvLayout {
     int columns;        // most cells of a line
     long lines;         // lines that are not empty
     int has_q_line;     // 1: a line starts with Q or q, as a batch file's last one does
+    int lone_cr;        // 1: a line ends in CR alone (not CRLF), which a batch file's
+                        // reading does not end a line at
     char headings[CSV_MOST_COLUMNS][CSV_HEADING_ROOM]; // when headed: the first line's
                                                        // cells, blanks around them left out
     long numbers[CSV_MOST_COLUMNS];                    // cells of each column that are numbers

@@ -350,8 +350,9 @@ read_subgroups(FILE *f, const CliOptions *opt, const CsvLayout *l, const CsvColu
 }
 
 // The file read as it is meant: a column of a table with --column; a table without it
-// refused; numbers with decimal commas or between blanks (no Q line) by the delimited
-// reader; anything else as a batch file, by the replay's rules. Returns 0, or 1 when
+// refused; numbers with decimal commas or between blanks (no Q line), or lines ending in
+// CR alone, by the delimited reader; anything else as a batch file, by the replay's
+// rules; a UTF-16 file refused. Returns 0, or 1 when
 // there is nothing to report (told).
 static int
 read_file_as_meant(FILE *f, const char *path, const CliOptions *opt, Teller *t)
@@ -394,7 +395,8 @@ read_file_as_meant(FILE *f, const char *path, const CliOptions *opt, Teller *t)
     if (layout.commas_guessed && !opt->decimal_comma)
         tell(t, "each line is one number with one comma: read as its decimal point");
     const int every = csv_single_column(&layout);
-    if (opt->decimal_comma ||
+    // Lines ending in CR alone are lines here too, not one line cut into pieces.
+    if (opt->decimal_comma || layout.lone_cr ||
         (!layout.has_q_line && (every == CSV_EVERY || layout.decimal_comma))) {
         CsvColumn column = {every, nullptr};
         read_heading[0] = '\0';

@@ -454,3 +454,30 @@ TEST_F(ShellRead, Utf16IsTold)
                              ": the file is UTF-16 text: save it as UTF-8 or plain text\n");
     }
 }
+
+// A file of numbers whose lines end in CR alone (an old spreadsheet's text) is read line by
+// line, not as one long line cut into pieces: every value, its flagged row 9.
+TEST_F(ShellRead, LinesEndingInCrAlone)
+{
+    std::string text;
+    for (double d : diameters) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%.2f\r", d);
+        text += line;
+    }
+    put("mac.txt", text);
+    put("mac_q.txt", text + "Q\r7\r");
+    for (const char *name : {"mac.txt", "mac_q.txt"}) {
+        SCOPED_TRACE(name);
+        CliOptions opt{};
+        opt.format = CLI_JSON;
+        opt.with_usl = 1;
+        opt.usl = 51.5;
+        const Ran r = report(name, opt);
+        EXPECT_EQ(r.status, 0) << r.err;
+        Json j = Json::parse(r.out, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << r.out;
+        EXPECT_EQ(j[0]["n"], 12);
+        EXPECT_EQ(j[0]["chart"]["tests"][0]["points"], Json::parse("[9]"));
+    }
+}
