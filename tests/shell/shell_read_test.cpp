@@ -481,3 +481,24 @@ TEST_F(ShellRead, LinesEndingInCrAlone)
         EXPECT_EQ(j[0]["chart"]["tests"][0]["points"], Json::parse("[9]"));
     }
 }
+
+// Labels cut to fit under the page's chart are cut between two characters: a cut inside
+// "ü" would show a replacement character.
+TEST_F(ShellRead, PageLabelsCutBetweenCharacters)
+{
+    std::string text = "Part,D\n";
+    for (int i = 0; i < 12; i++) {
+        char line[64];
+        std::snprintf(line, sizeof line, "Pr\xC3\xBC" "fteilx\xC3\xBC%02d,%.2f\n", i, diameters[i]);
+        text += line; // "Prüfteilxü03": 'ü' at bytes 10 and 11, across the cut after 11
+    }
+    put("umlaut.csv", text);
+    CliOptions opt{};
+    opt.column = 2;
+    opt.label = 1;
+    opt.format = CLI_HTML;
+    const Ran r = report("umlaut.csv", opt);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("\xEF\xBF\xBD"), std::string::npos);
+    EXPECT_NE(r.out.find(">Pr\xC3\xBC" "fteilx\xE2\x80\xA6<"), std::string::npos);
+}
