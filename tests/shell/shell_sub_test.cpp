@@ -369,6 +369,9 @@ TEST(ShellSub, SubgroupsByAColumn)
     EXPECT_NE(r.err.find("every subgroup holds one value: no within sigma, no limits"),
               std::string::npos)
         << r.err;
+    // The chart's nulls have the subgroups' reason, not "n < 2" of nine values.
+    EXPECT_EQ(r.err.find("n < 2"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("chart.ucl, chart.lcl"), std::string::npos) << r.err;
     all = Json::parse(r.out, nullptr, false);
     ASSERT_TRUE(all.is_array() && all.size() == 1u) << r.out;
     EXPECT_TRUE(all[0]["within"]["sigma"].is_null());
