@@ -572,6 +572,15 @@ csv_columns_text(const CsvLayout *l, char *out, size_t size)
     }
 }
 
+static int last_column, last_label; // what the last reading found: csv_last_columns
+
+void
+csv_last_columns(int *column_out, int *label_out)
+{
+    if (column_out != nullptr) *column_out = last_column;
+    if (label_out != nullptr) *label_out = last_label;
+}
+
 static int
 read_into(FILE *f, const CsvLayout *layout, const CsvColumn *column, const CsvColumn *label,
           double *values, int16_t *count_out, int max, ValueBuffer *buf, const CsvHooks *hooks)
@@ -590,6 +599,8 @@ read_into(FILE *f, const CsvLayout *layout, const CsvColumn *column, const CsvCo
     r.hooks = hooks;
     std::rewind(f);
     int rc = scan(f, &r);
+    last_column = r.wanted;
+    last_label = r.label != nullptr ? r.label_wanted : 0;
     if (rc >= 0) return rc;
     if (r.wanted == 0) return CSV_NO_NAME;
     if (r.label != nullptr && r.label_wanted == 0) return CSV_NO_LABEL;

@@ -115,3 +115,7 @@ int csv_read(FILE *f, const CsvLayout *layout, const CsvColumn *column, double *
 // label column (or nullptr), hooks->label gets its cell after each value.
 int csv_read_all(FILE *f, const CsvLayout *layout, const CsvColumn *column, const CsvColumn *label,
                  ValueBuffer *buf, const CsvHooks *hooks);
+// The columns (from 1) the last csv_read or csv_read_all read: its column (CSV_EVERY, or 0
+// when its name was not found) into *column_out and its label's (0 without one or not
+// found) into *label_out; either may be nullptr. Any column, past CSV_MOST_COLUMNS too.
+void csv_last_columns(int *column_out, int *label_out);

@@ -328,14 +328,15 @@ static int
 read_subgroups(FILE *f, const CliOptions *opt, const CsvLayout *l, const CsvColumn *column,
                Teller *t)
 {
-    const int measured =
-        column->number > 0 ? column->number : csv_heading_column(l, column->name);
-    if (measured > 0 && csv_heading_column(l, opt->subgroup_column) == measured) {
+    int measured, by;
+    csv_last_columns(&measured, nullptr); // the values' reading just before
+    const int end = shell_sub_read(f, l, column, opt->subgroup_column, values_read.count);
+    csv_last_columns(nullptr, &by);
+    if (end == CSV_END && measured > 0 && by == measured) {
         tell(t, "--subgroup '%s' is the column measured: the subgroups need a column of "
                 "their own, such as a lot or an hour", opt->subgroup_column);
         return 1;
     }
-    const int end = shell_sub_read(f, l, column, opt->subgroup_column, values_read.count);
     if (end == CSV_END) return 0;
     char columns[1024];
     csv_columns_text(l, columns, sizeof columns);

@@ -377,6 +377,26 @@ TEST(ShellSub, SubgroupsByAColumn)
     EXPECT_TRUE(all[0]["within"]["sigma"].is_null());
     EXPECT_TRUE(all[0]["within"]["cpk_ci"].is_null());
     EXPECT_FALSE(all[0]["overall"]["ppk_ci"].is_null()); // the overall figures stand
+    // Past the 64 columns the layout names, too: column 70 of a wide file.
+    f = std::fopen(path, "w");
+    ASSERT_NE(f, nullptr);
+    for (int line = 0; line < 9; line++)
+        for (int k = 1; k <= 70; k++) {
+            const char *end = k < 70 ? "," : "\n";
+            if (line == 0)
+                std::fprintf(f, "c%d%s", k, end);
+            else
+                std::fprintf(f, "%d.%d%s", 10 + line % 3, k % 10, end);
+        }
+    std::fclose(f);
+    for (const char *column : {"c70", "70"}) {
+        SCOPED_TRACE(column);
+        r = report_path(path, {"--column", column, "--subgroup", "C70"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("--subgroup 'C70' is the column measured"), std::string::npos)
+            << r.err;
+    }
     // Lots whose names differ only past their 64th byte are lots of their own.
     f = std::fopen(path, "w");
     ASSERT_NE(f, nullptr);
