@@ -602,15 +602,11 @@ var zorvik = (function () {
     });
     return read || failed;
   }
-  // One upload is read at a time (the reader's input is its own until it is done): the
-  // work of another meanwhile is not done, and the page says so once the reading is over.
-  // work() returns the promise of the reading.
+  // One upload is read at a time (the reader's input is its own until it is done): one
+  // chosen meanwhile is not read (notRead), and the page says so once the reading is
+  // over. work() returns the promise of the reading.
   function reading(mine, name, work) {
-    if (mine.reading) {
-      if (mine.notRead.indexOf(name) < 0) mine.notRead.push(name);
-      tellUpload(mine.reading + ' is still being read: upload ' + name + ' again once it is done.');
-      return;
-    }
+    if (mine.reading) { notRead(mine, name); return; }
     mine.reading = name;
     var over = function () {
       mine.reading = null;
@@ -620,6 +616,10 @@ var zorvik = (function () {
       mine.notRead = [];
     };
     work().then(over, function (e) { over(); throw e; });
+  }
+  function notRead(mine, name) {
+    if (mine.notRead.indexOf(name) < 0) mine.notRead.push(name);
+    tellUpload(mine.reading + ' is still being read: upload ' + name + ' again once it is done.');
   }
   function endedFirst(fileName) {
     tellUpload('The program has ended before ' + fileName + ' was read: nothing was stored. ' +
@@ -741,7 +741,7 @@ var zorvik = (function () {
   upload.addEventListener('change', function () {
     var file = upload.files[0];
     upload.value = '';
-    if (file && run && run.reading) { reading(run, file.name); return; }
+    if (file && run && run.reading) { notRead(run, file.name); return; }
     closeChooser();
     if (!file || !run || !run.storage) return;
     var kind = (/\.(dat|csv|txt)$/i.exec(file.name) || [])[1];
