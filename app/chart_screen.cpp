@@ -244,10 +244,10 @@ p_text(double p, char *buf, size_t size)
 
 // Columns of the set's name on ROW_SET, for a tap to step it.
 static int
-set_name_end(uint16_t tests)
+set_name_end(const Chart *c, uint16_t tests)
 {
     char name[48];
-    chart_text_set_name(tests, name, sizeof name);
+    chart_text_set_name(tests, chart_name(c, CHART_MR), name, sizeof name);
     return static_cast<int>(std::strlen(SET_LEAD) + std::strlen(name));
 }
 
@@ -271,14 +271,14 @@ draw_progress(double progress, int row, int col, int fg, int bg)
 // far p (where there is one), or the progress mark while it is computed (progress < 0: no
 // memory for it). A long set name leaves narrower gaps, then no se (F1 gives it).
 static void
-draw_set_line(uint16_t tests, const ChartPrice *price, double progress)
+draw_set_line(const Chart *c, uint16_t tests, const ChartPrice *price, double progress)
 {
     fill_row(ROW_SET, FG, BG);
     char name[48], text[2 * PLAT_COLS], fa[16], se[48], p[24], far[40];
-    chart_text_set_name(tests, name, sizeof name);
+    chart_text_set_name(tests, chart_name(c, CHART_MR), name, sizeof name);
     put_text(SET_LEAD, FG, BG, ROW_SET, 0);
     put_text(name, SET_FG, BG, ROW_SET, static_cast<int>(std::strlen(SET_LEAD)));
-    const int col = set_name_end(tests) + 3;
+    const int col = set_name_end(c, tests) + 3;
     if (price != nullptr && price->status == FIGURE_OK) {
         chart_text_percent(price->false_alarm, fa, sizeof fa);
         chart_text_se(price, se, sizeof se);
@@ -480,7 +480,7 @@ static void
 draw_view(View *v)
 {
     draw_charts(v->c, v->values, v->page, v->tests, v->sub);
-    draw_set_line(v->tests, v->priced ? &v->price : nullptr,
+    draw_set_line(v->c, v->tests, v->priced ? &v->price : nullptr,
                   v->no_memory ? -1.0
                   : v->running ? chart_price_progress(&v->price_run)
                                : 0.0);
@@ -531,11 +531,13 @@ static int kept_next;        // the entry the next price goes to
 
 static ChartStepHook step_hook;   // the tests' look at each step, or nullptr
 static const PriceChart *other;  // the chart the plans to come count on, or nullptr
+static const char *other_spread = "MR"; // the name of its spread chart
 
 void
-chart_screen_set_other(const PriceChart *chart)
+chart_screen_set_other(const PriceChart *chart, const Chart *drawn)
 {
     other = chart;
+    other_spread = chart != nullptr && drawn != nullptr ? chart_name(drawn, CHART_MR) : "MR";
 }
 
 // A price of plan begun on the chart in force.
@@ -652,7 +654,7 @@ chart_screen_price_now(const PricePlan *plan, ChartPrice *out)
             marked = 1;
         }
         char name[48], text[PLAT_COLS + 1];
-        chart_text_set_name(plan->tests, name, sizeof name);
+        chart_text_set_name(plan->tests, other_spread, name, sizeof name);
         fmt_snprintf(text, sizeof text, " The price of %s (a key stops it) ", name);
         fill_row(PLAT_ROWS - 1, BAR_FG, BAR_BG);
         put_text(text, BAR_FG, BAR_BG, PLAT_ROWS - 1, 0);
@@ -682,10 +684,10 @@ view_plan(View *v, PricePlan *plan)
 {
     if (v->sub != nullptr) {
         subgroup_view_plan(v->sub, v->tests, plan, &v->sub_chart);
-        chart_screen_set_other(&v->sub_chart);
+        chart_screen_set_other(&v->sub_chart, v->c);
     } else {
         chart_screen_plan(v->c, v->tests, plan);
-        chart_screen_set_other(nullptr);
+        chart_screen_set_other(nullptr, nullptr);
     }
 }
 
@@ -719,7 +721,7 @@ static int
 price_go_on(View *v)
 {
     if (price_step(&v->price_run, &v->budget) == 0) {
-        draw_set_line(v->tests, nullptr, chart_price_progress(&v->price_run));
+        draw_set_line(v->c, v->tests, nullptr, chart_price_progress(&v->price_run));
         if (step_hook != nullptr) step_hook(chart_price_progress(&v->price_run));
         return 0;
     }
@@ -742,7 +744,7 @@ chart_screen_help_price(char *buf, size_t size)
     if (shown == nullptr) return;
     const View *v = shown;
     char name[48], pc[16], se[48], pp[24];
-    chart_text_set_name(v->tests, name, sizeof name);
+    chart_text_set_name(v->tests, chart_name(v->c, CHART_MR), name, sizeof name);
     size_t len = fmt_snprintf(buf, size, "The price of %s at n = %d (limits from each sample):\n",
                               name, v->c->n);
     if (len >= size) return;
@@ -944,7 +946,7 @@ chart_pointer(int row, int col)
 {
     if (shown == nullptr) return 0;
     if (row == ROW_SET && col >= static_cast<int>(std::strlen(SET_LEAD)) &&
-        col < set_name_end(shown->tests))
+        col < set_name_end(shown->c, shown->tests))
         return key_code_for_char('t');
     if (row >= ROW_LIST && row < ROW_LIST + LIST_ROWS && list_pages(&shown->list) > 1)
         return key_code_for_char('l');
@@ -1066,7 +1068,7 @@ chart_screen_show(std::span<const double> values)
         const int then = read_keys(&v);
         if (v.running) chart_price_end(&v.price_run);
         v.running = 0;
-        chart_screen_set_other(nullptr);
+        chart_screen_set_other(nullptr, nullptr);
         if (sub != nullptr)
             subgroup_view_free(sub);
         else

@@ -41,7 +41,8 @@ int chart_screen_price_known(const PricePlan *plan, ChartPrice *out);
 int chart_screen_price_now(const PricePlan *plan, ChartPrice *out);
 // The chart whose count the prices of the plans to come take (the subgroups' of F3's S key),
 // or nullptr for the individuals chart; a price kept belongs to the subgroup size in force.
-void chart_screen_set_other(const PriceChart *other);
+// drawn is that chart as drawn, whose spread chart (R or S) names CHART_MR_BIT's test.
+void chart_screen_set_other(const PriceChart *other, const Chart *drawn);
 // Forgets every price computed so far (a benchmark's fresh start).
 void chart_screen_forget_prices();
 // The part of F1's text on the chart about the price of the chosen tests of the chart

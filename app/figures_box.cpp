@@ -285,12 +285,12 @@ capability_text(char *buf, size_t size, std::span<const double> values)
         PriceChart counted;
         if (grouped) {
             subgroup_view_plan(&groups, tests, &plan, &counted);
-            chart_screen_set_other(&counted);
+            chart_screen_set_other(&counted, chart);
         } else {
             chart_screen_plan(chart, tests, &plan);
         }
         priced = chart_screen_price_now(&plan, &price);
-        chart_screen_set_other(nullptr);
+        chart_screen_set_other(nullptr, nullptr);
     }
     char verdict[3 * HELP_BOX_MAX_WIDTH];
     chart_text_verdict(chart, tests, priced == 0 ? &price : nullptr, verdict, sizeof verdict);

@@ -55,5 +55,6 @@ subgroup_view_plan(SubgroupView *v, uint16_t tests, PricePlan *plan, PriceChart 
 {
     v->price.tests = tests;
     v->price.known = 0;
-    subgroup_price_plan(&v->price, chart_count_chosen(&v->chart.chart, tests), plan, chart);
+    subgroup_price_plan(&v->price, chart_count_chosen(&v->chart.chart, tests),
+                        chart_far_chosen(&v->chart.chart, tests, nullptr, nullptr), plan, chart);
 }

@@ -27,9 +27,9 @@ chart_text_thousands(long long n, char *buf, size_t size)
 }
 
 void
-chart_text_set_name(uint16_t tests, char *buf, size_t size)
+chart_text_set_name(uint16_t tests, const char *spread, char *buf, size_t size)
 {
-    // Items: runs of consecutive tests (three or more as "a to b"), then MR.
+    // Items: runs of consecutive tests (three or more as "a to b"), then the spread chart's.
     char items[CHART_TESTS + 1][16];
     int count = 0, numbers = 0;
     for (int k = 1; k <= CHART_TESTS;) {
@@ -51,10 +51,13 @@ chart_text_set_name(uint16_t tests, char *buf, size_t size)
     }
     const bool mr = tests & CHART_MR_BIT;
     if (count == 0) {
-        fmt_snprintf(buf, size, "%s", mr ? "the MR test" : "no test");
+        if (mr)
+            fmt_snprintf(buf, size, "the %s test", spread);
+        else
+            fmt_snprintf(buf, size, "no test");
         return;
     }
-    if (mr) fmt_snprintf(items[count++], sizeof items[0], "MR");
+    if (mr) fmt_snprintf(items[count++], sizeof items[0], "%s", spread);
     size_t len = 0;
     len += fmt_snprintf(buf, size, "%s", numbers + (mr ? 1 : 0) > 1 ? "tests " : "test ");
     for (int i = 0; i < count && len < size; i++) {
@@ -66,7 +69,7 @@ chart_text_set_name(uint16_t tests, char *buf, size_t size)
 // The piece of the listing before number j of entry k: the entry's heading for its first;
 // j == cap gives the tail " and N more".
 static void
-piece_of(const ChartFired *f, int k, int j, int cap, char *piece, size_t size)
+piece_of(const Chart *c, const ChartFired *f, int k, int j, int cap, char *piece, size_t size)
 {
     if (cap > 0 && j == cap) {
         char more[32];
@@ -77,8 +80,9 @@ piece_of(const ChartFired *f, int k, int j, int cap, char *piece, size_t size)
     char name[72]; // a label's 64 bytes and room to spare
     point_name(f->points[j], name, sizeof name);
     if (j == 0)
-        fmt_snprintf(piece, size, "%s%s %d: %s", k == 0 ? "" : "; ",
-                     f->chart == CHART_MR ? "MR test" : "Test", f->test, name);
+        fmt_snprintf(piece, size, "%s%s%s %d: %s", k == 0 ? "" : "; ",
+                     f->chart == CHART_MR ? chart_name(c, CHART_MR) : "",
+                     f->chart == CHART_MR ? " test" : "Test", f->test, name);
     else
         fmt_snprintf(piece, size, " %s", name);
 }
@@ -104,7 +108,7 @@ chart_text_fired(const Chart *c, uint16_t tests, int cap, char *buf, size_t size
     size_t whole = 0;
     for (int k = 0; k < count; k++)
         for (int j = 0; j < pieces_of(&fired[k], cap); j++) {
-            piece_of(&fired[k], k, j, cap, piece, sizeof piece);
+            piece_of(c, &fired[k], k, j, cap, piece, sizeof piece);
             whole += std::strlen(piece);
         }
     // Cut short, every piece leaves room for the mark after it.
@@ -113,7 +117,7 @@ chart_text_fired(const Chart *c, uint16_t tests, int cap, char *buf, size_t size
     size_t len = 0;
     for (int k = 0; k < count; k++)
         for (int j = 0; j < pieces_of(&fired[k], cap); j++) {
-            piece_of(&fired[k], k, j, cap, piece, sizeof piece);
+            piece_of(c, &fired[k], k, j, cap, piece, sizeof piece);
             const size_t n = std::strlen(piece);
             if (len + n + reserve >= size) {
                 fmt_snprintf(buf + len, size - len, "%s", CUT);
@@ -195,7 +199,7 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
         return;
     }
     char name[64], values[32], pct[48], points[32];
-    chart_text_set_name(tests, name, sizeof name);
+    chart_text_set_name(tests, chart_name(c, CHART_MR), name, sizeof name);
     chart_text_thousands(c->n, values, sizeof values);
     const char *unit = c->kind == CHART_KIND_IMR ? "values" : "subgroups"; // what n counts
     const int flagged = chart_count_chosen(c, tests);
@@ -235,22 +239,34 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
 }
 
 void
-chart_text_far(const Chart *c, const ChartPrice *price, char *buf, size_t size)
+chart_text_far(const Chart *c, uint16_t tests, const ChartPrice *price, char *buf, size_t size)
 {
     if (size == 0) return;
     buf[0] = '\0';
-    if (c->status != FIGURE_OK || c->far_point < 0 || price == nullptr ||
-        price->status != FIGURE_OK || price->replications == 0 || std::isnan(price->p_far))
+    int at = c->far_point, on = CHART_I;
+    if (c->kind != CHART_KIND_IMR) chart_far_chosen(c, tests, &at, &on);
+    if (c->status != FIGURE_OK || at < 0 || price == nullptr || price->status != FIGURE_OK ||
+        price->replications == 0 || std::isnan(price->p_far))
         return;
-    char far[32], point[72], values[32], pct[48]; // a label is at most 64 bytes
+    char far[32], point[96], values[32], pct[48]; // a label is at most 64 bytes
     sigmas_text(price->far, far, sizeof far);
-    point_name(c->far_point, point, sizeof point);
+    // A subgroups' chart: the subgroup's number from 1; its mean in sigma / sqrt(n_i), its
+    // range or deviation in its own sigma.
+    const bool points = c->kind == CHART_KIND_IMR;
+    if (points)
+        point_name(at, point, sizeof point);
+    else if (on == CHART_MR)
+        fmt_snprintf(point, sizeof point, "%d, its %s", at + 1,
+                     c->kind == CHART_KIND_XBAR_R ? "range" : "deviation");
+    else
+        fmt_snprintf(point, sizeof point, "%d", at + 1);
     chart_text_thousands(c->n, values, sizeof values);
     share_of_studies(price->p_far, price->replications, pct, sizeof pct);
     fmt_snprintf(buf, size,
-                 "%s sigma from the centre line (point %s); a stable process of %s values shows "
-                 "a point that far in %s",
-                 far, point, values, pct);
+                 "%s sigma from the centre line (%s %s); a stable process of %s %s shows a "
+                 "point that far in %s",
+                 far, points ? "point" : "subgroup", point, values, points ? "values" : "subgroups",
+                 pct);
 }
 
 void

@@ -13,10 +13,11 @@ constexpr int CHART_TEXT_CAP = 40;
 
 // The set's name: "test 1", "tests 1 and 5", "tests 1, 2, 5 and 6", "tests 1 to 8",
 // "tests 1 to 8 and MR", "the MR test"; runs of three or more tests as "a to b";
-// "no test" for the empty set.
-void chart_text_set_name(uint16_t tests, char *buf, size_t size);
+// "no test" for the empty set. spread names the second chart, whose test 1 CHART_MR_BIT
+// is: "MR" under individuals, "R" or "S" under subgroups' means (chart_name).
+void chart_text_set_name(uint16_t tests, const char *spread, char *buf, size_t size);
 
-// "Test 1: 2 3; Test 5: 8; MR test 1: 3" for the tests of the set that fired, each list
+// "Test 1: 2 3; Test 5: 8; MR test 1: 3" ("R test 1", "S test 1" under subgroups) for the tests of the set that fired, each list
 // ending after cap numbers (cap <= 0: no cap) with " and 31,995 more", or "no chosen test
 // failed". When buf cannot hold it all, it ends after the last piece that fits with
 // " ..." (size of at least 8 for that; less gets what fits).
@@ -46,8 +47,11 @@ void chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price,
 void chart_text_price_note(const ChartPrice *price, double normal_p, char *buf, size_t size);
 // The furthest point and its price, where the price has p_far: "10.3 sigma from the
 // centre line (point 42); a stable process of 100 values shows a point that far in 0.4 %
-// of studies" (the point by point_name); else "".
-void chart_text_far(const Chart *c, const ChartPrice *price, char *buf, size_t size);
+// of studies" (the point by point_name; on a subgroups' chart "(subgroup 7)" from 1, its
+// mean in sigma / sqrt(n_i), or "(subgroup 7, its range)" where the chosen R or S test's
+// point is further, "... of 20 subgroups ..."); else "".
+void chart_text_far(const Chart *c, uint16_t tests, const ChartPrice *price, char *buf,
+                    size_t size);
 // The false alarm's standard error: "se 0.3 %", or "se below 0.005 %" where every
 // replication agreed (a binomial se of 0; one replication's weight bounds it).
 void chart_text_se(const ChartPrice *price, char *buf, size_t size);

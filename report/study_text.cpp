@@ -103,7 +103,7 @@ study_text_tests(const Chart *c, uint16_t tests, const ChartPrice *price, MoreFi
                  void *ctx)
 {
     char value[160];
-    chart_text_set_name(tests, value, sizeof value);
+    chart_text_set_name(tests, chart_name(c, CHART_MR), value, sizeof value);
     sink("Tests chosen", value, ctx);
     if (c->historical)
         fmt_snprintf(value, sizeof value, "historical: mean %.7g, sigma %.7g", c->center,
@@ -147,7 +147,7 @@ study_text_tests(const Chart *c, uint16_t tests, const ChartPrice *price, MoreFi
     if (price != nullptr && price->status == FIGURE_OK) {
         chart_text_price(price, verdict, sizeof verdict);
         sink("Price of the tests", verdict, ctx);
-        chart_text_far(c, price, verdict, sizeof verdict);
+        chart_text_far(c, tests, price, verdict, sizeof verdict);
         if (verdict[0] != '\0') sink("Furthest point", verdict, ctx);
     }
 }

@@ -60,7 +60,9 @@ shell_study_compute(std::span<const double> values, ShellStudy *st)
     // The price of known limits is that of a standard normal against 0 and 1: the tests
     // see only (x - mean) / sigma. Subgroups bring their own count of a stable sample.
     const PricePlan plan = {st->chart.n, st->tests, st->known,
-                            chart_count_chosen(&st->chart, st->tests), st->chart.far};
+                            chart_count_chosen(&st->chart, st->tests),
+                            st->sub.on ? chart_far_chosen(&st->chart, st->tests, nullptr, nullptr)
+                                       : st->chart.far};
     // Without memory for the price the study stands, and says nothing of one.
     if (shell_sub_price(&st->sub, &plan, shell_study_threads(256), &st->price) != 0) {
         st->price = ChartPrice{};

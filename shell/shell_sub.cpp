@@ -107,7 +107,7 @@ shell_sub_price(ShellSub *sub, const PricePlan *plan, int threads, ChartPrice *o
     sub->price = SubgroupPrice{&sub->groups, sub->method, sub->kind, plan->tests, plan->known};
     PricePlan grouped;
     PriceChart chart;
-    subgroup_price_plan(&sub->price, plan->seen, &grouped, &chart);
+    subgroup_price_plan(&sub->price, plan->seen, plan->far, &grouped, &chart);
     return chart_price_other(&grouped, &chart, threads, out);
 }
 

@@ -275,8 +275,8 @@ chart_compute(std::span<const double> values, Chart *out)
     std::memset(out, 0, sizeof *out);
     out->n = n;
     out->center = out->sigma_w = out->ucl = out->lcl = out->mr_bar = out->mr_ucl = NAN;
-    out->far = NAN;
-    out->far_point = -1;
+    out->far = out->far_spread = NAN;
+    out->far_point = out->far_spread_point = -1;
     if (n < 2) {
         out->status = FIGURE_TOO_FEW;
         if (n == 1) out->center = values[0];
@@ -328,8 +328,8 @@ chart_compute_known(std::span<const double> values, double mean, double sigma, C
     out->n = n;
     out->historical = 1;
     out->center = out->sigma_w = out->ucl = out->lcl = out->mr_bar = out->mr_ucl = NAN;
-    out->far = NAN;
-    out->far_point = -1;
+    out->far = out->far_spread = NAN;
+    out->far_point = out->far_spread_point = -1;
     if (n < 1) {
         out->status = FIGURE_TOO_FEW;
         return 0;
@@ -399,4 +399,24 @@ chart_list_fired(Chart *c, int *points)
 {
     c->fired_count = 0;
     list_fired(c->flags, c->n, points, c);
+}
+
+double
+chart_far_chosen(const Chart *c, uint16_t tests, int *point_out, int *chart_out)
+{
+    double far = NAN;
+    int point = -1, chart = CHART_I;
+    if ((tests & 1u) && c->far_point >= 0) {
+        far = c->far;
+        point = c->far_point;
+    }
+    if ((tests & CHART_MR_BIT) && c->kind != CHART_KIND_IMR && c->far_spread_point >= 0 &&
+        !(c->far_spread <= far)) {
+        far = c->far_spread;
+        point = c->far_spread_point;
+        chart = CHART_MR;
+    }
+    if (point_out != nullptr) *point_out = point;
+    if (chart_out != nullptr) *chart_out = chart;
+    return far;
 }

@@ -55,6 +55,10 @@ struct Chart {
     int historical;        // 1: centre and sigma given (chart_compute_known), not the data's
     double far;            // the furthest point's |x - center| / sigma_w; NaN unless OK
     int far_point;         // its number from 0 (the first of equals); -1 unless OK
+    // A subgroups' chart: the furthest range or deviation from its centre line in its own
+    // sigma (R: d3 sigma, S: sqrt(1 - c4^2) sigma) and its subgroup; NaN and -1 elsewhere.
+    double far_spread;
+    int far_spread_point;
     const double *mr;      // n entries, mr[i] = |x_i - x_(i-1)|, mr[0] = 0; nullptr unless OK
                            // or SIGMA_ZERO
     const uint16_t *flags; // n entries as above; nullptr where mr is
@@ -105,6 +109,12 @@ int chart_flag_chosen(std::span<const double> values, double center, double sigm
 // The lowest test number of the individuals among flags, 0 for none.
 int chart_first_test(uint16_t flags);
 
+// The data's furthest point for the far rule of the tests chosen: of the points test 1 looks
+// at (I or X-bar chart, where test 1 is chosen) and of a subgroups' ranges or deviations
+// (where CHART_MR_BIT is), each in its own chart's sigma; NaN when neither is chosen or
+// there is none. *point_out (or nullptr) gets its number from 0, *chart_out CHART_I or
+// CHART_MR. The individuals' MR chart is never measured.
+double chart_far_chosen(const Chart *c, uint16_t tests, int *point_out, int *chart_out);
 // The flag bit of a test that fired: bit test - 1, or CHART_MR_BIT.
 uint16_t chart_fired_bit(const ChartFired *f);
 // Observations flagged by at least one test of the set (a point flagged by several counts

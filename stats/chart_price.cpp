@@ -31,11 +31,13 @@ static constexpr int SLOT_ALARM = 0, SLOT_SEEN = 1, SLOT_SHIFT = 2, SLOT_SUM = 2
 
 // ==== One replication ====
 
-// Whether the run measures each sample's furthest point: the I chart with test 1 chosen.
+// Whether the run measures each sample's furthest point: with test 1 chosen, or on a
+// subgroups' chart the spread's (chart_far_chosen).
 static bool
 far_measured(const PriceRun *run)
 {
-    return run->other.count == nullptr && (run->plan.tests & 1u);
+    return (run->plan.tests & 1u) != 0 ||
+           (run->other.count != nullptr && (run->plan.tests & CHART_MR_BIT) != 0);
 }
 
 // Points the chosen tests flag in v, the limits from v as chart_compute takes them (mean,
@@ -49,7 +51,7 @@ sample_count(const double *v, int n, const PriceRun *run, int stop_first, double
     const PricePlan *plan = &run->plan;
     if (far_out != nullptr) *far_out = 0.0; // a sample of equal values has none out
     if (run->other.count != nullptr)
-        return run->other.count(v, n, &run->other, scratch, stop_first, shift);
+        return run->other.count(v, n, &run->other, scratch, stop_first, shift, far_out);
     double c = 0.0, s = 1.0, mr_ucl = CHART_D4 * CHART_D2;
     if (!plan->known) {
         double sum = 0.0, mr_sum = 0.0;

@@ -24,10 +24,12 @@ struct PricePlan {
 // (stop_first as chart_flag_chosen's), and where the power's shift starts. Each replication
 // calls count on its fresh sample with shift 0, then on the same sample with its points
 // from shift_from raised by shift in all, the scratch as the last call left it: figures
-// that the shift leaves alone (ranges, deviations) may be kept from the first call.
+// that the shift leaves alone (ranges, deviations) may be kept from the first call. On the
+// fresh call far_out (or nullptr) gets the furthest point from the centre line in that
+// point's own sigma, as the data's Chart.far is measured.
 struct PriceChart {
     int (*count)(const double *v, int n, const PriceChart *chart, double *scratch,
-                 int stop_first, double shift);
+                 int stop_first, double shift, double *far_out);
     const void *ctx; // what count reads
     int scratch;     // doubles count needs per thread
     int shift_from;  // first point the power's shift raises; 0 for n / 2
@@ -52,9 +54,9 @@ struct ChartPrice {
     double power[PRICE_SHIFTS]; // P(at least one flag) with that shift
     double se;                  // standard error of false_alarm: sqrt(f (1 - f) / replications)
     double p_se;                // standard error of p, the same way
-    double far;                 // the plan's far: the data's furthest point in sigma_w
+    double far;                 // the plan's far: the data's furthest point in its sigma
     double p_far; // P(a stable sample's furthest point lies at least far out); NaN where
-                  // far is NaN, test 1 is not chosen, or for another chart than the I chart
+                  // far is NaN or no test that measures it is chosen (chart_far_chosen)
     const char *method;         // PRICE_DIRECT or PRICE_NORMAL_K (static text)
 };
 // How p was found. Up to PRICE_DIRECT_MAX values every figure is the share of the
@@ -93,7 +95,8 @@ struct PriceRun {
     int normal_k;     // 1: p from the normal approximation of K where K is large enough
     PriceChart other; // all zero for the individuals chart
     double *fars;     // per replication in order, its sample's furthest point in sigma (as
-                      // Chart.far); nullptr unless the I chart with test 1 chosen
+                      // Chart.far); nullptr unless test 1 is chosen (or, on another chart,
+                      // CHART_MR_BIT)
 };
 
 // Sets up a run of plan. Returns 0, or -1 when there is no memory (nothing is then held).
@@ -111,7 +114,7 @@ double chart_price_progress(const PriceRun *run);
 // The figures of the blocks done so far (all of them once step returned 1).
 void chart_price_result(const PriceRun *run, ChartPrice *out);
 // P(a stable sample's furthest point lies at least far out) from the blocks done; NaN
-// where the run does not measure it (another chart, test 1 not chosen) or has none done.
+// where the run does not measure it (far_out's tests not chosen) or has none done.
 double chart_price_p_far(const PriceRun *run, double far);
 // Gives back what begin took; safe to call twice.
 void chart_price_end(PriceRun *run);

@@ -371,6 +371,13 @@ subgroup_chart_free(SubgroupChart *c)
     c->limits = nullptr;
 }
 
+double
+subgroup_spread_out(const SubgroupSize *z, double sigma, int kind, double s)
+{
+    if (kind == SUBGROUP_CHART_R) return std::fabs(s - z->d2 * sigma) / (z->d3 * sigma);
+    return std::fabs(s - z->c4 * sigma) / (std::sqrt(1.0 - z->c4 * z->c4) * sigma);
+}
+
 // The limits of size n for sigma.
 static SubgroupLimits
 limits_of(const SubgroupSize *z, double center, double sigma, int kind)
@@ -432,7 +439,8 @@ subgroup_chart(const SubgroupStats *s, const Subgroups *g, double grand_mean, in
                     : kind == SUBGROUP_CHART_R ? s->range[i]
                                                : s->sd[i];
     std::memset(flags, 0, n * sizeof(uint16_t));
-    c->sigma_w = c->ucl = c->lcl = c->mr_bar = c->mr_ucl = NAN;
+    c->sigma_w = c->ucl = c->lcl = c->mr_bar = c->mr_ucl = c->far = c->far_spread = NAN;
+    c->far_point = c->far_spread_point = -1;
     if (sigma_status != FIGURE_OK) {
         c->status = sigma_status;
         for (int e = 0; e < g->distinct; e++)
@@ -461,9 +469,20 @@ subgroup_chart(const SubgroupStats *s, const Subgroups *g, double grand_mean, in
             entry_of_size[1] = static_cast<int>(subgroup_size_entry(g, size) - g->sizes);
         }
         each[i] = sigma / std::sqrt(static_cast<double>(size));
+        const double d = std::fabs(means[i] - grand_mean) / each[i];
+        if (c->far_point < 0 || d > c->far) {
+            c->far = d;
+            c->far_point = i;
+        }
         const SubgroupLimits *l = &limits[entry_of_size[1]];
-        if (size >= 2 && (spread[i] > l->spread_ucl || spread[i] < l->spread_lcl))
-            flags[i] = CHART_MR_BIT;
+        if (size < 2) continue;
+        if (spread[i] > l->spread_ucl || spread[i] < l->spread_lcl) flags[i] = CHART_MR_BIT;
+        const double away =
+            subgroup_spread_out(&g->sizes[entry_of_size[1]], sigma, kind, spread[i]);
+        if (c->far_spread_point < 0 || away > c->far_spread) {
+            c->far_spread = away;
+            c->far_spread_point = i;
+        }
     }
     uint16_t *tests = reinterpret_cast<uint16_t *>(points); // the X-bar tests, then merged
     chart_flag_tests_each(std::span<const double>(means, n), grand_mean, each, tests);

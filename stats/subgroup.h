@@ -95,6 +95,11 @@ struct SubgroupLimits {
                                                   // sqrt(1 - c4^2), floor 0; NaN for n = 1
 };
 
+// How far a subgroup's range (kind SUBGROUP_CHART_R) or deviation s lies from its centre
+// line for size z (2 or more) and sigma, in its own sigma: |s - d2 sigma| / (d3 sigma), or
+// |s - c4 sigma| / (sqrt(1 - c4^2) sigma). The data's chart and the price measure it alike.
+double subgroup_spread_out(const SubgroupSize *z, double sigma, int kind, double s);
+
 // The X-bar chart and its R or S chart. The Chart record holds it as it holds the
 // individuals chart, one point per subgroup: n the subgroups, center the grand mean,
 // ucl and lcl and mr_bar, mr_ucl those of the most common size, mr[g] the subgroup's

@@ -4,7 +4,8 @@
 
 // The scratch: a head of the first call's figures, then mean, range, the spread's flags,
 // each point's sigma and the shifted means (k each), then the flags (four to a double).
-static constexpr int HEAD = 4; // sigma, centre, 1 when they exist, the spread's flagged count
+// sigma, centre, 1 when they exist, the spread's flagged count, its furthest in its sigma
+static constexpr int HEAD = 5;
 
 long
 subgroup_price_scratch(const SubgroupPrice *p)
@@ -15,16 +16,17 @@ subgroup_price_scratch(const SubgroupPrice *p)
 // PriceChart's count: its ctx is the SubgroupPrice.
 static int
 plan_count(const double *v, int n, const PriceChart *chart, double *scratch, int stop_first,
-           double shift)
+           double shift, double *far_out)
 {
     return subgroup_price_count(v, static_cast<const SubgroupPrice *>(chart->ctx), scratch,
-                                stop_first, shift);
+                                stop_first, shift, far_out);
 }
 
 void
-subgroup_price_plan(const SubgroupPrice *p, int seen, PricePlan *plan_out, PriceChart *chart_out)
+subgroup_price_plan(const SubgroupPrice *p, int seen, double far, PricePlan *plan_out,
+                    PriceChart *chart_out)
 {
-    *plan_out = PricePlan{p->groups->total, p->tests, p->known, seen};
+    *plan_out = PricePlan{p->groups->total, p->tests, p->known, seen, far};
     *chart_out = PriceChart{plan_count, p, static_cast<int>(subgroup_price_scratch(p)),
                             subgroup_price_shift_from(p)};
 }
@@ -61,13 +63,14 @@ fresh_figures(const double *v, const SubgroupPrice *p, double *scratch)
     }
     const bool spread_test = (p->tests & CHART_MR_BIT) != 0;
     int last_size = -1, spread_flags = 0;
-    double lcl = 0.0, ucl = 0.0, point_sigma = 0.0;
+    double lcl = 0.0, ucl = 0.0, point_sigma = 0.0, spread_far = 0.0;
+    const SubgroupSize *z = nullptr;
     for (int i = 0; i < k; i++) {
         const int n = g->start[i + 1] - g->start[i];
         if (n != last_size) {
             last_size = n;
             point_sigma = sigma / std::sqrt(static_cast<double>(n));
-            const SubgroupSize *z = subgroup_size_entry(g, n);
+            z = subgroup_size_entry(g, n);
             if (p->kind == SUBGROUP_CHART_R) {
                 ucl = (z->d2 + 3.0 * z->d3) * sigma;
                 lcl = std::fmax(0.0, (z->d2 - 3.0 * z->d3) * sigma);
@@ -80,6 +83,8 @@ fresh_figures(const double *v, const SubgroupPrice *p, double *scratch)
         each[i] = point_sigma;
         const double s = p->kind == SUBGROUP_CHART_R ? range[i] : sd[i];
         const bool beyond = n >= 2 && spread_test && (s > ucl || s < lcl);
+        if (n >= 2 && spread_test)
+            spread_far = std::fmax(spread_far, subgroup_spread_out(z, sigma, p->kind, s));
         sd[i] = beyond ? 1.0 : 0.0; // the deviation is no longer needed: its flag
         spread_flags += beyond;
     }
@@ -87,6 +92,7 @@ fresh_figures(const double *v, const SubgroupPrice *p, double *scratch)
     head[1] = center;
     head[2] = 1.0;
     head[3] = spread_flags;
+    head[4] = spread_far;
     return true;
 }
 
@@ -97,7 +103,7 @@ fresh_figures(const double *v, const SubgroupPrice *p, double *scratch)
 // subgroup flagged (the spread's flags looked at first, as they cost nothing more).
 int
 subgroup_price_count(const double *v, const SubgroupPrice *p, double *scratch, int stop_first,
-                     double shift)
+                     double shift, double *far_out)
 {
     const Subgroups *g = p->groups;
     const int k = g->count;
@@ -106,6 +112,13 @@ subgroup_price_count(const double *v, const SubgroupPrice *p, double *scratch, i
     uint16_t *flags = reinterpret_cast<uint16_t *>(mean + 5 * k);
     if (shift == 0.0) {
         if (!fresh_figures(v, p, scratch)) return 0;
+        if (far_out != nullptr) {
+            double far = head[4]; // 0 unless the spread's test is chosen
+            if (p->tests & 1u)
+                for (int i = 0; i < k; i++)
+                    far = std::fmax(far, std::fabs(mean[i] - head[1]) / each[i]);
+            *far_out = far;
+        }
     } else if (head[2] == 0.0) {
         return 0; // the fresh sample had no within sigma: nor has it shifted
     }

@@ -22,11 +22,16 @@ long subgroup_price_scratch(const SubgroupPrice *p);
 // counted once); 0 when the sample's within sigma is 0 or missing. With stop_first, 1 as
 // soon as one is (0 for none). shift 0: a fresh sample; else the sample of the last call
 // (on this scratch) with its values from the shift's start raised by shift (PriceChart).
+// far_out (or nullptr) gets a fresh sample's furthest point as chart_far_chosen measures the
+// data's: its means in sigma / sqrt(n_i) where test 1 is chosen, its ranges or deviations
+// by subgroup_spread_out where CHART_MR_BIT is; 0 without a within sigma.
 int subgroup_price_count(const double *v, const SubgroupPrice *p, double *scratch,
-                         int stop_first, double shift);
+                         int stop_first, double shift, double *far_out);
 // The first value of the subgroup that starts the shifted half of the power: start[k / 2].
 int subgroup_price_shift_from(const SubgroupPrice *p);
 // The price's plan of the subgroups p (which must outlive the price): n, the set and known
-// from p, seen the data's count; and its chart: the count, scratch and shift of p.
-void subgroup_price_plan(const SubgroupPrice *p, int seen, PricePlan *plan_out,
+// from p, seen the data's count, far the data's furthest point (chart_far_chosen; NaN: no
+// p_far);
+// and its chart: the count, scratch and shift of p.
+void subgroup_price_plan(const SubgroupPrice *p, int seen, double far, PricePlan *plan_out,
                          PriceChart *chart_out);

@@ -148,6 +148,24 @@ TEST_F(SubgroupScreen, SShowsTheSubgroupsAndOneTheIndividuals)
     subgroup_free(&g);
 }
 
+// The MR bit tests the second chart: under subgroups' means it is the R chart's test 1, and
+// the chosen set, the price's progress and the list say so.
+TEST_F(SubgroupScreen, TheSpreadChartsTestIsNamedForItsChart)
+{
+    run.chart_tests = CHART_SET_ALL;
+    start_codes({{'s'}, {'5'}, {KEY_CODE_ENTER}, {KEY_CODE_ESC}});
+    ASSERT_EQ(chart_screen_show(viscosity), 0);
+    ASSERT_GE(shots.size(), 4u);
+    const auto said = [](const Shot &s, const char *what) {
+        return shot_text(s).find(what) != std::string::npos;
+    };
+    EXPECT_TRUE(said(shots[0], "Chosen (T): tests 1 to 8 and MR")) << shot_text(shots[0]);
+    const Shot &grouped = shots[3];
+    EXPECT_TRUE(said(grouped, "Chosen (T): tests 1 to 8 and R")) << shot_text(grouped);
+    EXPECT_FALSE(said(grouped, "MR")) << shot_text(grouped);
+    run.chart_tests = 0;
+}
+
 // A size beyond the sample makes one subgroup of all of it; a size that leaves a last
 // subgroup of one value still charts (that one has no range).
 TEST_F(SubgroupScreen, SizesThatTheSampleBarelyTakes)

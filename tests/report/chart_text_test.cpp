@@ -92,23 +92,28 @@ TEST(ChartText, TheTestsThatFired)
 
 TEST(ChartText, SetNames)
 {
+    // The MR bit is test 1 on the second chart: the moving ranges, or under subgroups' means
+    // their ranges or deviations.
     const struct {
         uint16_t tests;
+        const char *spread;
         const char *name;
     } cases[] = {
-        {CHART_SET_DEFAULT, "test 1"},
-        {0x0011, "tests 1 and 5"},
-        {CHART_SET_ZONES, "tests 1, 2, 5 and 6"},
-        {CHART_SET_EIGHT, "tests 1 to 8"},
-        {CHART_SET_ALL, "tests 1 to 8 and MR"},
-        {0x0001 | CHART_MR_BIT, "tests 1 and MR"},
-        {0x00B7, "tests 1 to 3, 5, 6 and 8"}, // a run of three or more as "a to b"
-        {CHART_MR_BIT, "the MR test"},
-        {0, "no test"},
+        {CHART_SET_DEFAULT, "MR", "test 1"},
+        {0x0011, "MR", "tests 1 and 5"},
+        {CHART_SET_ZONES, "MR", "tests 1, 2, 5 and 6"},
+        {CHART_SET_EIGHT, "MR", "tests 1 to 8"},
+        {CHART_SET_ALL, "MR", "tests 1 to 8 and MR"},
+        {CHART_SET_ALL, "R", "tests 1 to 8 and R"},
+        {0x0001 | CHART_MR_BIT, "S", "tests 1 and S"},
+        {0x00B7, "MR", "tests 1 to 3, 5, 6 and 8"}, // a run of three or more as "a to b"
+        {CHART_MR_BIT, "MR", "the MR test"},
+        {CHART_MR_BIT, "S", "the S test"},
+        {0, "R", "no test"},
     };
     for (const auto &c : cases) {
         char buf[64];
-        chart_text_set_name(c.tests, buf, sizeof buf);
+        chart_text_set_name(c.tests, c.spread, buf, sizeof buf);
         EXPECT_STREQ(buf, c.name) << std::hex << c.tests;
     }
     // The screen's T key steps through the four sets and round; any other set starts over.

@@ -2,6 +2,9 @@
 #include "stats/subgroup_price.h"
 
 #include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -410,16 +413,16 @@ TEST(SubgroupPrice, CountIsTheChartsOwn)
             int want = 0;
             for (int i = 0; i < g.count; i++)
                 want += (c.chart.flags[i] & tests) != 0;
-            ASSERT_EQ(subgroup_price_count(v.data(), &p, scratch.data(), 0, 0.0), want)
+            ASSERT_EQ(subgroup_price_count(v.data(), &p, scratch.data(), 0, 0.0, nullptr), want)
                 << "replication " << rep << ", set " << tests;
-            ASSERT_EQ(subgroup_price_count(v.data(), &p, scratch.data(), 1, 0.0), want > 0);
+            ASSERT_EQ(subgroup_price_count(v.data(), &p, scratch.data(), 1, 0.0, nullptr), want > 0);
             // The same sample raised from the shift's start: the kept figures moved give
             // the count a fresh look at the raised sample gives.
             std::vector<double> raised = v, fresh(scratch.size());
             for (size_t i = static_cast<size_t>(subgroup_price_shift_from(&p)); i < raised.size(); i++)
                 raised[i] += 1.3;
-            ASSERT_EQ(subgroup_price_count(raised.data(), &p, scratch.data(), 0, 1.3),
-                      subgroup_price_count(raised.data(), &p, fresh.data(), 0, 0.0))
+            ASSERT_EQ(subgroup_price_count(raised.data(), &p, scratch.data(), 0, 1.3, nullptr),
+                      subgroup_price_count(raised.data(), &p, fresh.data(), 0, 0.0, nullptr))
                 << "replication " << rep << ", set " << tests << ", shifted";
         }
         subgroup_chart_free(&c);
@@ -446,7 +449,7 @@ TEST(SubgroupPrice, KnownLimitsAsPublishedAndOnAnyThreads)
         SubgroupPrice p = {&g, SUBGROUP_POOLED, SUBGROUP_CHART_R, c.tests, 1};
         PricePlan plan;
         PriceChart chart;
-        subgroup_price_plan(&p, 1, &plan, &chart);
+        subgroup_price_plan(&p, 1, NAN, &plan, &chart);
         ChartPrice one, three;
         ASSERT_EQ(chart_price_other(&plan, &chart, 1, &one), 0);
         ASSERT_EQ(chart_price_other(&plan, &chart, 3, &three), 0);
@@ -457,4 +460,121 @@ TEST(SubgroupPrice, KnownLimitsAsPublishedAndOnAnyThreads)
         EXPECT_GT(one.power[4], one.power[0]); // a larger shift is caught more often
         subgroup_free(&g);
     }
+}
+
+// The furthest point: the data's chart measures its means in sigma / sqrt(n_i) and its
+// ranges in d3 sigma, the price each stable sample's the same way, and the share of samples
+// as far out is p_far. At 3 sigma that is the false alarm of test 1 on the means, or of the
+// R test (whose lower limit is 0 at n = 5); with neither chosen there is no p_far.
+TEST(SubgroupPrice, FurthestMeanAsTheChartMeasuresIt)
+{
+    const std::vector<double> v(piston, piston + std::size(piston));
+    Grouped x;
+    group(v, 5, SUBGROUP_POOLED, SUBGROUP_CHART_R, &x);
+    const Chart *c = &x.c.chart;
+    double want = 0.0;
+    int at = -1;
+    for (int i = 0; i < x.g.count; i++) {
+        const double d = std::fabs(x.c.means[i] - c->center) * std::sqrt(5.0) / x.w.sigma;
+        if (d > want) want = d, at = i;
+    }
+    EXPECT_NEAR(c->far, want, 1e-12);
+    EXPECT_EQ(c->far_point, at);
+    SubgroupPrice p = {&x.g, SUBGROUP_POOLED, SUBGROUP_CHART_R, CHART_SET_DEFAULT, 0};
+    std::vector<double> scratch(static_cast<size_t>(subgroup_price_scratch(&p)));
+    double far = -1.0;
+    subgroup_price_count(v.data(), &p, scratch.data(), 1, 0.0, &far);
+    EXPECT_NEAR(far, c->far, 1e-12); // the price's own measure of the data, the chart's
+    PricePlan plan;
+    PriceChart chart;
+    subgroup_price_plan(&p, 1, 3.0, &plan, &chart);
+    ChartPrice out;
+    ASSERT_EQ(chart_price_other(&plan, &chart, 4, &out), 0);
+    EXPECT_NEAR(out.p_far, out.false_alarm, 1.5 / out.replications);
+    int point = -1, on = -1;
+    EXPECT_EQ(chart_far_chosen(c, CHART_SET_DEFAULT, &point, &on), c->far);
+    EXPECT_EQ(on, CHART_I);
+    p.tests = CHART_MR_BIT;
+    EXPECT_EQ(chart_far_chosen(c, p.tests, &point, &on), c->far_spread);
+    EXPECT_EQ(on, CHART_MR);
+    EXPECT_EQ(point, c->far_spread_point);
+    subgroup_price_count(v.data(), &p, scratch.data(), 1, 0.0, &far);
+    EXPECT_NEAR(far, c->far_spread, 1e-12);
+    subgroup_price_plan(&p, 1, 3.0, &plan, &chart);
+    ASSERT_EQ(chart_price_other(&plan, &chart, 4, &out), 0);
+    EXPECT_NEAR(out.p_far, out.false_alarm, 1.5 / out.replications);
+    p.tests = 0x0002; // test 2 alone: no point is measured
+    EXPECT_TRUE(std::isnan(chart_far_chosen(c, p.tests, nullptr, nullptr)));
+    subgroup_price_plan(&p, 1, 3.0, &plan, &chart);
+    ASSERT_EQ(chart_price_other(&plan, &chart, 4, &out), 0);
+    EXPECT_TRUE(std::isnan(out.p_far));
+    ungroup(&x);
+}
+
+// The verdict on subgroups as an estimator (chart_price_alarm, the count's p or the far
+// rule): 20 stable subgroups of 5 "look for special causes" within 5 % + 3 se, for test 1
+// and for all eight with R. One value planted at +10 sigma, which the count alone (one
+// subgroup flagged: p about the false alarm) nearly always misses: with R chosen its range
+// is found in nearly every sample; with test 1 alone only its mean can be, which the
+// outlier's own share of the pooled sigma holds to about 3 sigma / sqrt(5) out.
+TEST(SubgroupPrice, GrossErrorFoundStableSubgroupsLeftAlone)
+{
+    static constexpr int SAMPLES = 300, GROUPS = 20, SIZE = 5, N = GROUPS * SIZE;
+    const double bound = 0.05 + 3 * std::sqrt(0.05 * 0.95 / SAMPLES);
+    std::mt19937_64 rng(3027);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    Subgroups g;
+    ASSERT_EQ(subgroup_consecutive(N, SIZE, &g), 0);
+    for (uint16_t tests : {CHART_SET_DEFAULT, CHART_SET_ALL}) {
+        SCOPED_TRACE(testing::Message() << "tests 0x" << std::hex << tests);
+        SubgroupPrice p = {&g, SUBGROUP_POOLED, SUBGROUP_CHART_R, tests, 0};
+        PricePlan plan;
+        PriceChart chart;
+        // One run answers p_far for any far; p by the count seen, one price per count.
+        subgroup_price_plan(&p, 1, 0.0, &plan, &chart);
+        PriceRun far_run;
+        ASSERT_EQ(chart_price_begin_other(&plan, &chart, &far_run), 0);
+        while (chart_price_step(&far_run, 8, 0) == 0)
+            ;
+        std::map<int, double> p_of;
+        const auto look = [&](const std::vector<double> &v, bool far_rule) {
+            Grouped x;
+            group(v, SIZE, SUBGROUP_POOLED, SUBGROUP_CHART_R, &x);
+            const int seen = chart_count_chosen(&x.c.chart, tests);
+            if (p_of.count(seen) == 0) {
+                PricePlan counted;
+                subgroup_price_plan(&p, seen, NAN, &counted, &chart);
+                ChartPrice price;
+                EXPECT_EQ(chart_price_other(&counted, &chart, 8, &price), 0);
+                p_of[seen] = price.p;
+            }
+            ChartPrice price = {};
+            price.status = FIGURE_OK;
+            price.replications = far_run.replications;
+            price.p = p_of[seen];
+            price.p_far =
+                far_rule ? chart_price_p_far(&far_run,
+                                             chart_far_chosen(&x.c.chart, tests, nullptr, nullptr))
+                         : NAN;
+            ungroup(&x);
+            return chart_price_alarm(&price, seen) == 1;
+        };
+        int looks = 0, gross = 0, gross_by_count = 0;
+        std::vector<double> v(N);
+        for (int k = 0; k < SAMPLES; k++) {
+            for (double &x : v)
+                x = normal(rng);
+            looks += look(v, true);
+            v[rng() % N] = 10.0;
+            gross += look(v, true);
+            gross_by_count += look(v, false);
+        }
+        chart_price_end(&far_run);
+        EXPECT_LE(static_cast<double>(looks) / SAMPLES, bound);
+        EXPECT_GE(gross, SAMPLES * (tests & CHART_MR_BIT ? 95 : 15) / 100);
+        EXPECT_LT(gross_by_count, SAMPLES * 20 / 100); // the miss the far rule mends
+        std::printf("  stable look %d / %d, +10 sigma found %d (by the count alone %d)\n", looks,
+                    SAMPLES, gross, gross_by_count);
+    }
+    subgroup_free(&g);
 }
