@@ -515,7 +515,6 @@ var zorvik = (function () {
     }
     r.href = '#';
     r.download = name.replace(/\.dat$/i, '') + '.html';
-    var url = null;
     r.addEventListener('click', function (e) { makeReport(r, name, e); });
     return r;
   }
