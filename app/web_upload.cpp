@@ -254,11 +254,8 @@ extern "C" std::atomic<int32_t> *
 web_upload_start(int which, const unsigned char *bytes, int len, int column)
 {
     if (web_job_busy(&upload_job)) return nullptr;
-    ask.which = which;
-    ask.bytes = bytes;
-    ask.len = len > 0 ? static_cast<size_t>(len) : 0;
-    ask.column = column;
-    ask.answer = "error cannot read it";
+    const size_t size = len > 0 ? static_cast<size_t>(len) : 0;
+    ask = UploadAsk{which, bytes, size, column, "error cannot read it"};
     return web_job_start(&upload_job, read_upload, nullptr);
 }
 

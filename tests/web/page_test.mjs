@@ -597,14 +597,16 @@ const uploadAtOnce = (page, files) => page.evaluate(files => {
   return document.getElementById('upload-said').textContent;
 }, files);
 const bigUpload = [
-  ['10^5 rows: stored as the reader reads them, in the threaded build off the page\'s thread, which runs meanwhile', async page => {
+  ['10^5 rows: stored as the reader reads them; in the threaded build read off the page\'s thread, which runs meanwhile', async page => {
     const threaded = await page.evaluate(() => zorvik.build().threaded);
-    // The page's thread runs a tick whenever it is free (at most every 4 ms or so): the
-    // tick proves the thread free while a read goes.
+    // The page's thread runs a tick (a message to itself, over and over) whenever it is
+    // free: a tick proves the thread free while a read goes.
     await page.evaluate(() => {
       window.ticks = [];
       window.ticking = true;
-      (function tick() { ticks.push(performance.now()); if (ticking) setTimeout(tick, 0); })();
+      const ch = new MessageChannel();
+      ch.port1.onmessage = () => { ticks.push(performance.now()); if (ticking) ch.port2.postMessage(0); };
+      ch.port2.postMessage(0);
       zorvik.jobTimes();
     });
     await page.setInputFiles('#upload', path.join(tmp, BIG));
