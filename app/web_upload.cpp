@@ -241,9 +241,14 @@ read_upload(void *)
 {
     // An empty buffer is an empty file to fmemopen.
     FILE *f = fmemopen(const_cast<unsigned char *>(ask.bytes), ask.len, "rb");
-    if (ask.which == UPLOAD_COLUMNS) ask.answer = upload_columns(f);
-    if (ask.which == UPLOAD_READ) ask.answer = upload_read(f, ask.column, nullptr);
-    if (ask.which == UPLOAD_CHECK) ask.answer = upload_check_dat(f);
+    if (ask.which == UPLOAD_COLUMNS)
+        ask.answer = upload_columns(f);
+    else if (ask.which == UPLOAD_READ)
+        ask.answer = upload_read(f, ask.column, nullptr);
+    else if (ask.which == UPLOAD_CHECK)
+        ask.answer = upload_check_dat(f);
+    else if (f != nullptr)
+        std::fclose(f);
 }
 
 // Starts `which` (UPLOAD_COLUMNS, UPLOAD_READ of column `column`, UPLOAD_CHECK) on the len
