@@ -139,21 +139,45 @@ var zorvik = (function () {
   // in device pixels and drawn scaled by 1 / devicePixelRatio (style.css). Upright
   // windows (phones) fit the width. The fit is to the window as it is without the
   // browser's zoom: zoomed, the screen grows as the rest of the page does, and the page
-  // scrolls. The Files panel sits beside the screen where the window has room for it.
+  // scrolls. The Files panel sits beside the screen where the window has room for both.
+  // The browser's zoom presets (Chromium's), to which a measured zoom is snapped.
+  var ZOOM_STEPS = [0.25, 1 / 3, 0.5, 2 / 3, 0.75, 0.8, 0.9, 1, 1.1, 1.25, 1.5, 1.75, 2, 2.5, 3, 4, 5];
   var ZOOM_KEY = 'zorvik-zoom';
-  var zoom = 1;        // the browser's zoom since this tab first showed the page
+  var zoom = 1;        // the browser's zoom, as last shown or followed in this tab
   try { zoom = +sessionStorage.getItem(ZOOM_KEY) || 1; } catch (e) { zoom = 1; }
+  var coarse = !!window.matchMedia && window.matchMedia('(pointer: coarse)').matches;
+  // The zoom the browser shows, or 0 where it shows none. Chromium (the browsers with
+  // navigator.userAgentData) gives outerWidth in the screen's pixels and innerWidth in
+  // CSS pixels, so a tab opened zoomed tells its zoom too; others give both in CSS
+  // pixels. Only a preset that leaves a window frame of 0 to 24 px counts: beside a side
+  // panel or docked developer tools the ratio means nothing. A phone or tablet fits its
+  // width whatever the zoom.
+  function zoomShown() {
+    var outer = window.outerWidth, inner = window.innerWidth;
+    if (!navigator.userAgentData || coarse || !(outer > 0 && inner > 0)) return 0;
+    var best = 0, off = Infinity;
+    for (var i = 0; i < ZOOM_STEPS.length; i++) {
+      var s = ZOOM_STEPS[i], frame = outer - inner * s; // innerWidth is rounded: within s
+      if (frame >= -s && frame <= 24 + s && Math.abs(frame) < off) { best = s; off = Math.abs(frame); }
+    }
+    return best;
+  }
   // The window as it was when its size last settled: devicePixelRatio and CSS width.
   var lastDpr = window.devicePixelRatio || 1, lastWidth = window.innerWidth;
-  // Once a resize has settled (a zoom may come as more than one event): a change of
-  // devicePixelRatio that kept the window's size in device pixels is the browser's zoom;
-  // one that kept its size in CSS pixels is another display.
+  // Once a resize has settled (a zoom may come as more than one event). Where the browser
+  // shows no zoom, a change of devicePixelRatio that kept the window's size in device
+  // pixels is the browser's zoom, one that kept its size in CSS pixels another display.
+  // Such a browser's tab opened zoomed is taken as at 100 %; so that its way back to
+  // 100 % does not shrink the screen, a zoom followed there stays at 100 % or more.
   function followZoom() {
-    var dpr = window.devicePixelRatio || 1;
-    if (dpr !== lastDpr) {
+    var dpr = window.devicePixelRatio || 1, shown = zoomShown(), was = zoom;
+    if (shown) zoom = shown;
+    else if (dpr !== lastDpr) {
       var before = lastWidth * lastDpr, now = window.innerWidth * dpr;
-      if (Math.abs(now - before) <= 0.03 * before) zoom *= dpr / lastDpr;
+      if (Math.abs(now - before) <= 0.03 * before) zoom = Math.max(1, zoom * dpr / lastDpr);
       if (Math.abs(zoom - 1) < 0.02) zoom = 1;
+    }
+    if (zoom !== was) {
       try { sessionStorage.setItem(ZOOM_KEY, String(zoom)); } catch (e) { /* kept for this page only */ }
     }
     lastDpr = dpr;
@@ -163,11 +187,12 @@ var zorvik = (function () {
     var dpr = window.devicePixelRatio || 1;
     // A phone's browser widens its window to what overflows it: its screen's width holds.
     var width = Math.min(window.innerWidth, window.screen && window.screen.width || Infinity);
-    var side = width >= 990 ? 300 : 0; // the file list beside the screen, as laid out now
-    // The window without the zoom, in CSS pixels; the cells that fit it there, in device
-    // pixels, grow with the zoom as everything else does (devicePixelRatio holds it).
-    var fitWidth = width * zoom - side, fitHeight = window.innerHeight * zoom;
-    var w = Math.floor((fitWidth - 40) * dpr / COLS);
+    // The window without the zoom, in CSS pixels, less the file list beside the screen
+    // where it is that wide; the cells that fit it there, in device pixels, grow with the
+    // zoom as everything else does (devicePixelRatio holds it).
+    var z = zoomShown() || zoom, fitWidth = width * z, fitHeight = window.innerHeight * z;
+    var side = fitWidth >= 990 ? 300 : 0;
+    var w = Math.floor((fitWidth - side - 40) * dpr / COLS);
     if (window.innerWidth > window.innerHeight)
       w = Math.min(w, Math.floor((fitHeight - 90) * dpr / (ROWS * HEIGHT / ADVANCE)));
     if (w < 3) w = 3;
@@ -180,7 +205,8 @@ var zorvik = (function () {
     st.setProperty('--fs', fs.toFixed(2) + 'px');
     st.setProperty('--scale', String(1 / dpr));
     screen.classList.toggle('scaled', dpr !== 1);
-    document.documentElement.classList.toggle('beside', side > 0);
+    // Zoomed in, the grown screen leaves the panel no room beside it: the panel goes under.
+    document.documentElement.classList.toggle('beside', side > 0 && w * COLS / dpr + side + 40 <= width + 1);
     drawnGlyphs(w, h);
   }
   var settling = null; // the timer that takes a resize as settled
@@ -189,6 +215,7 @@ var zorvik = (function () {
     clearTimeout(settling);
     settling = setTimeout(function () { followZoom(); fit(); }, 150);
   });
+  followZoom();
   fit();
 
   var replaced = []; // the stored files the program has written over, told in the status

@@ -19,6 +19,11 @@ const only = onlyAt > 0 ? process.argv[onlyAt + 1] : null;
 const shotsAt = process.argv.indexOf('--shots');
 const shots = shotsAt > 0 ? process.argv[shotsAt + 1] : null;
 const shot = async (page, name) => { if (shots) await page.screenshot({ path: path.join(shots, name + '.png') }); };
+// The same through a CDP session whose device metrics stand for a zoom: playwright's own
+// screenshot lays the page out again at the context's viewport.
+const zoomShot = async (cdp, name) => {
+  if (shots) fs.writeFileSync(path.join(shots, name + '.png'), Buffer.from((await cdp.send('Page.captureScreenshot')).data, 'base64'));
+};
 const DESKTOP = { viewport: { width: 1280, height: 720 }, acceptDownloads: true };
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'zorvik_edges_'));
 const TAP = path.join(tmp, 'tap1.dat');
@@ -133,6 +138,16 @@ const drawnText = page => page.evaluate(() => {
   return { cell: cell.width * devicePixelRatio, font: parseFloat(s.getPropertyValue('--fs')),
            cssCell: cell.width, dpr: devicePixelRatio, width: innerWidth };
 });
+// The browser's zoom: the window keeps its device pixels, a CSS pixel grows. (On a
+// display of 1920 x 1080 device pixels, whose size in CSS pixels the zoom divides.)
+// Chromium's outerWidth stays the window's, as a real zoom leaves it.
+const zoomTo = (cdp, z) => cdp.send('Emulation.setDeviceMetricsOverride',
+  { width: Math.round(1280 / z), height: Math.round(720 / z), deviceScaleFactor: z, mobile: false,
+    screenWidth: Math.round(1920 / z), screenHeight: Math.round(1080 / z) });
+// A browser that shows no zoom in outerWidth.
+const hideZoom = () => { Object.defineProperty(Navigator.prototype, 'userAgentData', { get: () => undefined }); };
+const PHONE = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+let sizes = {}; // the screen's text at 100 % and zoomed to 150 % while open (the first step)
 const zoom = [
   ['zoom 150 %: the screen\'s text grows as the page\'s does, and comes back at 100 %', async (page, ctx) => {
     await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
@@ -140,13 +155,8 @@ const zoom = [
     await waitCursor(page, 4, 14);
     const plain = await drawnText(page);
     const body = await page.evaluate(() => parseFloat(getComputedStyle(document.getElementById('status')).fontSize) * devicePixelRatio);
-    // The browser's zoom: the window keeps its device pixels, a CSS pixel grows.
     const cdp = await ctx.newCDPSession(page);
-    // (On a display of 1920 x 1080 device pixels, whose size in CSS pixels the zoom divides.)
-    const zoomTo = z => cdp.send('Emulation.setDeviceMetricsOverride',
-      { width: Math.round(1280 / z), height: Math.round(720 / z), deviceScaleFactor: z, mobile: false,
-        screenWidth: Math.round(1920 / z), screenHeight: Math.round(1080 / z) });
-    await zoomTo(1.5);
+    await zoomTo(cdp, 1.5);
     await until('the zoom', async () => (await drawnText(page)).dpr === 1.5);
     // The page takes a resize as a zoom once it has settled.
     let zoomed = plain;
@@ -165,10 +175,55 @@ const zoom = [
     await page.evaluate(() => document.querySelectorAll('#screen .row')[24].lastElementChild.scrollIntoView());
     const last = await page.evaluate(() => document.querySelectorAll('#screen .row')[24].lastElementChild.getBoundingClientRect().toJSON());
     check(last.right <= 1280 / 1.5 + 1 && last.bottom <= 480 + 1 && last.left >= 0, 'the last cell is out of reach: ' + JSON.stringify(last));
-    await shot(page, 'zoom150');
-    await zoomTo(1);
+    await zoomShot(cdp, 'zoom150');
+    await zoomTo(cdp, 1);
     await until('100 % again', async () => (await drawnText(page)).dpr === 1);
     await until('the screen laid out as before', async () => (await drawnText(page)).font === plain.font);
+    sizes = { plain, zoomed };
+  }],
+  ['a tab opened zoomed: at 150 % as one zoomed while open, after a reload too, and back at 100 % as before', async page => {
+    const same = (a, b) => Math.abs(a.cell - b.cell) < 0.01 && a.font === b.font;
+    const told = t => `a cell of ${t.cell} device pixels, a font of ${t.font}`;
+    // Each row: the device, the zoom the tab opens at, whether the browser shows its zoom,
+    // the text the tab shows then (desktop and phone at 100 %: as laid out before the zoom
+    // was read, which a misread zoom would change).
+    const rows = [
+      ['a desktop at 100 %', DESKTOP, 1, true, { cell: 11, font: 18.93 }],
+      ['a phone at 100 %', PHONE, 1, true, { cell: 13, font: 23.58 }],
+      ['a desktop at 150 %', DESKTOP, 1.5, true, sizes.zoomed],
+      // Such a browser fits the zoomed window as at 100 %, and follows the zoom from there.
+      ['a desktop at 150 % in a browser that shows no zoom', DESKTOP, 1.5, false, { cell: 12, font: 20.93 }],
+    ];
+    for (const [what, device, z, shows, want] of rows) {
+      const ctx = await page.context().browser().newContext(device);
+      if (!shows) await ctx.addInitScript(hideZoom);
+      const tab = await ctx.newPage();
+      const cdp = await ctx.newCDPSession(tab);
+      if (z !== 1) await zoomTo(cdp, z);
+      await tab.goto(page.url());
+      await waitText(tab, 'Press a KEY to start at the MAIN MEMU...');
+      const opened = await drawnText(tab);
+      check(same(opened, want), `${what}: ${told(opened)}, not ${told(want)}`);
+      if (z !== 1) {
+        await zoomShot(cdp, shows ? 'opened150' : 'opened150-noshow');
+        await tab.reload();
+        await waitText(tab, 'Press a KEY to start at the MAIN MEMU...');
+        const again = await drawnText(tab);
+        check(same(again, opened), `${what}, reloaded: ${told(again)}, not ${told(opened)}`);
+        await zoomTo(cdp, 1);
+        let back = null;
+        try {
+          await until('100 % again', async () => same(back = await drawnText(tab), sizes.plain), 3000);
+        } catch (e) { check(false, `${what}, back at 100 %: ${told(back)}, not ${told(sizes.plain)}`); }
+        // Zoomed while open, either browser grows the screen's text (once 100 % has settled).
+        await tab.waitForTimeout(300);
+        await zoomTo(cdp, 1.5);
+        try {
+          await until('150 % again', async () => same(back = await drawnText(tab), sizes.zoomed), 3000);
+        } catch (e) { check(false, `${what}, zoomed again: ${told(back)}, not ${told(sizes.zoomed)}`); }
+      }
+      await ctx.close();
+    }
   }],
   ['about 1000 px wide: the Files panel beside the screen; narrower, under it', async page => {
     for (const [width, beside] of [[1000, true], [1600, true], [900, false]]) {
@@ -292,7 +347,7 @@ const groups = [
   ['reader', reader, DESKTOP, keepSayings],
   ['zoom', zoom, DESKTOP],
   ['panel', panel, DESKTOP],
-  ['phone', phone, { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true }],
+  ['phone', phone, PHONE],
 ];
 
 if (shots) fs.mkdirSync(shots, { recursive: true });

@@ -325,6 +325,10 @@ const zoomSteps = scale => [
     await cleanCells(page, scale);
     const cw = await page.evaluate(() => document.getElementById('screen').getBoundingClientRect().width / 80 * devicePixelRatio);
     check(Math.abs(cw - Math.round(cw)) < 0.01, `a cell is ${cw} device pixels wide`);
+    // Here the scale is the display's own (outerWidth is innerWidth), no zoom: the screen
+    // fits the window beside the Files panel.
+    const [scr, panel] = await page.evaluate(() => ['screen', 'storage'].map(id => document.getElementById(id).getBoundingClientRect().toJSON()));
+    check(panel.left >= scr.right && panel.top < scr.bottom && panel.right <= 1280, `the panel is at ${panel.left},${panel.top}, the screen ends at ${scr.right}`);
   }],
 ];
 
