@@ -9,11 +9,7 @@
 #include <ctime>
 #include <string>
 
-#ifdef __EMSCRIPTEN_PTHREADS__
-#include <emscripten/threading.h>
-#include <pthread.h>
-#endif
-
+#include "app/web_job.h"
 #include "shell/cli.h"
 #include "shell/shell_report.h"
 #include "state/run_state.h"
@@ -60,29 +56,23 @@ web_report_html(const char *name, double seconds)
 }
 
 // ==== The report off the page's thread ====
-// The threaded build makes the report on a thread of its own, so that the page's thread
-// only serves its file system's calls meanwhile and never stalls (a report of 10^5
-// values takes seconds); the page waits on `done` (0 while the report is being made,
-// then 1) and takes the page from web_report_page(). Elsewhere it is made at once.
+// The threaded build makes the report as a job on a thread of its own (app/web_job.h):
+// a report of 10^5 values takes seconds. The page waits on the job's done word and takes
+// the page from web_report_page(). Elsewhere it is made at once.
 namespace {
 struct ReportAsk {
     char name[256];
     double seconds;
-    std::atomic<int32_t> done; // 1 once page is set; the page waits on it
-    const char *page;          // web_report_html's answer
+    const char *page; // web_report_html's answer
 };
 } // namespace
 static ReportAsk ask;
+static WebJob report_job;
 
-static void *
-report_thread(void *)
+static void
+make_report(void *)
 {
     ask.page = web_report_html(ask.name, ask.seconds);
-    ask.done.store(1, std::memory_order_release);
-#ifdef __EMSCRIPTEN_PTHREADS__
-    emscripten_futex_wake(&ask.done, INT32_MAX);
-#endif
-    return nullptr;
 }
 
 // Starts the report of `name` dated `seconds`. Returns the word to wait on, or nullptr
@@ -90,24 +80,11 @@ report_thread(void *)
 extern "C" std::atomic<int32_t> *
 web_report_start(const char *name, double seconds)
 {
-    static bool asked = false; // a report was started
-    if (asked && ask.done.load(std::memory_order_acquire) == 0) return nullptr;
-    asked = true;
+    if (web_job_busy(&report_job)) return nullptr;
     std::snprintf(ask.name, sizeof ask.name, "%s", name);
     ask.seconds = seconds;
     ask.page = "";
-    ask.done.store(0, std::memory_order_relaxed);
-#ifdef __EMSCRIPTEN_PTHREADS__
-    pthread_t t;
-    if (pthread_create(&t, nullptr, report_thread, nullptr) != 0) {
-        ask.done.store(1, std::memory_order_release);
-        return nullptr;
-    }
-    pthread_detach(t);
-#else
-    report_thread(nullptr);
-#endif
-    return &ask.done;
+    return web_job_start(&report_job, make_report, nullptr);
 }
 
 extern "C" const char *

@@ -1,11 +1,15 @@
 // The page's upload of numbers (browser build only): a delimited file read by the same
 // reader as `zorvik --report --column`, stored as a batch file the picker replays, and the
 // check of an uploaded batch file whose lines would not replay as the numbers they show.
-// The page calls these between two waits of the program; each answers in a text of lines
-// that stays valid until the next call.
+// Each answers in a text of lines that stays valid until the next call. The page reads the
+// upload's bytes as a job (app/web_job.h), off its thread in the threaded build; the same
+// readers of a file by its name serve the tests.
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "app/web_job.h"
 #include "base/fmt.h"
 #include "input/csv.h"
 #include "input/numparse.h"
@@ -53,10 +57,9 @@ static CsvLayout layout; // the latest file's; large, kept off the stack
 // column to offer first: the measurement, not a part number; 0 for none), then one line
 // a column, "K<tab>NUMBERS<tab>HEADING" (NUMBERS the count of its cells that are numbers).
 // A file that is no table is one column: its numbers, several on a line or one.
-extern "C" const char *
-web_upload_columns(const char *path)
+static const char *
+upload_columns(FILE *f)
 {
-    FILE *f = plat_open_file(path, 0);
     if (f == nullptr) return "error cannot read it";
     int end = csv_layout(f, 0, &layout);
     std::fclose(f);
@@ -84,6 +87,12 @@ web_upload_columns(const char *path)
     return answer.c_str();
 }
 
+extern "C" const char *
+web_upload_columns(const char *path)
+{
+    return upload_columns(plat_open_file(path, 0));
+}
+
 // One value as a batch-file line: at least the recording's 7 digits, more where they are
 // needed to read back the very same double.
 static int
@@ -98,13 +107,26 @@ write_value(FILE *f, double v)
     return fmt_fprintf(f, "%s\n", text) < 0 ? -1 : 0;
 }
 
-// Column `column` (from 1) of the delimited file at path stored as the batch file
-// dat_name: "stored N" and the remarks, one a line; or "none" and the remarks when no
-// value was read; or "error WHY".
-extern "C" const char *
-web_upload_read(const char *path, int column_number, const char *dat_name)
+static char *stored;      // the latest batch file kept in memory (open_memstream's), or nullptr
+static size_t stored_len; // its bytes
+
+// The batch file to store: the file dat_name, or in memory (stored) when that is nullptr.
+static FILE *
+open_store(const char *dat_name)
 {
-    FILE *f = plat_open_file(path, 0);
+    if (dat_name != nullptr) return plat_open_file(dat_name, 1);
+    std::free(stored);
+    stored = nullptr;
+    stored_len = 0;
+    return open_memstream(&stored, &stored_len);
+}
+
+// Column `column` (from 1) of the delimited file f stored as the batch file dat_name
+// (open_store's): "stored N" and the remarks, one a line; or "none" and the remarks when
+// no value was read; or "error WHY".
+static const char *
+upload_read(FILE *f, int column_number, const char *dat_name)
+{
     if (f == nullptr) return "error cannot read it";
     Remarks remarks{"", 0};
     CsvHooks hooks = {tell_bad_cell, tell_too_large, &remarks, nullptr, nullptr};
@@ -129,7 +151,7 @@ web_upload_read(const char *path, int column_number, const char *dat_name)
         answer = "none\n" + remarks.text;
         return answer.c_str();
     }
-    FILE *out = plat_open_file(dat_name, 1);
+    FILE *out = open_store(dat_name);
     if (out == nullptr) return "error cannot store it";
     int bad = 0;
     for (int k = 0; k < n && bad == 0; k++)
@@ -141,14 +163,19 @@ web_upload_read(const char *path, int column_number, const char *dat_name)
     return answer.c_str();
 }
 
+extern "C" const char *
+web_upload_read(const char *path, int column_number, const char *dat_name)
+{
+    return upload_read(plat_open_file(path, 0), column_number, dat_name);
+}
+
 // The lines of the batch file at path, before its Q line, that are neither blank nor one
 // plain number (a comma decimal, several values): "bad N" and the first five as
 // "line L: 'TEXT'", one a line. "bad 0" when every line replays as it reads; "none" when
 // no line before the Q line holds a number (an empty file), which is not stored.
-extern "C" const char *
-web_upload_check_dat(const char *path)
+static const char *
+upload_check_dat(FILE *f)
 {
-    FILE *f = plat_open_file(path, 0);
     if (f == nullptr) return "error cannot read it";
     unsigned char head[3];
     if (std::fread(head, 1, 3, f) != 3 || head[0] != 0xEF || head[1] != 0xBB || head[2] != 0xBF)
@@ -183,4 +210,74 @@ web_upload_check_dat(const char *path)
     fmt_snprintf(first, sizeof first, "bad %ld\n", bad);
     answer = first + shown;
     return answer.c_str();
+}
+
+extern "C" const char *
+web_upload_check_dat(const char *path)
+{
+    return upload_check_dat(plat_open_file(path, 0));
+}
+
+// ==== The upload's bytes, read as a job ====
+// The page hands over the uploaded file's bytes, which stay the job's until it is done;
+// the batch file a read stores is kept in memory for the page to store.
+constexpr int UPLOAD_COLUMNS = 'c'; // web_upload_columns
+constexpr int UPLOAD_READ = 'r';    // web_upload_read
+constexpr int UPLOAD_CHECK = 'd';   // web_upload_check_dat
+namespace {
+struct UploadAsk {
+    int which;                  // UPLOAD_COLUMNS, UPLOAD_READ or UPLOAD_CHECK
+    const unsigned char *bytes; // the uploaded file, the page's
+    size_t len;
+    int column; // UPLOAD_READ's column, from 1
+    const char *answer;
+};
+} // namespace
+static UploadAsk ask;
+static WebJob upload_job;
+
+static void
+read_upload(void *)
+{
+    // An empty buffer is an empty file to fmemopen.
+    FILE *f = fmemopen(const_cast<unsigned char *>(ask.bytes), ask.len, "rb");
+    if (ask.which == UPLOAD_COLUMNS)
+        ask.answer = upload_columns(f);
+    else if (ask.which == UPLOAD_READ)
+        ask.answer = upload_read(f, ask.column, nullptr);
+    else if (ask.which == UPLOAD_CHECK)
+        ask.answer = upload_check_dat(f);
+    else if (f != nullptr)
+        std::fclose(f);
+}
+
+// Starts `which` (UPLOAD_COLUMNS, UPLOAD_READ of column `column`, UPLOAD_CHECK) on the len
+// bytes of the upload. Returns the word to wait on, or nullptr while another is read or
+// when no thread could start. Its answer is web_upload_answer(), and a read's stored batch
+// file web_upload_stored() (web_upload_stored_size() bytes).
+extern "C" std::atomic<int32_t> *
+web_upload_start(int which, const unsigned char *bytes, int len, int column)
+{
+    if (web_job_busy(&upload_job)) return nullptr;
+    const size_t size = len > 0 ? static_cast<size_t>(len) : 0;
+    ask = UploadAsk{which, bytes, size, column, "error cannot read it"};
+    return web_job_start(&upload_job, read_upload, nullptr);
+}
+
+extern "C" const char *
+web_upload_answer()
+{
+    return ask.answer;
+}
+
+extern "C" const char *
+web_upload_stored()
+{
+    return stored;
+}
+
+extern "C" int
+web_upload_stored_size()
+{
+    return static_cast<int>(stored_len);
 }

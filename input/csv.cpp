@@ -4,6 +4,7 @@
 // more pass of the same scanner, which keeps counts instead of values.
 #include "input/csv.h"
 
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -11,7 +12,9 @@
 #include "input/numparse.h"
 #include "input/replay.h"
 
-static constexpr int LABEL_ROOM = 65;   // bytes kept of a label cell, its NUL included
+// Bytes kept of a label cell, its NUL included: the whole cell as kept, since the
+// subgroups by a column start wherever it changes.
+static constexpr int LABEL_ROOM = CSV_CELL_ROOM;
 static constexpr int SURVEY_ROOM = 256; // bytes of a line kept to see whether it is one
                                         // number with a decimal comma
 
@@ -266,7 +269,7 @@ survey_cell(Reader *r)
     l->numbers[k]++;
     int *state = &r->up_state[k];
     if (*state == 0)
-        *state = v == static_cast<double>(static_cast<long long>(v)) ? 1 : 2;
+        *state = v == std::floor(v) && std::fabs(v) < 0x1p53 ? 1 : 2; // whole, and exact
     else if (*state == 1 && v != r->up_last[k] + 1.0)
         *state = 2;
     r->up_last[k] = v;
@@ -422,7 +425,13 @@ scan(FILE *f, Reader *r)
                 if (next == EOF) break;
                 c = next;
             } else {
+                // A break in the cell ends a line of the file: LF, CRLF (at its LF) or CR.
                 if (c == '\n') r->line++;
+                if (c == '\r') {
+                    const int next = std::getc(f);
+                    if (next != '\n') r->line++;
+                    if (next != EOF) std::ungetc(next, f);
+                }
                 keep(r, c);
                 continue;
             }
@@ -431,6 +440,7 @@ scan(FILE *f, Reader *r)
             if (c == '\r') {
                 int next = std::getc(f);
                 if (next != '\n' && next != EOF) std::ungetc(next, f);
+                if (next != '\n' && r->survey != nullptr) r->survey->lone_cr = 1;
             }
             // Blanks after the last cell between blanks are no cell of their own.
             if (delimiter != CSV_BLANKS || r->cell_started || r->field == 1) rc = end_cell(r);
@@ -562,6 +572,15 @@ csv_columns_text(const CsvLayout *l, char *out, size_t size)
     }
 }
 
+static int last_column, last_label; // what the last reading found: csv_last_columns
+
+void
+csv_last_columns(int *column_out, int *label_out)
+{
+    if (column_out != nullptr) *column_out = last_column;
+    if (label_out != nullptr) *label_out = last_label;
+}
+
 static int
 read_into(FILE *f, const CsvLayout *layout, const CsvColumn *column, const CsvColumn *label,
           double *values, int16_t *count_out, int max, ValueBuffer *buf, const CsvHooks *hooks)
@@ -580,6 +599,8 @@ read_into(FILE *f, const CsvLayout *layout, const CsvColumn *column, const CsvCo
     r.hooks = hooks;
     std::rewind(f);
     int rc = scan(f, &r);
+    last_column = r.wanted;
+    last_label = r.label != nullptr ? r.label_wanted : 0;
     if (rc >= 0) return rc;
     if (r.wanted == 0) return CSV_NO_NAME;
     if (r.label != nullptr && r.label_wanted == 0) return CSV_NO_LABEL;

@@ -49,6 +49,8 @@ struct CsvLayout {
     int columns;        // most cells of a line
     long lines;         // lines that are not empty
     int has_q_line;     // 1: a line starts with Q or q, as a batch file's last one does
+    int lone_cr;        // 1: a line ends in CR alone (not CRLF), which a batch file's
+                        // reading does not end a line at
     char headings[CSV_MOST_COLUMNS][CSV_HEADING_ROOM]; // when headed: the first line's
                                                        // cells, blanks around them left out
     long numbers[CSV_MOST_COLUMNS];                    // cells of each column that are numbers
@@ -65,7 +67,8 @@ struct CsvHooks {
     void (*too_large)(long line, void *ctx);
     void *ctx;
     // csv_read_all with a label column: after each value, the label column's cell of the
-    // same line (blanks around it left out; "" when the line has none). Or nullptr.
+    // same line (blanks around it left out, at most CSV_CELL_ROOM - 1 bytes; "" when the
+    // line has none). Or nullptr.
     void (*label)(const char *text, void *ctx);
     // After each value, its data row: records counted from 1 below the heading, '#' lines
     // and empty lines not counted. Or nullptr.
@@ -112,3 +115,7 @@ int csv_read(FILE *f, const CsvLayout *layout, const CsvColumn *column, double *
 // label column (or nullptr), hooks->label gets its cell after each value.
 int csv_read_all(FILE *f, const CsvLayout *layout, const CsvColumn *column, const CsvColumn *label,
                  ValueBuffer *buf, const CsvHooks *hooks);
+// The columns (from 1) the last csv_read or csv_read_all read: its column (CSV_EVERY, or 0
+// when its name was not found) into *column_out and its label's (0 without one or not
+// found) into *label_out; either may be nullptr. Any column, past CSV_MOST_COLUMNS too.
+void csv_last_columns(int *column_out, int *label_out);

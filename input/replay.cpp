@@ -50,6 +50,17 @@ replay_skip_byte_order_mark(FILE *f)
     std::rewind(f);
 }
 
+int
+replay_is_utf16(FILE *f)
+{
+    unsigned char head[2];
+    const size_t got = std::fread(head, 1, 2, f);
+    std::rewind(f);
+    if (got == 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
+        return 1;
+    return (got >= 1 && head[0] == '\0') || (got == 2 && head[1] == '\0') ? 1 : 0;
+}
+
 // REPLAY_FULL or REPLAY_NO_MEMORY when v cannot be stored, else -1.
 static int
 store(const Store *s, double v)

@@ -28,6 +28,9 @@ struct ReplayHooks {
 // Leaves f after the UTF-8 byte-order mark EF BB BF at its start, or rewinds it (f must
 // be seekable).
 void replay_skip_byte_order_mark(FILE *f);
+// 1 when f starts as UTF-16 text does: its byte-order mark FF FE or FE FF, or a NUL among
+// its first two bytes (no text file of ours has one); else 0. f is left at its start.
+int replay_is_utf16(FILE *f);
 // Reads f from its start (a UTF-8 byte-order mark skipped) into values[*count_out ...]
 // up to max values; line is the caller's buffer of REPLAY_LINE_ROOM bytes.
 int replay_read(FILE *f, char *line, double *values, int16_t *count_out, int max,

@@ -201,7 +201,9 @@ chart_text_verdict(const Chart *c, uint16_t tests, const ChartPrice *price, char
     char name[64], values[32], pct[48], points[32];
     chart_text_set_name(tests, chart_name(c, CHART_MR), name, sizeof name);
     chart_text_thousands(c->n, values, sizeof values);
-    const char *unit = c->kind == CHART_KIND_IMR ? "values" : "subgroups"; // what n counts
+    const char *unit = c->kind == CHART_KIND_IMR ? (c->n == 1 ? "value" : "values") // what n counts
+                       : c->n == 1               ? "subgroup"
+                                                 : "subgroups";
     const int flagged = chart_count_chosen(c, tests);
     const bool priced = price != nullptr && price->status == FIGURE_OK && price->replications > 0;
     const bool single = (tests & (tests - 1)) == 0;
@@ -265,7 +267,8 @@ chart_text_far(const Chart *c, uint16_t tests, const ChartPrice *price, char *bu
     fmt_snprintf(buf, size,
                  "%s sigma from the centre line (%s %s); a stable process of %s %s shows a "
                  "point that far in %s",
-                 far, points ? "point" : "subgroup", point, values, points ? "values" : "subgroups",
+                 far, points ? "point" : "subgroup", point, values,
+                 points ? (c->n == 1 ? "value" : "values") : (c->n == 1 ? "subgroup" : "subgroups"),
                  pct);
 }
 

@@ -13,11 +13,17 @@ interval_text_subgroups(const SubgroupShown *s, MoreFigureSink sink, void *ctx)
     const Subgroups *g = s->groups;
     char value[VALUE_ROOM];
     int len = 0;
-    // The most common size first, then the others as they ascend.
-    for (int pass = 0; pass < 2; pass++)
+    // The most common size first, then the others as they ascend; those past the room
+    // marked "...".
+    bool cut = false;
+    for (int pass = 0; pass < 2 && !cut; pass++)
         for (int e = 0; e < g->distinct; e++) {
             if ((e == g->modal) != (pass == 0)) continue;
-            if (len > VALUE_ROOM - 32) break;
+            if (len > VALUE_ROOM - 32) {
+                fmt_snprintf(value + len, sizeof value - len, ", ...");
+                cut = true;
+                break;
+            }
             len += fmt_snprintf(value + len, sizeof value - len, "%s%d of %d", len ? ", " : "",
                                 g->sizes[e].count, g->sizes[e].n);
         }

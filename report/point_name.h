@@ -10,6 +10,3 @@ using PointNameHook = void (*)(int index, char *buf, size_t size);
 void point_name_set_hook(PointNameHook hook);
 // The name of observation index by the installed namer.
 void point_name(int index, char *buf, size_t size);
-// The names of the count observations of points, one blank between two, as one text in a
-// mem_malloc'ed block the caller mem_frees; nullptr without the memory for it.
-char *point_name_list(const int *points, int count);

@@ -137,7 +137,12 @@ put_tick_labels(std::string *o, const ShellJson *file, const PlotAxis *x, const 
         const ShellJson *l = label_of(file, static_cast<long long>(ticks[k]) - first);
         if (l == nullptr) continue;
         std::string text = l->get<std::string>();
-        if (text.size() > LABEL_SHOWN) text = text.substr(0, LABEL_SHOWN - 1) + "\xE2\x80\xA6";
+        if (text.size() > LABEL_SHOWN) {
+            size_t cut = LABEL_SHOWN - 1; // not inside a UTF-8 character
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+                cut--;
+            text = text.substr(0, cut) + "\xE2\x80\xA6";
+        }
         html_doc_put(o, "<text class=\"tick\" x=\"%.2f\" y=\"%.2f\" text-anchor=\"middle\">",
                      html_plot_map(x, ticks[k]), fr->bottom + 20.0);
         html_doc_text(o, text);

@@ -214,25 +214,3 @@ html_doc_figure_digits(std::string *o, const ShellJson *file, const char *path, 
 {
     put_figure(o, file, path, tag, digits);
 }
-
-// One line of a table: the label, then a cell per path (nullptr: an empty cell). Left out
-// when the object has none of the paths (an older object, or another set of options).
-void
-html_doc_row(std::string *o, const ShellJson *file, const char *label, const char *a, const char *b)
-{
-    if ((a == nullptr || html_doc_at(file, a) == nullptr) &&
-        (b == nullptr || html_doc_at(file, b) == nullptr))
-        return;
-    html_doc_put(o, "<tr><th>%s</th>", label);
-    for (const char *path : {a, b}) {
-        if (path == nullptr) {
-            if (b != nullptr) *o += "<td></td>";
-            continue;
-        }
-        if (html_doc_at(file, path) == nullptr)
-            *o += "<td></td>";
-        else
-            html_doc_figure(o, file, path, "td");
-    }
-    *o += "</tr>\n";
-}

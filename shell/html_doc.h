@@ -31,7 +31,3 @@ void html_doc_figure_digits(std::string *o, const ShellJson *file, const char *p
 // The figure at path in a <tag class="v"> that names it; null shows as a dash, a path the
 // object lacks altogether shows nothing.
 void html_doc_figure(std::string *o, const ShellJson *file, const char *path, const char *tag);
-// One line of a table: the label, then a cell per path (nullptr: an empty cell). Left out
-// when the object has none of the paths (an older object, or another set of options).
-void html_doc_row(std::string *o, const ShellJson *file, const char *label, const char *a,
-                  const char *b);

@@ -46,7 +46,13 @@ make_room(void **block, long held, long *room_out, size_t each)
 int
 shell_labels_push(const char *label)
 {
-    size_t n = std::strlen(label) + 1;
+    size_t len = std::strlen(label);
+    if (len >= SHELL_LABEL_ROOM) { // no continuation byte first past the cut
+        len = SHELL_LABEL_ROOM - 1;
+        while (len > 0 && (static_cast<unsigned char>(label[len]) & 0xC0) == 0x80)
+            len--;
+    }
+    const size_t n = len + 1;
     if (used + n > room) {
         size_t grown = room > 0 ? room * 2 : 4096;
         while (grown < used + n)
@@ -60,7 +66,8 @@ shell_labels_push(const char *label)
     const int rc = make_room(&block, count, &slots, sizeof *starts);
     starts = static_cast<size_t *>(block);
     if (rc != 0) return -1;
-    std::memcpy(text + used, label, n);
+    std::memcpy(text + used, label, len);
+    text[used + len] = '\0';
     starts[count++] = used;
     used += n;
     return 0;

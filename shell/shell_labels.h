@@ -6,7 +6,10 @@
 
 // Forgets the labels and gives back their memory.
 void shell_labels_reset();
-// Appends the label of the next value. Returns 0, or -1 without the memory for it.
+constexpr int SHELL_LABEL_ROOM = 65; // bytes kept of a label, its NUL included
+
+// Appends the label of the next value, cut to SHELL_LABEL_ROOM - 1 bytes between two UTF-8
+// characters. Returns 0, or -1 without the memory for it.
 int shell_labels_push(const char *text);
 // Labels held: 0 without --label.
 long shell_labels_count();

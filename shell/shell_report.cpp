@@ -328,14 +328,15 @@ static int
 read_subgroups(FILE *f, const CliOptions *opt, const CsvLayout *l, const CsvColumn *column,
                Teller *t)
 {
-    const int measured =
-        column->number > 0 ? column->number : csv_heading_column(l, column->name);
-    if (measured > 0 && csv_heading_column(l, opt->subgroup_column) == measured) {
+    int measured, by;
+    csv_last_columns(&measured, nullptr); // the values' reading just before
+    const int end = shell_sub_read(f, l, column, opt->subgroup_column, values_read.count);
+    csv_last_columns(nullptr, &by);
+    if (end == CSV_END && measured > 0 && by == measured) {
         tell(t, "--subgroup '%s' is the column measured: the subgroups need a column of "
                 "their own, such as a lot or an hour", opt->subgroup_column);
         return 1;
     }
-    const int end = shell_sub_read(f, l, column, opt->subgroup_column, values_read.count);
     if (end == CSV_END) return 0;
     char columns[1024];
     csv_columns_text(l, columns, sizeof columns);
@@ -350,13 +351,18 @@ read_subgroups(FILE *f, const CliOptions *opt, const CsvLayout *l, const CsvColu
 }
 
 // The file read as it is meant: a column of a table with --column; a table without it
-// refused; numbers with decimal commas or between blanks (no Q line) by the delimited
-// reader; anything else as a batch file, by the replay's rules. Returns 0, or 1 when
+// refused; numbers with decimal commas or between blanks (no Q line), or lines ending in
+// CR alone, by the delimited reader; anything else as a batch file, by the replay's
+// rules; a UTF-16 file refused. Returns 0, or 1 when
 // there is nothing to report (told).
 static int
 read_file_as_meant(FILE *f, const char *path, const CliOptions *opt, Teller *t)
 {
     static CsvLayout layout; // large: kept off the stack
+    if (replay_is_utf16(f)) {
+        tell(t, "the file is UTF-16 text: save it as UTF-8 or plain text");
+        return 1;
+    }
     if (csv_layout(f, opt->decimal_comma, &layout) != CSV_END) {
         tell(t, "the file could not be read to its end");
         return 1;
@@ -390,7 +396,8 @@ read_file_as_meant(FILE *f, const char *path, const CliOptions *opt, Teller *t)
     if (layout.commas_guessed && !opt->decimal_comma)
         tell(t, "each line is one number with one comma: read as its decimal point");
     const int every = csv_single_column(&layout);
-    if (opt->decimal_comma ||
+    // Lines ending in CR alone are lines here too, not one line cut into pieces.
+    if (opt->decimal_comma || layout.lone_cr ||
         (!layout.has_q_line && (every == CSV_EVERY || layout.decimal_comma))) {
         CsvColumn column = {every, nullptr};
         read_heading[0] = '\0';

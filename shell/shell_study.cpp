@@ -97,11 +97,12 @@ struct Keyed {
 };
 } // namespace
 
-// The chart says "too few values" where the study says "n < 2": the same reason, said once.
+// The individuals chart says "too few values" where the study says "n < 2": the same
+// reason, said once. A subgroups' chart has too few in every subgroup, not n < 2.
 static int
-chart_reason(int status)
+chart_reason(const Chart *c)
 {
-    return status == FIGURE_TOO_FEW ? FIGURE_ONE_VALUE : status;
+    return c->status == FIGURE_TOO_FEW && c->kind == CHART_KIND_IMR ? FIGURE_ONE_VALUE : c->status;
 }
 
 void
@@ -132,7 +133,7 @@ shell_study_nulls(const ShellStudy *st, ShellStudyLine line, void *ctx)
     constexpr int KEYS = sizeof keyed / sizeof keyed[0], GROUP = KEYS / 2; // within, overall
     bool said[KEYS] = {};
     // The chart's limits are null only when it has no figures beyond the centre.
-    const int chart_status = chart_reason(st->chart.status);
+    const int chart_status = chart_reason(&st->chart);
     const bool chart_null =
         st->chart.status == FIGURE_TOO_FEW || st->chart.status == FIGURE_TOO_LARGE;
     bool chart_said = !chart_null;

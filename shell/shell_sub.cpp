@@ -90,6 +90,10 @@ shell_sub_notes(const ShellSub *sub, ShellSubLine line, void *ctx)
         fmt_snprintf(text, sizeof text, "the last subgroup holds %d value%s, the others %d", last,
                      last == 1 ? "" : "s", sub->size);
         line(text, ctx);
+    } else if (sub->size > 0 && last < sub->size) {
+        fmt_snprintf(text, sizeof text, "the one subgroup holds %d value%s, not %d", last,
+                     last == 1 ? "" : "s", sub->size);
+        line(text, ctx);
     }
     if (g->ones == g->count) {
         line("every subgroup holds one value: no within sigma, no limits", ctx);

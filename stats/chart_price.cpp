@@ -172,10 +172,18 @@ replications_for(int n)
     return static_cast<int>(reps);
 }
 
+// Whether p of a sample of n comes from the normal K: only past PRICE_NORMAL_MIN values,
+// where the share of the few replications is coarse. Every way into a price takes it here.
+static int
+normal_k_for(int n)
+{
+    return n > PRICE_NORMAL_MIN ? 1 : 0;
+}
+
 int
 chart_price_begin(const PricePlan *plan, PriceRun *run)
 {
-    return chart_price_begin_with(plan, replications_for(plan->n), plan->n > PRICE_NORMAL_MIN, run);
+    return chart_price_begin_with(plan, replications_for(plan->n), normal_k_for(plan->n), run);
 }
 
 // begin_with for the chart other counts (nullptr: the individuals chart).
@@ -415,7 +423,7 @@ chart_price_begin_with(const PricePlan *plan, int replications, int normal_k, Pr
 int
 chart_price_begin_other(const PricePlan *plan, const PriceChart *other, PriceRun *run)
 {
-    return begin_run(plan, other, replications_for(plan->n), plan->n > PRICE_DIRECT_MAX, run);
+    return begin_run(plan, other, replications_for(plan->n), normal_k_for(plan->n), run);
 }
 
 int
@@ -428,7 +436,7 @@ int
 chart_price_other(const PricePlan *plan, const PriceChart *other, int threads, ChartPrice *out)
 {
     PriceRun run;
-    if (begin_run(plan, other, replications_for(plan->n), plan->n > PRICE_DIRECT_MAX, &run) != 0) {
+    if (begin_run(plan, other, replications_for(plan->n), normal_k_for(plan->n), &run) != 0) {
         std::memset(out, 0, sizeof *out);
         return -1;
     }

@@ -253,7 +253,9 @@ subgroup_stats_free(SubgroupStats *s)
 }
 
 // Method: per subgroup the mean of its values, then the sum of squares about it (two
-// passes over a few values: no cancellation), max - min. Accuracy: a few ulps of each.
+// passes over a few values: no cancellation), max - min; a subgroup of equal values has
+// its value as mean and deviation 0 exactly, whatever the sum's rounding (0.1 three times
+// sums to a mean a bit off 0.1). Accuracy: a few ulps of each.
 void
 subgroup_stats_into(std::span<const double> values, const Subgroups *g, double *mean_out,
                     double *range_out, double *sd_out)
@@ -267,9 +269,9 @@ subgroup_stats_into(std::span<const double> values, const Subgroups *g, double *
             lo = v[j] < lo ? v[j] : lo;
             hi = v[j] > hi ? v[j] : hi;
         }
-        const double m = sum / n;
+        const double m = lo == hi ? lo : sum / n;
         double ss = 0.0;
-        for (int j = a; j < a + n; j++)
+        for (int j = a; lo != hi && j < a + n; j++)
             ss += (v[j] - m) * (v[j] - m);
         mean_out[i] = m;
         range_out[i] = hi - lo;

@@ -421,7 +421,6 @@ var zorvik = (function () {
   var chooserCsv = document.getElementById('chooser-csv');
   var notes = {persist: '', storage: ''};
   var reportWhy = document.getElementById('report-why');
-  var UPLOADED = '/tmp/upload'; // the upload's bytes, outside the stored directory
   var visitFiles = new Map();   // without storage: the files, kept from one start to the next
 
   function showNotes() {
@@ -543,26 +542,13 @@ var zorvik = (function () {
     }
     r.href = '#';
     r.download = name.replace(/\.dat$/i, '') + '.html';
-    var url = null;
-    r.addEventListener('click', function (e) {
-      if (run.shared) { reportOffThread(r, name, e); return; }
-      var html = '';
-      try { html = callReader('web_report_html', [name, Date.now() / 1000]); } catch (err) { html = ''; }
-      if (!html) {
-        e.preventDefault();
-        tellUpload('No report of ' + name + ' now: start the program again, then ask for it.');
-        return;
-      }
-      if (url) URL.revokeObjectURL(url);
-      r.href = url = URL.createObjectURL(new Blob([html], {type: 'text/html'}));
-    });
+    r.addEventListener('click', function (e) { makeReport(r, name, e); });
     return r;
   }
 
-  // The threaded build makes the report on a thread of its own (app/web_report.cpp),
-  // which this thread only serves its files meanwhile; once made, it is downloaded by a
+  // The report is made as a job (app/web_report.cpp); once made, it is downloaded by a
   // click of the page's own on the link.
-  function reportOffThread(r, name, e) {
+  function makeReport(r, name, e) {
     if (r.made) { r.made = false; return; } // that click: the browser downloads it
     e.preventDefault();
     var mine = run, m = run.module;
@@ -570,42 +556,100 @@ var zorvik = (function () {
       tellUpload('No report of ' + name + ' now: start the program again, then ask for it.');
     };
     if (mine.ended) { none(); return; }
-    var n = m.lengthBytesUTF8(name) + 1, at = m._malloc(n);
-    m.stringToUTF8(name, at, n);
-    var word = m._web_report_start(at, Date.now() / 1000);
-    m._free(at);
-    if (!word) { tellUpload('The report of ' + name + ' is still being made.'); return; }
-    var words = new Int32Array(m.wasmMemory.buffer);
-    (function made() {
-      if (Atomics.load(words, word >> 2) === 0) {
-        var w = Atomics.waitAsync ? Atomics.waitAsync(words, word >> 2, 0) : null;
-        if (w && w.async) w.value.then(made); else setTimeout(made, w ? 0 : 20);
-        return;
-      }
-      var html = m.UTF8ToString(m._web_report_page());
+    var made = null;
+    try {
+      made = job(mine, function () {
+        var n = m.lengthBytesUTF8(name) + 1, at = m._malloc(n);
+        m.stringToUTF8(name, at, n);
+        try { return m._web_report_start(at, Date.now() / 1000); } finally { m._free(at); }
+      }, function () { return m.UTF8ToString(m._web_report_page()); });
+    } catch (err) { none(); return; }
+    if (!made) { tellUpload('The report of ' + name + ' is still being made.'); return; }
+    made.then(function (html) {
       if (!html || mine !== run) { none(); return; }
       if (r.url) URL.revokeObjectURL(r.url);
       r.href = r.url = URL.createObjectURL(new Blob([html], {type: 'text/html'}));
       r.made = true;
       r.click();
-    })();
+    });
   }
 
-  function tellUpload(text) { uploadSaid.textContent = text; }
-  // A function of the upload's reader (app/web_upload.cpp), called directly: the
-  // program sleeps in a wait meanwhile, and ccall would wait for it to end.
-  function callReader(name, args) {
-    var m = run.module, held = [];
-    var cArgs = args.map(function (a) {
-      if (typeof a !== 'string') return a;
-      var n = m.lengthBytesUTF8(a) + 1, at = m._malloc(n);
-      m.stringToUTF8(a, at, n);
-      held.push(at);
-      return at;
+  // ==== Jobs ====
+  // The program's code the page asks for (the upload's reader, the HTML report) runs as a
+  // job (app/web_job.h): in the threaded build on a thread of its own, while this thread
+  // draws, takes input and serves the program's file calls; elsewhere at once. start()
+  // starts it and returns its done word (0 while it runs), or 0 when it could not start:
+  // job() returns null then. Else a promise of answer() once the job is done, or of null
+  // when the program ends first (its threads end with it).
+  var jobTimes = []; // [asked, answered] of each job, performance.now(), for the tests
+  var jobsUnderWay = 0;
+  function job(mine, start, answer) {
+    var asked = performance.now(), word = start();
+    if (!word) return null;
+    jobsUnderWay++;
+    var done = new Promise(function (resolve) {
+      if (!mine.shared) { resolve(); return; }
+      var words = new Int32Array(mine.module.wasmMemory.buffer);
+      (function check() {
+        if (Atomics.load(words, word >> 2) !== 0) { resolve(); return; }
+        var w = Atomics.waitAsync ? Atomics.waitAsync(words, word >> 2, 0) : null;
+        if (w && w.async) w.value.then(check); else setTimeout(check, w ? 0 : 20);
+      })();
     });
-    run.web.pageWrites = true; // what the reader stores, the page tells itself
-    try { return m.UTF8ToString(m['_' + name].apply(null, cArgs)); }
-    finally { run.web.pageWrites = false; held.forEach(function (at) { m._free(at); }); }
+    return Promise.race([mine.over, done.then(function () {
+      if (mine.ended) return null;
+      if (jobTimes.push([asked, performance.now()]) > 100) jobTimes.shift();
+      return answer();
+    })]).finally(function () { jobsUnderWay--; });
+  }
+  // The program's memory as bytes, as large as it is now.
+  function heapBytes(m) { return m.wasmMemory ? new Uint8Array(m.wasmMemory.buffer) : m.HEAPU8; }
+
+  function tellUpload(text) { uploadSaid.textContent = text; }
+  // The upload's reader (app/web_upload.cpp) on the upload's bytes, as a job: which is 'c'
+  // (its columns), 'r' (column k as a batch file) or 'd' (a batch file's check). Resolves
+  // with {text, stored} (stored: the batch file a read made, or null), or with null when
+  // the program has ended first.
+  function readUpload(mine, which, bytes, k) {
+    var m = mine.module, at = 0, failed = Promise.resolve({text: 'error cannot read it', stored: null});
+    if (mine.ended) return Promise.resolve(null);
+    var read = job(mine, function () {
+      at = m._malloc(Math.max(bytes.length, 1));
+      if (!at) return 0;
+      heapBytes(m).set(bytes, at);
+      var word = m._web_upload_start(which.charCodeAt(0), at, bytes.length, k || 0);
+      if (!word) m._free(at);
+      return word;
+    }, function () {
+      m._free(at);
+      var text = m.UTF8ToString(m._web_upload_answer()), from = m._web_upload_stored();
+      var stored = /^stored /.test(text) ? heapBytes(m).slice(from, from + m._web_upload_stored_size()) : null;
+      return {text: text, stored: stored};
+    });
+    return read || failed;
+  }
+  // One upload is read at a time (the reader's input is its own until it is done): one
+  // chosen meanwhile is not read (notRead), and the page says so once the reading is
+  // over. work() returns the promise of the reading.
+  function reading(mine, name, work) {
+    if (mine.reading) { notRead(mine, name); return; }
+    mine.reading = name;
+    var over = function () {
+      mine.reading = null;
+      if (!mine.notRead.length) return;
+      tellUpload(uploadSaid.textContent + '\nNot read, as ' + name + ' was being read: ' +
+                 mine.notRead.join(', ') + '. Upload ' + (mine.notRead.length === 1 ? 'it' : 'them') + ' again.');
+      mine.notRead = [];
+    };
+    work().then(over, function (e) { over(); throw e; });
+  }
+  function notRead(mine, name) {
+    if (mine.notRead.indexOf(name) < 0) mine.notRead.push(name);
+    tellUpload(mine.reading + ' is still being read: upload ' + name + ' again once it is done.');
+  }
+  function endedFirst(fileName) {
+    tellUpload('The program has ended before ' + fileName + ' was read: nothing was stored. ' +
+               '"Start again", then upload it again.');
   }
   function closeChooser() { chooser.hidden = true; chooser.onsubmit = null; chooserCsv.onclick = null; }
   document.getElementById('chooser-cancel').addEventListener('click', function () {
@@ -619,11 +663,11 @@ var zorvik = (function () {
     var base = fileName.replace(/\.[^.]*$/, '').replace(/[^A-Za-z0-9_-]/g, '_').slice(0, 8);
     return (base || 'upload') + '.dat';
   }
-  function replacing(name) { return run.storage.list().indexOf(name) >= 0 ? ' (it replaces the one stored before)' : ''; }
+  function replacing(storage, name) { return storage.list().indexOf(name) >= 0 ? ' (it replaces the one stored before)' : ''; }
 
-  function storeDat(name, bytes) {
-    var again = replacing(name);
-    if (!run.storage.write(name, bytes)) {
+  function storeDat(mine, name, bytes) {
+    var again = replacing(mine.storage, name);
+    if (!mine.storage.write(name, bytes)) {
       tellUpload('The browser refuses to store files here: ' + name + ' was not kept.');
       return;
     }
@@ -633,60 +677,97 @@ var zorvik = (function () {
 
   // A delimited file's column read by the shell's reader into NAME.dat. The remarks are
   // the shell's, after the upload's name.
-  function storeColumn(fileName, column) {
-    var dat = batchName(fileName), again = replacing(dat);
-    var out = callReader('web_upload_read', [UPLOADED, column.k, dat]).split('\n').filter(Boolean);
-    var remarks = out.slice(1).map(function (l) { return fileName + ': ' + l; });
-    var head = out[0] || 'error';
-    var from = 'column ' + column.k + (column.heading ? ' ("' + column.heading + '")' : '') + ' of ' + fileName;
-    if (/^stored /.test(head)) {
-      var n = +head.slice(7);
-      run.storage.save();
-      tellUpload([dat + ' stored' + again + ': ' + n + (n === 1 ? ' value' : ' values') + ' from ' + from + '.']
-                 .concat(remarks).join('\n'));
-      listFiles();
-    } else if (head === 'none') {
-      tellUpload([fileName + ': no value in ' + from + ': nothing was stored.'].concat(remarks).join('\n'));
-    } else {
-      tellUpload(fileName + ': ' + head.replace(/^error /, '') + ': nothing was stored.');
-    }
+  function storeColumn(mine, fileName, bytes, column) {
+    return readUpload(mine, 'r', bytes, column.k).then(function (got) {
+      if (!got) { endedFirst(fileName); return; }
+      var dat = batchName(fileName);
+      var out = got.text.split('\n').filter(Boolean);
+      var remarks = out.slice(1).map(function (l) { return fileName + ': ' + l; });
+      var head = out[0] || 'error';
+      var from = 'column ' + column.k + (column.heading ? ' ("' + column.heading + '")' : '') + ' of ' + fileName;
+      if (/^stored /.test(head)) {
+        var n = +head.slice(7), again = replacing(mine.storage, dat);
+        if (mine.storage.write(dat, got.stored)) {
+          tellUpload([dat + ' stored' + again + ': ' + n + (n === 1 ? ' value' : ' values') + ' from ' + from + '.']
+                     .concat(remarks).join('\n'));
+          listFiles();
+          return;
+        }
+        head = 'error cannot store it';
+      }
+      if (head === 'none') {
+        tellUpload([fileName + ': no value in ' + from + ': nothing was stored.'].concat(remarks).join('\n'));
+      } else {
+        tellUpload(fileName + ': ' + head.replace(/^error /, '') + ': nothing was stored.');
+      }
+    });
   }
 
-  function readCsv(fileName) {
-    var lines = callReader('web_upload_columns', [UPLOADED]).split('\n');
-    var columns = lines.slice(1).filter(Boolean).map(function (l) {
-      var f = l.split('\t');
-      return {k: +f[0], count: +f[1], heading: f.slice(2).join('\t').trim()};
+  function readCsv(mine, fileName, bytes) {
+    return readUpload(mine, 'c', bytes).then(function (got) {
+      if (!got) { endedFirst(fileName); return; }
+      var lines = got.text.split('\n');
+      var columns = lines.slice(1).filter(Boolean).map(function (l) {
+        var f = l.split('\t');
+        return {k: +f[0], count: +f[1], heading: f.slice(2).join('\t').trim()};
+      });
+      var numbers = columns.filter(function (c) { return c.count > 0; });
+      if (!numbers.length) { tellUpload(fileName + ': no column holds numbers: nothing was stored.'); return; }
+      if (numbers.length === 1) return storeColumn(mine, fileName, bytes, numbers[0]);
+      // Several columns of numbers: the reader's choice of the measurement is offered.
+      columnPick.textContent = '';
+      numbers.forEach(function (c) {
+        var o = document.createElement('option');
+        o.value = String(c.k);
+        o.textContent = (c.heading || 'column ' + c.k) + ' (' + c.count + ' numbers)';
+        columnPick.appendChild(o);
+      });
+      var chosen = (/ choose (\d+)/.exec(lines[0]) || [])[1];
+      if (chosen && chosen !== '0') columnPick.value = chosen;
+      chooserText.textContent = fileName + ' has ' + numbers.length + ' columns of numbers: which one?';
+      columnPick.parentNode.hidden = false;
+      chooserOk.textContent = 'Store';
+      chooserCsv.hidden = true;
+      chooser.hidden = false;
+      chooser.onsubmit = function (e) {
+        e.preventDefault();
+        closeChooser();
+        var column = numbers.filter(function (c) { return String(c.k) === columnPick.value; })[0];
+        reading(mine, fileName, function () { return storeColumn(mine, fileName, bytes, column); });
+      };
+      columnPick.focus();
     });
-    var numbers = columns.filter(function (c) { return c.count > 0; });
-    if (!numbers.length) { tellUpload(fileName + ': no column holds numbers: nothing was stored.'); return; }
-    if (numbers.length === 1) { storeColumn(fileName, numbers[0]); return; }
-    // Several columns of numbers: the reader's choice of the measurement is offered.
-    columnPick.textContent = '';
-    numbers.forEach(function (c) {
-      var o = document.createElement('option');
-      o.value = String(c.k);
-      o.textContent = (c.heading || 'column ' + c.k) + ' (' + c.count + ' numbers)';
-      columnPick.appendChild(o);
+  }
+
+  // A batch file whose lines would replay as other numbers than they show is told before
+  // it is stored. Once the program has ended, it is stored as it is.
+  function checkDat(mine, fileName, bytes) {
+    return readUpload(mine, 'd', bytes).then(function (got) {
+      if (!got) { storeDat(mine, fileName, bytes); return; }
+      var check = got.text.split('\n');
+      if (check[0] === 'none') { tellUpload(fileName + ': no line holds a number: nothing was stored.'); return; }
+      var bad = +(check[0] || '').replace(/^bad /, '');
+      if (!bad) { storeDat(mine, fileName, bytes); return; }
+      chooserText.textContent = fileName + ': ' + bad + (bad === 1 ? ' line is' : ' lines are') +
+        ' not one plain number each, and would replay as other numbers or none:\n' +
+        check.slice(1).filter(Boolean).join('\n') + '\nRead it as CSV, or store it as it is?';
+      columnPick.parentNode.hidden = true;
+      chooserOk.textContent = 'Store it as it is';
+      chooserCsv.hidden = false;
+      chooser.hidden = false;
+      chooser.onsubmit = function (e) { e.preventDefault(); closeChooser(); storeDat(mine, fileName, bytes); };
+      chooserCsv.onclick = function () {
+        closeChooser();
+        reading(mine, fileName, function () { return readCsv(mine, fileName, bytes); });
+      };
+      chooserCsv.focus();
     });
-    var chosen = (/ choose (\d+)/.exec(lines[0]) || [])[1];
-    if (chosen && chosen !== '0') columnPick.value = chosen;
-    chooserText.textContent = fileName + ' has ' + numbers.length + ' columns of numbers: which one?';
-    columnPick.parentNode.hidden = false;
-    chooserOk.textContent = 'Store';
-    chooserCsv.hidden = true;
-    chooser.hidden = false;
-    chooser.onsubmit = function (e) {
-      e.preventDefault();
-      closeChooser();
-      storeColumn(fileName, numbers.filter(function (c) { return String(c.k) === columnPick.value; })[0]);
-    };
-    columnPick.focus();
   }
 
   upload.addEventListener('change', function () {
     var file = upload.files[0];
     upload.value = '';
+    if (file && run && run.reading) { notRead(run, file.name); return; }
     closeChooser();
     if (!file || !run || !run.storage) return;
     var kind = (/\.(dat|csv|txt)$/i.exec(file.name) || [])[1];
@@ -694,31 +775,17 @@ var zorvik = (function () {
       tellUpload('Only .csv, .txt and .dat files can be uploaded: ' + file.name + ' is not one.');
       return;
     }
-    file.arrayBuffer().then(function (buf) {
-      var bytes = new Uint8Array(buf);
-      if (run.ended) {
-        if (kind.toLowerCase() === 'dat') storeDat(file.name, bytes);
-        else tellUpload('The program has ended: "Start again", then upload ' + file.name + '.');
-        return;
-      }
-      run.module.FS.writeFile(UPLOADED, bytes);
-      if (kind.toLowerCase() !== 'dat') { readCsv(file.name); return; }
-      // A batch file whose lines would replay as other numbers than they show is told
-      // before it is stored.
-      var check = callReader('web_upload_check_dat', [UPLOADED]).split('\n');
-      if (check[0] === 'none') { tellUpload(file.name + ': no line holds a number: nothing was stored.'); return; }
-      var bad = +(check[0] || '').replace(/^bad /, '');
-      if (!bad) { storeDat(file.name, bytes); return; }
-      chooserText.textContent = file.name + ': ' + bad + (bad === 1 ? ' line is' : ' lines are') +
-        ' not one plain number each, and would replay as other numbers or none:\n' +
-        check.slice(1).filter(Boolean).join('\n') + '\nRead it as CSV, or store it as it is?';
-      columnPick.parentNode.hidden = true;
-      chooserOk.textContent = 'Store it as it is';
-      chooserCsv.hidden = false;
-      chooser.hidden = false;
-      chooser.onsubmit = function (e) { e.preventDefault(); closeChooser(); storeDat(file.name, bytes); };
-      chooserCsv.onclick = function () { closeChooser(); readCsv(file.name); };
-      chooserCsv.focus();
+    var mine = run, dat = kind.toLowerCase() === 'dat';
+    reading(mine, file.name, function () {
+      return file.arrayBuffer().then(function (buf) {
+        var bytes = new Uint8Array(buf);
+        if (mine.ended) {
+          if (dat) storeDat(mine, file.name, bytes);
+          else tellUpload('The program has ended: "Start again", then upload ' + file.name + '.');
+          return;
+        }
+        return dat ? checkDat(mine, file.name, bytes) : readCsv(mine, file.name, bytes);
+      });
     });
   });
 
@@ -1231,6 +1298,7 @@ var zorvik = (function () {
   function ended(text) {
     if (!run || run.ended) return;
     run.ended = true;
+    run.endJobs(null); // a job under way ends with the program's threads
     cursor.hidden = true;
     listFiles(); // the HTML report links say they wait for "Start again"
     say(text + ' Its files are in the Files list: download the ones to keep.');
@@ -1245,9 +1313,14 @@ var zorvik = (function () {
   function start() {
     restart.hidden = true;
     say('');
+    closeChooser(); // its answer was for the program that ended
     var web = hooks();
+    // reading: the upload being read, or null; notRead: uploads refused meanwhile; over:
+    // resolves (null) when the program ends.
     run = {heap: null, cells: 0, input: [], pasted: [], waiter: null, storage: null, ended: false,
-           web: web, module: null, cursor: [0, 0, 0], shared: null};
+           web: web, module: null, cursor: [0, 0, 0], shared: null, reading: null, notRead: [],
+           over: null, endJobs: null};
+    run.over = new Promise(function (resolve) { run.endJobs = resolve; });
     var mine = run;
     web.storageReady = function (storage) { mine.storage = storage; mine.module = web.module; listFiles(); };
     web.threads = build.threads;
@@ -1361,6 +1434,11 @@ var zorvik = (function () {
       fs.close(f);
     },
     ready: function () { return !!run && !!run.storage; },
+    // Whether an upload is being read; the [asked, answered] times of the jobs since the
+    // last call; how many jobs are under way.
+    reading: function () { return !!run && !!run.reading; },
+    jobTimes: function () { return jobTimes.splice(0); },
+    jobsUnderWay: function () { return jobsUnderWay; },
     running: function () { return !!run && !run.ended; },
     // Which build runs, on how many threads.
     build: function () { return {threaded: build.script !== 'zorvik.js', threads: build.threads}; },

@@ -19,20 +19,21 @@ file(MAKE_DIRECTORY ${ZORVIK_WEB_SITE})
 
 # The file system is the page's storage, mounted before main by pre.js on the page's
 # thread. The upload's reader (app/web_upload.cpp) and the HTML report of a stored batch
-# file (app/web_report.cpp, the shell's own) are called from the page.
+# file (app/web_report.cpp, the shell's own) are the page's jobs (app/web_job.h).
 set(ZORVIK_WEB_LINK
     -sEXIT_RUNTIME -sALLOW_MEMORY_GROWTH
     -sMODULARIZE -sEXPORT_NAME=createZorvik -sINCOMING_MODULE_JS_API=[web,preRun,onExit,onAbort,print,printErr,locateFile,noInitialRun]
-    -sEXPORTED_RUNTIME_METHODS=[FS,UTF8ToString,stringToUTF8,lengthBytesUTF8] -sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_web_upload_columns,_web_upload_read,_web_upload_check_dat,_web_report_html,_web_report_start,_web_report_page]
+    -sEXPORTED_RUNTIME_METHODS=[FS,UTF8ToString,stringToUTF8,lengthBytesUTF8] -sEXPORTED_FUNCTIONS=[_main,_malloc,_free,_web_upload_start,_web_upload_answer,_web_upload_stored,_web_upload_stored_size,_web_report_start,_web_report_page]
     --pre-js ${CMAKE_SOURCE_DIR}/platform/web/pre.js)
 if(ZORVIK_WEB_THREADS)
     # main runs in a worker (PROXY_TO_PTHREAD) and blocks there on its keys; the file
     # system's calls go to the page's thread, where the storage is. The workers of the
-    # pool (as many as the cores, at most 16, one of them main's, and one for the page's
-    # HTML report) are loaded before main starts, so that a simulation's first run finds
-    # them ready. main's stack is the one-thread build's.
+    # pool (as many as the cores, at most 16, one of them main's, and one each for the
+    # page's two jobs, the HTML report and the upload's reader) are loaded before main
+    # starts, so that a simulation's first run finds them ready. main's stack is the
+    # one-thread build's.
     list(APPEND ZORVIK_WEB_LINK -sPROXY_TO_PTHREAD -sENVIRONMENT=web,worker
-        "-sPTHREAD_POOL_SIZE=Math.min(Math.max(navigator.hardwareConcurrency||1,2),16)+1"
+        "-sPTHREAD_POOL_SIZE=Math.min(Math.max(navigator.hardwareConcurrency||1,2),16)+2"
         -sDEFAULT_PTHREAD_STACK_SIZE=5242880 -sMAXIMUM_MEMORY=1073741824)
     set(web_program zorvik-mt)
 else()

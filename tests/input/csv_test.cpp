@@ -138,6 +138,14 @@ static const CsvCase csv_cases[] = {
      {2},
      "B2:x ",
      ','},
+    {"a quoted break of a file of CRs counts its line too",
+     "a,b\r\"p\rq\",1\r2,x\r",
+     2,
+     nullptr,
+     CSV_END,
+     {1},
+     "B4:x ",
+     ','},
     {"empty cells told and short lines skipped",
      "a,b\n1,\n2\n\n3, \n4,5\n",
      2,
@@ -264,6 +272,9 @@ TEST(Csv, Layout)
         {"cells between a comma and a blank", "1, 2, 3\n4, 5, 6\n", 0, ',', 1, 0, "1, 2, 3", 1,
          CSV_EVERY},
         {"empty cells at the ends of lines", "D;\n50,2;\n50,3;;\n", 0, ';', 0, 0, "D", 1, 1},
+        // A whole number past any integer type is no part number (and no cast of it).
+        {"numbers too large to count", "3e31,1\n4e31,2\n5e31,3\n", 0, ',', 1, 0, "1, 2", 1,
+         CSV_EVERY},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

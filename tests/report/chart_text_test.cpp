@@ -283,6 +283,16 @@ TEST(ChartText, VerdictsAtTheEdges)
     chart_text_verdict(&none.chart, 0x0040, &price, buf, sizeof buf);
     EXPECT_STREQ(buf, "no chosen test failed (test 7); a stable process of 10 values fails it in "
                       "none of 20,000 studies");
+    // One point (known limits; one subgroup) is one value, not "1 values".
+    Built single;
+    build({}, 1, FIGURE_OK, &single);
+    chart_text_verdict(&single.chart, CHART_SET_DEFAULT, &price, buf, sizeof buf);
+    EXPECT_STREQ(buf, "no chosen test failed (test 1); a stable process of 1 value fails it in "
+                      "none of 20,000 studies");
+    single.chart.kind = CHART_KIND_XBAR_R;
+    chart_text_verdict(&single.chart, CHART_SET_DEFAULT, &price, buf, sizeof buf);
+    EXPECT_STREQ(buf, "no chosen test failed (test 1); a stable process of 1 subgroup fails it in "
+                      "none of 20,000 studies");
 }
 
 // The note that the price is that of normal data: only where the normality test rejects

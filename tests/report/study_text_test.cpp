@@ -10,6 +10,7 @@
 
 #include "base/fmt.h"
 #include "base/mem.h"
+#include "report/interval_text.h"
 #include "report/point_name.h"
 #include "tests/fake_platform.h"
 #include "tui/help_box.h"
@@ -281,4 +282,29 @@ TEST(StudyText, CapabilitySection)
     std::fclose(out);
     chart_free(&c);
     EXPECT_NE(text.find("\nLSL = 33\nUSL = none\nTarget = none\n"), std::string::npos) << text;
+}
+
+// Subgroups of many sizes: the sizes that fit are listed, the most common first, and the
+// cut is marked rather than the list looking whole.
+TEST(StudyText, ManySubgroupSizesMarkTheCut)
+{
+    std::vector<int> starts;
+    int total = 0;
+    for (int n = 1; n <= 40; n++) { // one subgroup of each size 1 to 40, two of 40
+        starts.push_back(total);
+        total += n;
+    }
+    starts.push_back(total);
+    total += 40;
+    Subgroups g;
+    ASSERT_EQ(subgroup_from_starts(starts.data(), static_cast<int>(starts.size()), total, &g), 0);
+    SubgroupWithin w = {FIGURE_TOO_FEW, SUBGROUP_POOLED, NAN, NAN, NAN, NAN, NAN};
+    const SubgroupShown shown = {&g, &w, SUBGROUP_CHART_S, nullptr, 0.0};
+    std::vector<Pair> got;
+    interval_text_subgroups(&shown, collect, &got);
+    subgroup_free(&g);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].name, "Subgroups");
+    EXPECT_EQ(got[0].value.rfind("2 of 40, 1 of 1, 1 of 2, ", 0), 0u) << got[0].value;
+    EXPECT_EQ(got[0].value.substr(got[0].value.size() - 5), ", ...") << got[0].value;
 }

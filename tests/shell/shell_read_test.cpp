@@ -230,22 +230,25 @@ TEST_F(ShellRead, PointsAreRowsOrLabels)
         }
     }
     // The namer the shell installs, and the screens' own after it.
+    const auto names = [] {
+        std::string text;
+        for (int point : {0, 8}) {
+            char name[72];
+            point_name(point, name, sizeof name);
+            if (!text.empty()) text += ' ';
+            text += name;
+        }
+        return text;
+    };
     shell_labels_reset();
-    const int points[] = {0, 8};
     point_name_set_hook(shell_labels_point_name);
-    char *text = point_name_list(points, 2);
-    EXPECT_STREQ(text, "1 9");
-    mem_free(text);
+    EXPECT_EQ(names(), "1 9");
     ASSERT_EQ(shell_labels_push("P01"), 0);
     ASSERT_EQ(shell_labels_push("P02"), 0);
-    text = point_name_list(points, 2);
-    EXPECT_STREQ(text, "P01 9"); // past the labels, the row
-    mem_free(text);
+    EXPECT_EQ(names(), "P01 9"); // past the labels, the row
     shell_labels_reset();
     point_name_set_hook(nullptr);
-    text = point_name_list(points, 2);
-    EXPECT_STREQ(text, "0 8");
-    mem_free(text);
+    EXPECT_EQ(names(), "0 8");
 }
 
 // Rows skipped (an empty cell, a cell that is no number) and lines that are no rows (a '#'
@@ -428,4 +431,74 @@ TEST_F(ShellRead, TheHeadlineIsTheMeasurements)
     Ran none = report("parts.csv", opt);
     EXPECT_EQ(none.status, 1);
     EXPECT_TRUE(Json::parse(none.out)[0]["headline"].is_null());
+}
+
+// A file saved as UTF-16 (a spreadsheet's "Unicode text") is told as such, not read as a
+// column whose heading is its byte-order mark nor as a batch file without numbers.
+TEST_F(ShellRead, Utf16IsTold)
+{
+    const std::string text = "D\n50.1\n50.2\n50.3\n";
+    std::string le = "\xFF\xFE", be = "\xFE\xFF", bare;
+    for (char c : text) {
+        le += std::string(1, c) + '\0';
+        be += std::string(1, '\0') + c;
+        bare += std::string(1, c) + '\0';
+    }
+    for (const auto &[name, bytes] : {std::pair{"le.csv", le}, {"be.dat", be}, {"bare.txt", bare}}) {
+        SCOPED_TRACE(name);
+        put(name, bytes);
+        const Ran r = report(name, CliOptions{});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("zorvik: ") + name +
+                             ": the file is UTF-16 text: save it as UTF-8 or plain text\n");
+    }
+}
+
+// A file of numbers whose lines end in CR alone (an old spreadsheet's text) is read line by
+// line, not as one long line cut into pieces: every value, its flagged row 9.
+TEST_F(ShellRead, LinesEndingInCrAlone)
+{
+    std::string text;
+    for (double d : diameters) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%.2f\r", d);
+        text += line;
+    }
+    put("mac.txt", text);
+    put("mac_q.txt", text + "Q\r7\r");
+    for (const char *name : {"mac.txt", "mac_q.txt"}) {
+        SCOPED_TRACE(name);
+        CliOptions opt{};
+        opt.format = CLI_JSON;
+        opt.with_usl = 1;
+        opt.usl = 51.5;
+        const Ran r = report(name, opt);
+        EXPECT_EQ(r.status, 0) << r.err;
+        Json j = Json::parse(r.out, nullptr, false);
+        ASSERT_FALSE(j.is_discarded()) << r.out;
+        EXPECT_EQ(j[0]["n"], 12);
+        EXPECT_EQ(j[0]["chart"]["tests"][0]["points"], Json::parse("[9]"));
+    }
+}
+
+// Labels cut to fit under the page's chart are cut between two characters: a cut inside
+// "ü" would show a replacement character.
+TEST_F(ShellRead, PageLabelsCutBetweenCharacters)
+{
+    std::string text = "Part,D\n";
+    for (int i = 0; i < 12; i++) {
+        char line[64];
+        std::snprintf(line, sizeof line, "Pr\xC3\xBC" "fteilx\xC3\xBC%02d,%.2f\n", i, diameters[i]);
+        text += line; // "Prüfteilxü03": 'ü' at bytes 10 and 11, across the cut after 11
+    }
+    put("umlaut.csv", text);
+    CliOptions opt{};
+    opt.column = 2;
+    opt.label = 1;
+    opt.format = CLI_HTML;
+    const Ran r = report("umlaut.csv", opt);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("\xEF\xBF\xBD"), std::string::npos);
+    EXPECT_NE(r.out.find(">Pr\xC3\xBC" "fteilx\xE2\x80\xA6<"), std::string::npos);
 }

@@ -268,6 +268,11 @@ TEST(ShellSub, SubgroupsOfOneValue)
     Json twenty = Json::parse(again.out, nullptr, false);
     ASSERT_TRUE(twenty.is_array() && twenty.size() == 1u);
     EXPECT_EQ(all[0]["within"]["sigma"], twenty[0]["within"]["sigma"]);
+    // Fewer values than one subgroup asks for: the one there is, said.
+    r = report(std::vector<double>(v.begin(), v.begin() + 4), {"--subgroup", "5", "--usl", "51"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("zorvik: FILE: the one subgroup holds 4 values, not 5\n"), std::string::npos)
+        << r.err;
 }
 
 // The page: the X-bar and R chart in place of the individuals chart, one point per
@@ -364,11 +369,46 @@ TEST(ShellSub, SubgroupsByAColumn)
     EXPECT_NE(r.err.find("every subgroup holds one value: no within sigma, no limits"),
               std::string::npos)
         << r.err;
+    // The chart's nulls have the subgroups' reason, not "n < 2" of nine values.
+    EXPECT_EQ(r.err.find("n < 2"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("chart.ucl, chart.lcl"), std::string::npos) << r.err;
     all = Json::parse(r.out, nullptr, false);
     ASSERT_TRUE(all.is_array() && all.size() == 1u) << r.out;
     EXPECT_TRUE(all[0]["within"]["sigma"].is_null());
     EXPECT_TRUE(all[0]["within"]["cpk_ci"].is_null());
     EXPECT_FALSE(all[0]["overall"]["ppk_ci"].is_null()); // the overall figures stand
+    // Past the 64 columns the layout names, too: column 70 of a wide file.
+    f = std::fopen(path, "w");
+    ASSERT_NE(f, nullptr);
+    for (int line = 0; line < 9; line++)
+        for (int k = 1; k <= 70; k++) {
+            const char *end = k < 70 ? "," : "\n";
+            if (line == 0)
+                std::fprintf(f, "c%d%s", k, end);
+            else
+                std::fprintf(f, "%d.%d%s", 10 + line % 3, k % 10, end);
+        }
+    std::fclose(f);
+    for (const char *column : {"c70", "70"}) {
+        SCOPED_TRACE(column);
+        r = report_path(path, {"--column", column, "--subgroup", "C70"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("--subgroup 'C70' is the column measured"), std::string::npos)
+            << r.err;
+    }
+    // Lots whose names differ only past their 64th byte are lots of their own.
+    f = std::fopen(path, "w");
+    ASSERT_NE(f, nullptr);
+    const std::string lot(70, 'x');
+    std::fprintf(f, "lot;diameter\n%s1;10.1\n%s1;10.3\n%s2;9.9\n%s2;10.4\n", lot.c_str(),
+                 lot.c_str(), lot.c_str(), lot.c_str());
+    std::fclose(f);
+    r = run({"--subgroup", "lot"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    all = Json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(all.is_array() && all.size() == 1u) << r.out;
+    EXPECT_EQ(all[0]["subgroups"]["sizes"], Json::parse("[2, 2]"));
     std::remove(path);
 }
 

@@ -461,4 +461,19 @@ TEST(ChartPrice, LongSamplesMethodMatchesDirectSimulation)
         EXPECT_EQ(run.normal_k, k.normal_k) << k.n;
         chart_price_end(&run);
     }
+    // The one-call price (the shell's) and another chart's price pick the same method as
+    // begin: at 2 10^4 values p is still the share, though K averages far above 25. A
+    // count of 30 or 40 flags stands in for the chart.
+    const PriceChart many = {[](const double *v, int, const PriceChart *, double *, int, double,
+                                double *) { return v[0] > 0.0 ? 40 : 30; },
+                             nullptr, 0, 0};
+    const PricePlan plan = {20000, CHART_SET_DEFAULT, 0, 2};
+    ChartPrice price;
+    ASSERT_EQ(chart_price_other(&plan, &many, 6, &price), 0);
+    EXPECT_EQ(price.replications, 10000);
+    EXPECT_STREQ(price.method, PRICE_DIRECT);
+    PriceRun run;
+    ASSERT_EQ(chart_price_begin_other(&plan, &many, &run), 0);
+    EXPECT_EQ(run.normal_k, 0);
+    chart_price_end(&run);
 }

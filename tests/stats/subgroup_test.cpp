@@ -299,6 +299,19 @@ TEST(Subgroups, EdgeCases)
     EXPECT_EQ(z.c.chart.status, FIGURE_SIGMA_ZERO);
     EXPECT_EQ(z.c.chart.fired_count, 0);
     ungroup(&z);
+    // The same with decimals whose sum rounds (0.1 + 0.1 + 0.1 is not 0.3): each subgroup's
+    // mean is its value and its deviation 0, not 1e-17 and a Cp of 10^15.
+    const double tenths[9] = {0.1, 0.1, 0.1, 0.7, 0.7, 0.7, 0.3, 0.3, 0.3};
+    for (int method : {SUBGROUP_POOLED, SUBGROUP_RBAR, SUBGROUP_SBAR}) {
+        SCOPED_TRACE(testing::Message() << "method " << method);
+        group(tenths, 3, method, SUBGROUP_CHART_S, &z);
+        EXPECT_EQ(z.s.mean[0], 0.1);
+        EXPECT_EQ(z.s.mean[1], 0.7);
+        EXPECT_EQ(z.s.sd[0], 0.0);
+        EXPECT_EQ(z.w.sigma, 0.0);
+        EXPECT_EQ(z.c.chart.status, FIGURE_SIGMA_ZERO);
+        ungroup(&z);
+    }
 
     // Starts that are not ascending, or do not begin at 0, are refused.
     const int bad[3] = {0, 4, 4};

@@ -7,7 +7,8 @@
 // answer in the DOM while a run goes (the key stops it; its answer is the page the
 // program then shows) and the longest stretch the one-thread build kept the browser's
 // thread; and the price at n = 1100 for all eight tests in both builds (F3's chart, the T
-// key) and in the threaded build's wasm in node against the terminal build on every core.
+// key) and in the threaded build's wasm in node against the terminal build on every core;
+// the longest stall of the page's thread while a file of 10^5 values is uploaded.
 // The keys typed during the runs and during a price are timed at rest and again with the
 // machine loaded by as many busy processes as it has cores (the slowest of 5 each).
 // Usage: node bench.mjs PAGE_DIR NATIVE_FIGURES [THREADED_WEB_FIGURES_JS]
@@ -214,6 +215,33 @@ async function simulations(page) {
   return { build, best, longest, during, duringLoaded, pasted, priced, duringPrice, duringPriceLoaded };
 }
 
+// The upload of 10^5 values, one a line (worst of 5): the longest stretch between two
+// turns the page's thread is free for (a message to itself, over and over), from the
+// upload until the page says it is stored.
+const BIG = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'zorvik_bench_')), 'big.csv');
+fs.writeFileSync(BIG, Array.from({ length: 100000 }, (_, k) => (40 + ((k * 7919) % 20000) / 1000).toFixed(3)).join('\n') + '\n');
+async function uploadStall(page) {
+  let worst = 0;
+  for (let rep = 0; rep < 5; rep++) {
+    await page.evaluate(() => {
+      window.zorvikTicks = { at: [], on: true };
+      const ch = new MessageChannel(), t = window.zorvikTicks;
+      ch.port1.onmessage = () => { t.at.push(performance.now()); if (t.on) ch.port2.postMessage(0); };
+      ch.port2.postMessage(0);
+      document.getElementById('upload-said').textContent = '';
+    });
+    await page.setInputFiles('#upload', BIG);
+    await page.waitForFunction(() => /stored/.test(document.getElementById('upload-said').textContent), null, { polling: 5 });
+    const stall = await page.evaluate(() => {
+      const t = window.zorvikTicks;
+      t.on = false;
+      return Math.max(...t.at.slice(1).map((x, i) => x - t.at[i]));
+    });
+    worst = Math.max(worst, stall);
+  }
+  return worst;
+}
+
 const [context, page] = await open('allow');
 await title(page);
 const first = await page.evaluate(() => window.zorvikFirstScreen);
@@ -235,6 +263,7 @@ await context.setOffline(false);
 await page.keyboard.press(' ');
 await screenHas(page, -1, 0, 'choice -->');
 await waiting(page);
+const stall = await uploadStall(page);
 console.log('the threaded build:');
 const threaded = await simulations(page);
 if (!threaded.build.threaded) throw new Error('the page did not run its threaded build');
@@ -247,6 +276,7 @@ const first1 = await page1.evaluate(() => window.zorvikFirstScreen);
 const answer1 = await answerTime(page1);
 await screenHas(page1, -1, 0, 'choice -->');
 await waiting(page1);
+const stall1 = await uploadStall(page1);
 console.log('the one-thread build:');
 const single = await simulations(page1);
 if (single.build.threaded) throw new Error('the page ran its threaded build without a service worker');
@@ -265,6 +295,8 @@ console.log(`  during a run on ${threaded.build.threads} threads  ${ms(threaded.
 console.log(`  during the one-thread run   ${ms(single.during)} / ${ms(single.duringLoaded)}`);
 console.log(`  during a price, threaded    ${ms(threaded.duringPrice)} / ${ms(threaded.duringPriceLoaded)}`);
 console.log(`  during a price, one-thread  ${ms(single.duringPrice)} / ${ms(single.duringPriceLoaded)}`);
+console.log(`the longest stall of the page's thread during an upload of 10^5 values (worst of 5): ` +
+            `threaded ${stall.toFixed(1)} ms, one-thread ${stall1.toFixed(1)} ms`);
 console.log(`10000 replications at n = 999, terminal build ${native.toFixed(0)} ms (one thread):`);
 console.log(`  the page on ${cores} threads     ${threaded.best.toFixed(0)} ms: ratio ${(threaded.best / native).toFixed(2)}`);
 console.log(`  the page's one-thread build ${single.best.toFixed(0)} ms: ratio ${(single.best / native).toFixed(2)}`);

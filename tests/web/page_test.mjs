@@ -580,6 +580,110 @@ const upload = [
   }],
 ];
 
+// ==== A large upload, read off the page's thread ====
+// A spreadsheet's 10^5 rows, the part number and a width of three decimals: the sample
+// keeps the first 1100 values (the program's most), stored as they read.
+const BIG = 'big.csv', BIG_ROWS = 100000, KEPT = 1100;
+const widths = Array.from({ length: BIG_ROWS }, (_, k) => (40 + ((k * 7919) % 20000) / 1000).toFixed(3));
+fs.writeFileSync(path.join(tmp, BIG), 'Part,Width\r\n' + widths.map((w, k) => `${k + 1},${w}\r\n`).join(''));
+const FULL = `the sample is full at ${KEPT} values: no more can be kept`;
+const bigDat = recorded(widths.slice(0, KEPT).map(Number));
+// Uploads given to the page's file field in one turn of its thread: name and text each.
+// Returns what the page said then.
+const uploadAtOnce = (page, files) => page.evaluate(files => {
+  const input = document.getElementById('upload');
+  for (const [name, text] of files) {
+    const dt = new DataTransfer();
+    dt.items.add(new File([text], name));
+    input.files = dt.files;
+    input.dispatchEvent(new Event('change'));
+  }
+  return document.getElementById('upload-said').textContent;
+}, files);
+const bigUpload = [
+  ['10^5 rows: stored as the reader reads them; in the threaded build read off the page\'s thread, which runs meanwhile', async page => {
+    const threaded = await page.evaluate(() => zorvik.build().threaded);
+    // The page's thread runs a tick (a message to itself, over and over) whenever it is
+    // free: a tick proves the thread free while a read goes.
+    await page.evaluate(() => {
+      window.ticks = [];
+      window.ticking = true;
+      const ch = new MessageChannel();
+      ch.port1.onmessage = () => { ticks.push(performance.now()); if (ticking) ch.port2.postMessage(0); };
+      ch.port2.postMessage(0);
+      zorvik.jobTimes();
+    });
+    await page.setInputFiles('#upload', path.join(tmp, BIG));
+    await page.waitForSelector('#chooser:not([hidden])');
+    check(await page.$eval('#column', s => s.value) === '2', 'the chooser offers the part numbers first');
+    await page.click('#chooser-ok');
+    await waitFiles(page, 'big.dat');
+    const [reads, ticks] = await page.evaluate(() => { ticking = false; return [zorvik.jobTimes(), ticks]; });
+    const said = await page.textContent('#upload-said');
+    check(said === `big.dat stored: ${KEPT} values from column 2 ("Width") of ${BIG}.\n${BIG}: ${FULL}`,
+          'the page says: ' + said);
+    check((await download(page, 'big.dat')).toString() === bigDat, 'big.dat differs from the values it was given');
+    // The columns, then the chosen one.
+    check(reads.length === 2, 'reads: ' + JSON.stringify(reads));
+    const within = reads.map(([a, b]) => ticks.filter(t => t > a && t < b).length);
+    const gaps = ticks.slice(1).map((t, i) => t - ticks[i]);
+    console.log(`     (${threaded ? 'threaded' : 'one-thread'} build: reads of ${reads.map(([a, b]) => (b - a).toFixed(1)).join(' and ')} ms, ` +
+                `the page's thread free ${within.join(' and ')} times within them; its longest stall ${Math.max(...gaps).toFixed(1)} ms)`);
+    // The one-thread build reads within one turn of the thread: the measure sees that.
+    if (threaded) check(within.every(n => n > 0), 'the page\'s thread was held while the reader ran: ' + within);
+    else check(within.every(n => n === 0), 'the one-thread build\'s thread ran within a read: ' + within);
+  }],
+  ['a second upload while one is read is not read, and the page says so; the first is stored', async page => {
+    const busy = await uploadAtOnce(page, [['one1.csv', widths.join('\n')], ['two2.csv', '1.5\n2.5\n']]);
+    check(busy === 'one1.csv is still being read: upload two2.csv again once it is done.', 'the page says: ' + busy);
+    await waitFiles(page, 'one1.dat');
+    await until('the page has read one1.csv', () => page.evaluate(() => !zorvik.reading()));
+    const said = await page.textContent('#upload-said');
+    check(said === `one1.dat stored: ${KEPT} values from column 1 of one1.csv.\none1.csv: ${FULL}\n` +
+                   'Not read, as one1.csv was being read: two2.csv. Upload it again.', 'the page says: ' + said);
+    check((await download(page, 'one1.dat')).toString() === bigDat, 'one1.dat differs');
+    check(!(await storedFiles(page)).includes('two2.dat'), 'two2.dat was stored');
+    // Once it is over, an upload is read again.
+    await uploadAtOnce(page, [['two2.csv', '1.5\n2.5\n']]);
+    await waitFiles(page, 'two2.dat');
+    check((await download(page, 'two2.dat')).toString() === recorded([1.5, 2.5]), 'two2.dat differs');
+  }],
+];
+// The threaded build's program ends while its reader reads: nothing is stored, the page
+// says so, and after "Start again" an upload is read and stored.
+const endWhileRead = [
+  ['the program ends while an upload is read: nothing is stored, the page says so; after "Start again" an upload is stored', async page => {
+    await waitText(page, 'choice -->');
+    check(await page.evaluate(() => zorvik.build().threaded), 'the one-thread build runs');
+    // 10^6 rows read for their columns take the reader long; the program's x ends it
+    // once the read has begun.
+    const ended = await page.evaluate(() => new Promise(resolve => {
+      const dt = new DataTransfer();
+      dt.items.add(new File([Array.from({ length: 1000000 }, (_, k) => String(50 + (k % 1000) / 1000)).join('\n')], 'huge.csv'));
+      const input = document.getElementById('upload');
+      input.files = dt.files;
+      input.dispatchEvent(new Event('change'));
+      (function begun() {
+        if (!zorvik.jobsUnderWay()) { setTimeout(begun, 1); return; }
+        document.dispatchEvent(new KeyboardEvent('keydown', { key: 'x', bubbles: true }));
+        (function over() { if (zorvik.running()) setTimeout(over, 1); else resolve(zorvik.jobsUnderWay()); })();
+      })();
+    }));
+    check(ended === 0, 'a read is still awaited after the end');
+    await page.waitForSelector('#restart:not([hidden])', { timeout: WAIT });
+    const said = await page.textContent('#upload-said');
+    check(said === 'The program has ended before huge.csv was read: nothing was stored. "Start again", then upload it again.',
+          'the page says: ' + said);
+    check(!(await storedFiles(page)).includes('huge.dat'), 'huge.dat was stored');
+    await page.click('#restart');
+    await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
+    check(!(await page.evaluate(() => zorvik.reading())), 'the new start finds an upload being read');
+    await uploadAtOnce(page, [['three3.csv', '3.5\n4.5\n']]);
+    await waitFiles(page, 'three3.dat');
+    check((await download(page, 'three3.dat')).toString() === recorded([3.5, 4.5]), 'three3.dat differs');
+  }],
+];
+
 // ==== The published folder ====
 const site = [
   ['the folder holds only the files the page loads, with no path of the build machine', async (page, ctx, server, loaded) => {
@@ -609,7 +713,12 @@ const groups = [
   ['zoom125', zoomSteps(1.25), 1, { ...DESKTOP, deviceScaleFactor: 1.25 }],
   ['zoom150', zoomSteps(1.5), 1, { ...DESKTOP, deviceScaleFactor: 1.5 }],
   ['zoom175', zoomSteps(1.75), 1, { ...DESKTOP, deviceScaleFactor: 1.75 }],
-  ['upload', upload, 1, DESKTOP],
+  ['upload', [...upload, ...bigUpload, ...endWhileRead], 1, DESKTOP],
+  // The one-thread build: its reader reads at once, as the page awaits it.
+  ['upload1', [['the one-thread build', async page => {
+    await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
+    check(!(await page.evaluate(() => zorvik.build().threaded)), 'the threaded build runs');
+  }], ...upload, ...bigUpload], 1, { ...DESKTOP, serviceWorkers: 'block' }],
   ['tabs', twoTabs, 3, DESKTOP],
   ['offline', offline, 1, DESKTOP],
   ['nostorage', noStorage, 1, DESKTOP, () => { Object.defineProperty(window, 'indexedDB', { value: undefined }); }],

@@ -1,9 +1,10 @@
 #!/bin/sh
 # The browser tests and the figures comparison catch real faults: each fault planted in a
 # copy of the page (storage lost at each start, a wrong key code, no lock across tabs, no
-# service worker, keys that never wake the threaded program, a missing isolation header)
-# must fail its browser test (a wrong key code the key check too), and a
-# figure changed by one digit must fail the comparison.
+# service worker, keys that never wake the threaded program, a missing isolation header,
+# an upload's read still awaited after the program's end) must fail its browser test (a
+# wrong key code the key check too), and a figure changed by one digit must fail the
+# comparison.
 # Usage: plant_test.sh PAGE_DIR NATIVE_ZORVIK NATIVE_FIGURES NATIVE_KEYS NATIVE_SESSION
 set -u
 page=$1 zorvik=$2 figures=$3 keys=$4 session=$5
@@ -49,6 +50,7 @@ zorvik.js|s/return navigator.locks?navigator.locks.request(LOCK,fn):fn()/return 
 page.js|s/navigator.serviceWorker.register('sw.js')/Promise.reject()/|offline|no service worker
 page.js|s/Atomics.notify(words, sh.at);//|browser|the threaded program never woken by a key
 sw.js|s/headers.set('Cross-Origin-Embedder-Policy', 'require-corp');//|threads|no isolation header
+page.js|s/run.endJobs(null);//|upload|an upload's read awaited past the program's end
 PLANTS
 
 # A stand-in for the web figures: the native text with one figure changed.

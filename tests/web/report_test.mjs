@@ -1,4 +1,4 @@
-// The HTML report of a stored batch file from the page's Files panel, in Debian's
+// The HTML report of a stored batch file from the page's Files panel, in both builds, in Debian's
 // chromium through playwright-core: beside each .dat's download (and only a .dat's), a
 // report link whose page is the shell's own `zorvik --report NAME --format html` (at the
 // title the program has no limits of its own yet; app/web_report's unit test holds the
@@ -32,63 +32,68 @@ const figures15 = s => s.replace(/data-v="(-?\d[\d.]*(?:e[-+]?\d+)?)"/g, (m, v) 
 let status = 0;
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium' });
 const server = await serve(pageDir);
+// The threaded build, then the one-thread one (no service worker to isolate the page).
 try {
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 720 } });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', e => errors.push(e.message));
-  await page.goto(server.url);
-  await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
-  await page.setInputFiles('#upload', path.join(tmp, 'drift.dat'));
-  await waitFiles(page, 'drift.dat');
+  for (const serviceWorkers of ['allow', 'block']) {
+    const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 720 }, serviceWorkers });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', e => errors.push(e.message));
+    await page.goto(server.url);
+    await waitText(page, 'Press a KEY to start at the MAIN MEMU...');
+    await page.setInputFiles('#upload', path.join(tmp, 'drift.dat'));
+    await waitFiles(page, 'drift.dat');
 
-  const links = await page.$$eval('#files li', lis => lis.map(li => ({
-    name: li.querySelector('a[download]').getAttribute('download'),
-    report: li.querySelector('a.report') && li.querySelector('a.report').getAttribute('download'),
-  })));
-  check(links.some(l => l.name === 'drift.dat' && l.report === 'drift.html'), 'drift.dat has no report link: ' + JSON.stringify(links));
-  check(links.every(l => /\.dat$/i.test(l.name) === (l.report !== null)), 'a report link beside a file that is no .dat: ' + JSON.stringify(links));
+    const links = await page.$$eval('#files li', lis => lis.map(li => ({
+      name: li.querySelector('a[download]').getAttribute('download'),
+      report: li.querySelector('a.report') && li.querySelector('a.report').getAttribute('download'),
+    })));
+    check(links.some(l => l.name === 'drift.dat' && l.report === 'drift.html'), 'drift.dat has no report link: ' + JSON.stringify(links));
+    check(links.every(l => /\.dat$/i.test(l.name) === (l.report !== null)), 'a report link beside a file that is no .dat: ' + JSON.stringify(links));
 
-  const before = Date.now() / 1000;
-  const [d] = await Promise.all([page.waitForEvent('download'), page.click('#files a.report[data-report="drift.dat"]')]);
-  const got = fs.readFileSync(await d.path()).toString();
-  check(d.suggestedFilename() === 'drift.html', 'the report downloads as ' + d.suggestedFilename());
-  check(errors.length === 0, 'page errors: ' + errors.join('; '));
+    const before = Date.now() / 1000;
+    const [d] = await Promise.all([page.waitForEvent('download'), page.click('#files a.report[data-report="drift.dat"]')]);
+    const got = fs.readFileSync(await d.path()).toString();
+    check(d.suggestedFilename() === 'drift.html', 'the report downloads as ' + d.suggestedFilename());
+    check(errors.length === 0, 'page errors: ' + errors.join('; '));
 
-  // The shell's report of the same file, dated alike.
-  const shell = spawnSync(nativeZorvik, ['--report', 'drift.dat', '--format', 'html'],
-                          { cwd: tmp, env: { ...process.env, SOURCE_DATE_EPOCH: String(Math.floor(before)) } });
-  check(shell.status === 0, 'the shell: ' + shell.stderr);
-  const want = shell.stdout.toString();
-  const dates = got.match(DATE) || [];
-  check(dates.length === 1, 'the page has ' + dates.length + ' dates');
-  const shown = new Date(dates[0].replace(/<[^>]*>/g, '').replace(' UTC', 'Z').replace(' ', 'T')).getTime() / 1000;
-  check(Math.abs(shown - before) < 120, 'the date is not the page\'s clock: ' + dates[0]);
-  if (figures15(got.replace(DATE, '')) !== figures15(want.replace(DATE, ''))) {
-    const a = figures15(got.replace(DATE, '')), b = figures15(want.replace(DATE, ''));
-    let k = 0;
-    while (k < a.length && a[k] === b[k]) k++;
-    throw new Failure(`the page's report differs from the shell's at byte ${k}:\n` +
-                      `page:  ${a.slice(Math.max(0, k - 80), k + 80)}\nshell: ${b.slice(Math.max(0, k - 80), k + 80)}`);
+    // The shell's report of the same file, dated alike.
+    const shell = spawnSync(nativeZorvik, ['--report', 'drift.dat', '--format', 'html'],
+                            { cwd: tmp, env: { ...process.env, SOURCE_DATE_EPOCH: String(Math.floor(before)) } });
+    check(shell.status === 0, 'the shell: ' + shell.stderr);
+    const want = shell.stdout.toString();
+    const dates = got.match(DATE) || [];
+    check(dates.length === 1, 'the page has ' + dates.length + ' dates');
+    const shown = new Date(dates[0].replace(/<[^>]*>/g, '').replace(' UTC', 'Z').replace(' ', 'T')).getTime() / 1000;
+    check(Math.abs(shown - before) < 120, 'the date is not the page\'s clock: ' + dates[0]);
+    if (figures15(got.replace(DATE, '')) !== figures15(want.replace(DATE, ''))) {
+      const a = figures15(got.replace(DATE, '')), b = figures15(want.replace(DATE, ''));
+      let k = 0;
+      while (k < a.length && a[k] === b[k]) k++;
+      throw new Failure(`the page's report differs from the shell's at byte ${k}:\n` +
+                        `page:  ${a.slice(Math.max(0, k - 80), k + 80)}\nshell: ${b.slice(Math.max(0, k - 80), k + 80)}`);
+    }
+
+    // Opened, it is a page of its own: no error, one printed page, its pictures drawn.
+    const view = await context.newPage();
+    const viewErrors = [];
+    view.on('console', m => { if (m.type() === 'error') viewErrors.push(m.text()); });
+    view.on('pageerror', e => viewErrors.push(e.message));
+    await view.setContent(got);
+    check(viewErrors.length === 0, 'the report\'s console: ' + viewErrors.join('; '));
+    const counts = await view.evaluate(() => ({
+      pages: document.querySelectorAll('section.page').length,
+      bars: document.querySelectorAll('rect.bar').length,
+      flags: document.querySelectorAll('circle.flag').length,
+      curves: document.querySelectorAll('path.curve').length,
+    }));
+    check(counts.pages === 1 && counts.bars === 20 && counts.curves >= 1 && counts.flags > 0,
+          'the report holds ' + JSON.stringify(counts));
+    const build = await page.evaluate(() => zorvik.build().threaded ? 'threaded' : 'one-thread');
+    check(build === (serviceWorkers === 'allow' ? 'threaded' : 'one-thread'), 'the ' + build + ' build runs');
+    console.log('ok   the Files panel\'s report of drift.dat is the shell\'s (' + build + ' build), ' + JSON.stringify(counts));
+    await context.close();
   }
-
-  // Opened, it is a page of its own: no error, one printed page, its pictures drawn.
-  const view = await context.newPage();
-  const viewErrors = [];
-  view.on('console', m => { if (m.type() === 'error') viewErrors.push(m.text()); });
-  view.on('pageerror', e => viewErrors.push(e.message));
-  await view.setContent(got);
-  check(viewErrors.length === 0, 'the report\'s console: ' + viewErrors.join('; '));
-  const counts = await view.evaluate(() => ({
-    pages: document.querySelectorAll('section.page').length,
-    bars: document.querySelectorAll('rect.bar').length,
-    flags: document.querySelectorAll('circle.flag').length,
-    curves: document.querySelectorAll('path.curve').length,
-  }));
-  check(counts.pages === 1 && counts.bars === 20 && counts.curves >= 1 && counts.flags > 0,
-        'the report holds ' + JSON.stringify(counts));
-  console.log('ok   the Files panel\'s report of drift.dat is the shell\'s, ' + JSON.stringify(counts));
-  await context.close();
 } catch (e) {
   console.error('FAIL ' + (e instanceof Failure ? e.message : e.stack));
   status = 1;
