@@ -613,11 +613,12 @@ now_ms()
 }
 
 // One step of run; *budget adjusted towards STEP_MS a step. Returns 1 when it is done.
+// Where the program's thread sleeps while its helpers work, a key ends the step at once.
 static int
 price_step(PriceRun *r, int *budget)
 {
     const double t0 = now_ms();
-    const int done = chart_price_step(r, simulate_threads(), *budget);
+    const int done = chart_price_step_or_key(r, simulate_threads(), *budget);
     const double took = now_ms() - t0;
     if (took < STEP_MS / 2 && *budget < BUDGET_MAX) *budget *= 2;
     if (took > STEP_MS * 2 && *budget > PRICE_BLOCK_REPS) *budget /= 2;

@@ -1127,6 +1127,13 @@ plat_peek_key(int *row_out, int *col_out)
     return keyq_peek(row_out, col_out);
 }
 
+// The terminal's keys are read by the thread that polls them: nothing wakes a sleeper.
+int
+plat_sleep_for_key(double)
+{
+    return -1;
+}
+
 void
 plat_idle()
 {

@@ -57,6 +57,11 @@ uint16_t plat_peek_key(int *row_out, int *col_out);
 // Flushes, then sleeps until input arrives or a signal comes (a lone Escape is decoded
 // once its wait is over). There is no timeout: a program at rest does not wake up.
 void plat_idle();
+// Sleeps up to ms, less when a key comes: 1 when a key is waiting, else 0. -1 at once
+// where no key can wake a sleeping thread (the terminal, the one-thread page): long
+// computations' calling thread then works beside its helpers (stats/pool.h). With ms 0
+// it only looks, and may be asked from any thread.
+int plat_sleep_for_key(double ms);
 
 // ==== Speaker, console ====
 // Rings the bell without pausing the program.

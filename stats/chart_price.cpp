@@ -84,9 +84,11 @@ block_reps_of(const PriceRun *run)
 // Replications of block b into out[0 .. SLOTS - 1] and their furthest points into fars
 // (or nullptr), each sample drawn into x (n doubles, then the plan's scratch).
 // The shifts raise its second half in place, step by step from one shift to the next, so
-// that a thread needs no second copy of a long sample.
+// that a thread needs no second copy of a long sample. Given up between replications
+// once *abandon reads non-zero (the run is being ended: nothing counts any more).
 static void
-run_block(const PriceRun *run, int b, double *x, int64_t *out, double *fars)
+run_block(const PriceRun *run, int b, double *x, int64_t *out, double *fars,
+          const std::atomic<int> *abandon)
 {
     const PricePlan *plan = &run->plan;
     const int n = plan->n;
@@ -101,6 +103,8 @@ run_block(const PriceRun *run, int b, double *x, int64_t *out, double *fars)
         out[k] = 0;
     const int half = run->other.shift_from > 0 ? run->other.shift_from : n / 2;
     for (int r = 0; r < reps; r++) {
+        pool_step_aside(abandon);
+        if (abandon->load(std::memory_order_relaxed) != 0) return;
         batch_normals(&g, x, n);
         const int64_t flagged = sample_count(x, n, run, stop_first, x + n, 0.0,
                                              fars != nullptr ? fars + r : nullptr);
@@ -130,19 +134,24 @@ struct StepJob {
     int first, last;
     std::atomic<int> next;       // the next block nobody has taken
     std::atomic<int> scratch_id; // hands each helper its own scratch
+    std::atomic<int> stop;       // 1: no more blocks are taken (a key stopped the step)
+    std::atomic<int> abandon;    // 1: the run is being ended; blocks are given up
     double *scratch;             // n doubles per helper; the calling thread has run->scratch
 };
 } // namespace
 
+// Every block taken (next) below last is worked out, whoever took it: after a stop the
+// step's blocks first .. min(next, last) - 1 are done once the helpers have returned.
 static void
 work_blocks(StepJob *job, double *x)
 {
     for (;;) {
+        if (job->stop.load(std::memory_order_relaxed) != 0) return;
         int b = job->next.fetch_add(1, std::memory_order_relaxed);
         if (b >= job->last) return;
         const long first_rep = static_cast<long>(b) * block_reps_of(job->run);
         run_block(job->run, b, x, job->counts + static_cast<long>(b) * SLOTS,
-                  job->run->fars != nullptr ? job->run->fars + first_rep : nullptr);
+                  job->run->fars != nullptr ? job->run->fars + first_rep : nullptr, &job->abandon);
     }
 }
 
@@ -211,10 +220,10 @@ begin_run(const PricePlan *plan, const PriceChart *other, int replications, int 
     return 0;
 }
 
-int
-chart_price_step(PriceRun *run, int threads, int budget)
+// Sets up job for the next step of run and wakes its helpers; returns how many.
+static int
+step_start(PriceRun *run, int threads, int budget, StepJob *job)
 {
-    if (run->counts == nullptr || run->done >= run->blocks) return 1;
     const int left = run->blocks - run->done;
     int blocks = budget <= 0 ? left : budget / block_reps_of(run);
     if (blocks < 1) blocks = 1;
@@ -223,32 +232,86 @@ chart_price_step(PriceRun *run, int threads, int budget)
     if (helpers > blocks - 1) helpers = blocks - 1;
     if (helpers < 0) helpers = 0;
 
-    StepJob job;
-    job.run = run;
-    job.counts = run->counts;
-    job.first = run->done;
-    job.last = run->done + blocks;
-    job.next.store(job.first, std::memory_order_relaxed);
-    job.scratch_id.store(0, std::memory_order_relaxed);
-    job.scratch = nullptr;
+    job->run = run;
+    job->counts = run->counts;
+    job->first = run->done;
+    job->last = run->done + blocks;
+    job->next.store(job->first, std::memory_order_relaxed);
+    job->scratch_id.store(0, std::memory_order_relaxed);
+    job->stop.store(0, std::memory_order_relaxed);
+    job->abandon.store(0, std::memory_order_relaxed);
+    job->scratch = nullptr;
     const size_t per_thread = static_cast<size_t>(run->plan.n) + run->other.scratch;
     // A long sample's helpers share at most HELPER_SCRATCH bytes of samples.
     const long most = static_cast<long>(HELPER_SCRATCH / (per_thread * sizeof(double)));
     if (helpers > most) helpers = most > 0 ? static_cast<int>(most) : 0;
     if (helpers > 0) {
-        job.scratch = static_cast<double *>(mem_malloc(helpers * per_thread * sizeof(double)));
-        if (job.scratch == nullptr) helpers = 0; // the calling thread does it all
+        job->scratch = static_cast<double *>(mem_malloc(helpers * per_thread * sizeof(double)));
+        if (job->scratch == nullptr) helpers = 0; // the calling thread does it all
     }
     if (helpers > 0) {
         pool_start(helpers);
-        helpers = pool_run(helper_task, &job, helpers);
+        helpers = pool_run(helper_task, job, helpers);
     }
-    work_blocks(&job, run->scratch);
-    // The helpers write into run->counts and read run: neither may go before they are done.
-    if (helpers > 0) pool_wait();
-    mem_free(job.scratch);
-    run->done += blocks;
+    return helpers;
+}
+
+// The step's blocks that were taken are in; the helpers, which write into run->counts
+// and read run, have returned. Returns 1 when the run is complete.
+static int
+step_end(PriceRun *run, StepJob *job)
+{
+    const int taken = job->next.load(std::memory_order_relaxed);
+    run->done = taken < job->last ? taken : job->last;
+    mem_free(job->scratch);
+    job->scratch = nullptr;
     return run->done >= run->blocks ? 1 : 0;
+}
+
+int
+chart_price_step(PriceRun *run, int threads, int budget)
+{
+    if (run->counts == nullptr || run->done >= run->blocks) return 1;
+    StepJob job;
+    const int helpers = step_start(run, threads, budget, &job);
+    work_blocks(&job, run->scratch);
+    if (helpers > 0) pool_wait();
+    return step_end(run, &job);
+}
+
+// The interactive thread's step that a key stopped, its helpers perhaps still at work on
+// the blocks they took (one such step at a time: the next step or the end settles it).
+static StepJob keyed_job;
+static PriceRun *keyed_run;
+static constexpr double NAP_MS = 1.0;
+
+static void
+settle_keyed()
+{
+    if (keyed_run == nullptr) return;
+    pool_wait();
+    step_end(keyed_run, &keyed_job);
+    keyed_run = nullptr;
+}
+
+int
+chart_price_step_or_key(PriceRun *run, int threads, int budget)
+{
+    settle_keyed();
+    PoolWaiter nap = pool_waiter();
+    if (nap == nullptr) return chart_price_step(run, threads, budget);
+    if (run->counts == nullptr || run->done >= run->blocks) return 1;
+    if (step_start(run, threads, budget, &keyed_job) == 0) {
+        work_blocks(&keyed_job, run->scratch);
+        return step_end(run, &keyed_job);
+    }
+    while (pool_busy())
+        if (nap(NAP_MS) != 0) {
+            keyed_job.stop.store(1, std::memory_order_relaxed);
+            keyed_run = run;
+            return 0;
+        }
+    return step_end(run, &keyed_job);
 }
 
 double
@@ -339,6 +402,10 @@ chart_price_far_alarm(const ChartPrice *price, int seen)
 void
 chart_price_end(PriceRun *run)
 {
+    if (run == keyed_run) { // its helpers write into counts: they give up their blocks
+        keyed_job.abandon.store(1, std::memory_order_relaxed);
+        settle_keyed();
+    }
     mem_free(run->counts);
     mem_free(run->scratch);
     mem_free(run->fars);

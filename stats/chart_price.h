@@ -109,6 +109,11 @@ int chart_price_begin_with(const PricePlan *plan, int replications, int normal_k
 // that are left), on threads threads (the calling one included). Returns 1 when the run
 // is complete, else 0. The figures never depend on threads or budget.
 int chart_price_step(PriceRun *run, int threads, int budget);
+// As chart_price_step, for a screen that answers keys: with a pool waiter (stats/pool.h)
+// the calling thread sleeps while its helpers work the step, and returns 0 as soon as a
+// key is waiting. The blocks they took by then count once they are done: at the next
+// step or at chart_price_end, which wait for them.
+int chart_price_step_or_key(PriceRun *run, int threads, int budget);
 // Share of the blocks done, 0 to 1.
 double chart_price_progress(const PriceRun *run);
 // The figures of the blocks done so far (all of them once step returned 1).

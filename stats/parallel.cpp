@@ -57,6 +57,7 @@ run_block(int b, double *dev, uint8_t *below, const std::atomic<int> *give_up)
     jump_normals(&g, &seed, static_cast<uint64_t>(first) * n);
     const int per_batch = BATCH / n < CHUNK ? BATCH / n : CHUNK;
     for (int r = first; r < last; r += CHUNK) {
+        pool_step_aside(give_up);
         if (give_up->load(std::memory_order_acquire) != 0) return 0;
         int count = 0;
         for (int done = 0; done < CHUNK; done += per_batch) {
@@ -95,12 +96,23 @@ helper_task(void *)
 // wait for block k's helper (which another process may keep off its core, holding back
 // every tick and so the key that would stop the run), it works the block out too and
 // keeps whichever result is ready first: both are the same numbers.
+// With a pool waiter (stats/pool.h) and helpers at work, the calling thread works no
+// block: it sleeps until block k's counts are in, and returns nullptr as soon as a key is
+// waiting (once it has given counts: the tick is asked again with them, and stops the run
+// there), so that on a loaded machine the key need not wait for a core to come free.
 static constexpr int LATE_BLOCKS = 2;
+static constexpr double NAP_MS = 1.0;
+static PoolWaiter napper; // the pool's waiter while helpers work this run, else nullptr
 static const uint8_t *
-await_block(int k, double *dev)
+await_block(int k, double *dev, int counted)
 {
     for (int own = 0; job.block_done[k].load(std::memory_order_acquire) == 0; own++) {
-        if (own < LATE_BLOCKS && take_block(dev)) continue;
+        if (napper != nullptr) {
+            if (napper(NAP_MS) == 0) continue;
+            if (counted) return nullptr;
+        } else if (own < LATE_BLOCKS && take_block(dev)) {
+            continue;
+        }
         // Given up as soon as the helper's counts are in.
         if (run_block(k, dev, caller_below, &job.block_done[k])) return caller_below;
     }
@@ -145,8 +157,9 @@ parallel_simulate(const SimPlan *plan, int16_t total_reps, int threads, int16_t 
     if (helpers > blocks - 1) helpers = blocks - 1;
     if (helpers > 0) {
         pool_start(helpers);
-        pool_run(helper_task, nullptr, helpers);
+        helpers = pool_run(helper_task, nullptr, helpers);
     }
+    napper = helpers > 0 ? pool_waiter() : nullptr;
 
     static double dev[BATCH]; // only the calling thread uses this one
     int16_t reps = 0;
@@ -155,7 +168,12 @@ parallel_simulate(const SimPlan *plan, int16_t total_reps, int threads, int16_t 
     // Blocks finish in any order; their counts go out in block order, chunk by chunk, so
     // every tick sees exactly the loop's running counts.
     for (int k = 0; k < blocks && !stopped; k++) {
-        const uint8_t *counts = await_block(k, dev);
+        const uint8_t *counts = await_block(k, dev, reps > 0);
+        if (counts == nullptr) { // a key while block k is worked: the counts so far
+            stopped = tick(reps, below, 0, ctx) != 0;
+            k--;
+            continue;
+        }
         int first = k * block_reps;
         int last = first + block_reps < total ? first + block_reps : total;
         for (int r = first; r < last; r += CHUNK) {

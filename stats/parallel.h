@@ -8,7 +8,9 @@
 #include "stats/jump.h"
 
 // Called on the calling thread at every multiple of 10 replications, in order, with the
-// counts up to there; last is 1 at the final multiple. Non-zero stops the run there.
+// counts up to there; last is 1 at the final multiple. Non-zero stops the run there. With
+// a pool waiter (stats/pool.h) it is also called again with the same counts when a key
+// is waiting while the next ones are being worked out.
 using ParallelTick = int (*)(int16_t reps, int16_t below, int last, void *ctx);
 
 // Runs total_reps replications of plan (a multiple of 10, at most 32760; n from 2 to

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <ctime>
 #include <pthread.h>
 
 static constexpr int MAX_WORKERS = 256;
@@ -19,11 +20,14 @@ static PoolTask job_task;   // the posted job
 static void *job_ctx;
 static int job_helpers;    // workers with an index below this run the posted job
 static int job_unfinished; // of those, how many have not yet returned from it
+static PoolWaiter waiter;  // set between jobs (at start-up in the program)
+static thread_local bool pool_worker; // this thread is one of the pool's
 
 static void *
 worker_main(void *arg)
 {
     const int index = static_cast<int>(reinterpret_cast<intptr_t>(arg));
+    pool_worker = true;
     pthread_mutex_lock(&lock);
     uint64_t seen = born_after[index]; // jobs posted since the start are still for it
     for (;;) {
@@ -98,6 +102,47 @@ pool_run(PoolTask task, void *ctx, int helpers)
     for (int i = 0; i < helpers; i++)
         pthread_cond_signal(&work_cond[i]);
     return helpers;
+}
+
+// Workers still finishing a job look at the waiter: it changes once they are done.
+void
+pool_set_waiter(PoolWaiter w)
+{
+    pool_wait();
+    pthread_mutex_lock(&lock);
+    waiter = w;
+    pthread_mutex_unlock(&lock);
+}
+
+PoolWaiter
+pool_waiter()
+{
+    return waiter;
+}
+
+// Naps of 0.5 ms, at most STEP_ASIDE_NAPS of them at a time: a key left untaken (its
+// program thread blocked on the pool itself) only slows the workers down.
+static constexpr int STEP_ASIDE_NAPS = 8;
+
+void
+pool_step_aside(const std::atomic<int> *stop)
+{
+    if (waiter == nullptr || !pool_worker) return;
+    for (int naps = 0; naps < STEP_ASIDE_NAPS && stop->load(std::memory_order_relaxed) == 0 &&
+                       waiter(0) == 1;
+         naps++) {
+        struct timespec nap = {0, 500000};
+        nanosleep(&nap, nullptr);
+    }
+}
+
+int
+pool_busy()
+{
+    pthread_mutex_lock(&lock);
+    int busy = job_unfinished > 0 ? 1 : 0;
+    pthread_mutex_unlock(&lock);
+    return busy;
 }
 
 void

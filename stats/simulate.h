@@ -12,8 +12,9 @@ struct SimCounts {
     double fraction; // below / reps
 };
 
-// Called every 10 replications, on the calling thread, in order. last is 1 when the
-// replication limit is reached. Returns non-zero to stop the run there.
+// Called every 10 replications, on the calling thread, in order (and again with the same
+// counts when a key is waiting while the next ones are worked out, stats/parallel.h).
+// last is 1 when the replication limit is reached. Returns non-zero to stop the run there.
 using SimTick = int (*)(const SimCounts *counts, int last, void *ctx);
 
 // Threads a run may use, the calling one included; 1 (the start-up value) keeps every run

@@ -201,6 +201,12 @@ plat_peek_key(int *row_out, int *col_out)
     return key_queue.front().code;
 }
 
+int
+plat_sleep_for_key(double)
+{
+    return -1;
+}
+
 void
 plat_idle()
 {

@@ -1091,12 +1091,14 @@ var zorvik = (function () {
 
   // The threaded build's keys into its ring, as many as there is room for, the keys of a
   // paste after the others and marked (the length's top bit); the program is woken. The
-  // shared words: keys_in, keys_out, draw_asked, the cursor's three, waiting, calls, then
-  // the ring's bytes. pasteEnd is the ring's count just past the last pasted key.
+  // shared words: keys_in, keys_out, draw_asked, the cursor's three, waiting, calls,
+  // beeps, signals, watched, a spare, then the ring's bytes. pasteEnd is the ring's count
+  // just past the last pasted key.
   var RING = 65536, PASTED = 0x80;
+  var BEEPS = 8, SIGNALS = 9, WATCHED = 10, RING_AT = 48;
   function deliver() {
     var sh = run.shared, words = sh.words;
-    var bytes = new Uint8Array(run.module.wasmMemory.buffer), ring = sh.at * 4 + 32;
+    var bytes = new Uint8Array(run.module.wasmMemory.buffer), ring = sh.at * 4 + RING_AT;
     var wrote = Atomics.load(words, sh.at), read = Atomics.load(words, sh.at + 1);
     var moved = false;
     function put(b, mark) {
@@ -1118,20 +1120,14 @@ var zorvik = (function () {
     if (!moved) return false;
     Atomics.store(words, sh.at, wrote);
     Atomics.notify(words, sh.at);
-    // The program's next wait, seen as soon as it begins: the browser hands the page a
-    // worker's message after other work, often in the next frame only.
-    if (!sh.watching) { sh.watching = true; requestAnimationFrame(watchWait); }
-    if (Atomics.waitAsync && !sh.asyncWait) {
-      sh.asyncWait = true;
-      var next = Atomics.waitAsync(words, sh.at + 6, Atomics.load(words, sh.at + 6));
-      var seen = function () { sh.asyncWait = false; watchWait(); };
-      if (next.async) next.value.then(seen); else seen();
-    }
+    // Without the signals, the program's next wait is seen in a frame: the browser hands
+    // the page a worker's message after other work, often in the next frame only.
+    if (!sh.signalled && !sh.watching) { sh.watching = true; requestAnimationFrame(watchWait); }
     return true;
   }
-  // After a key, when the program's wait word changes, and in each frame until the
-  // program waits again: its answer reaches the DOM then, even when the message that
-  // tells of the wait comes later.
+  // In each frame after a key until the program waits again (a page without
+  // Atomics.waitAsync): its answer reaches the DOM then, even when the message that tells
+  // of the wait comes later.
   function watchWait() {
     var sh = run && run.shared;
     if (!sh || run.ended) return;
@@ -1141,17 +1137,60 @@ var zorvik = (function () {
     else requestAnimationFrame(watchWait);
   }
 
+  // The program's draws, waits and beeps, taken as soon as its signals word moves
+  // (platform/web/plat_web.cpp), as long as the program runs. The word is read before
+  // what it announces, so that nothing announced meanwhile is missed.
+  // The next wait is set up whatever happens here: a draw that threw would otherwise leave
+  // every later one unheard.
+  function watchSignals(mine, sh) {
+    if (mine !== run || mine.ended) return;
+    var seen = Atomics.load(sh.words, sh.at + SIGNALS);
+    try {
+      var beeps = Atomics.load(sh.words, sh.at + BEEPS);
+      if (beeps !== sh.beeps) { sh.beeps = beeps; mine.web.beep(); }
+      if (Atomics.load(sh.words, sh.at + 2)) mine.web.drawShared();
+      mine.web.waitShared(Atomics.load(sh.words, sh.at + 6));
+    } finally {
+      var next = Atomics.waitAsync(sh.words, sh.at + SIGNALS, seen);
+      var again = function () { watchSignals(mine, sh); };
+      if (next.async) next.value.then(again); else Promise.resolve().then(again);
+    }
+  }
+
   // The work the program leaves for this thread, taken as soon as it is announced (see
   // platform/web/pre.js), as long as the program runs.
-  function takeCalls(mine, sh) {
+  // The word is read before the queue is emptied and waited on with that value: a call
+  // left after the queue was emptied but before a later reading would go unheard.
+  function takeCalls(mine, sh, seen) {
     if (!Atomics.waitAsync) return;
-    var next = Atomics.waitAsync(sh.words, sh.at + 7, Atomics.load(sh.words, sh.at + 7));
+    var next = Atomics.waitAsync(sh.words, sh.at + 7, seen);
     var take = function () {
       if (mine !== run || mine.ended) return;
-      mine.module._emscripten_main_thread_process_queued_calls();
-      takeCalls(mine, sh);
+      var now = Atomics.load(sh.words, sh.at + 7);
+      try {
+        mine.module._emscripten_main_thread_process_queued_calls();
+      } finally {
+        takeCalls(mine, sh, now);
+      }
     };
-    if (next.async) next.value.then(take); else take();
+    if (next.async) next.value.then(take); else Promise.resolve().then(take);
+  }
+
+  // The beep, 0.1 s at 800 Hz, as a WAV file (8 kHz, 8 bits) for an audio element, whose
+  // play() leaves the sound to the browser's media threads. The first AudioContext of a
+  // page is made on this thread and held it for 36 ms, in the middle of a key's answer.
+  var beepUrl = null;
+  function beepSound() {
+    if (beepUrl) return beepUrl;
+    var n = 800, b = new Uint8Array(44 + n), v = new DataView(b.buffer);
+    var tag = function (at, t) { for (var i = 0; i < 4; i++) b[at + i] = t.charCodeAt(i); };
+    tag(0, 'RIFF'); v.setUint32(4, 36 + n, true); tag(8, 'WAVE'); tag(12, 'fmt ');
+    v.setUint32(16, 16, true); v.setUint16(20, 1, true); v.setUint16(22, 1, true); // PCM, mono
+    v.setUint32(24, 8000, true); v.setUint32(28, 8000, true); v.setUint16(32, 1, true); v.setUint16(34, 8, true);
+    tag(36, 'data'); v.setUint32(40, n, true);
+    for (var i = 0; i < n; i++) b[44 + i] = 128 + Math.round(6 * Math.sin(2 * Math.PI * 800 * i / 8000));
+    beepUrl = URL.createObjectURL(new Blob([b], {type: 'audio/wav'}));
+    return beepUrl;
   }
 
   function hooks() {
@@ -1160,9 +1199,13 @@ var zorvik = (function () {
         for (var i = 0; i < 256; i++) glyphs[i] = String.fromCodePoint(heap32[(glyphsAt >> 2) + i]);
         run.cells = cellsAt >> 1;
         if (sharedAt) {
-          run.shared = {words: new Int32Array(heap32.buffer), at: sharedAt >> 2, waited: -1, watching: false,
-                        pasteEnd: 0};
-          takeCalls(run, run.shared);
+          var sh = run.shared = {words: new Int32Array(heap32.buffer), at: sharedAt >> 2, waited: -1,
+                                 watching: false, pasteEnd: 0, beeps: 0, signalled: !!Atomics.waitAsync};
+          if (sh.signalled) {
+            Atomics.store(sh.words, sh.at + WATCHED, 1);
+            watchSignals(run, sh);
+          }
+          takeCalls(run, sh, Atomics.load(sh.words, sh.at + 7));
         }
         drawn.fill(-1);
       },
@@ -1180,7 +1223,8 @@ var zorvik = (function () {
         }
       },
       // The threaded build: its cells and the keys' ring are in shared memory
-      // (platform/web/plat_web.cpp); a draw and a wait come as messages.
+      // (platform/web/plat_web.cpp); a draw, a wait and a beep come by its signals word
+      // (watchSignals), or as messages where the page cannot wait on it.
       drawShared: function () {
         var sh = run.shared;
         Atomics.store(sh.words, sh.at + 2, 0);
@@ -1188,7 +1232,8 @@ var zorvik = (function () {
         this.draw(heap16, sh.words[sh.at + 3], sh.words[sh.at + 4], sh.words[sh.at + 5]);
       },
       // The program waits, having read every key up to byte seen: unless more came since,
-      // it waits for one. Told once per wait: by its message or by the frame that saw it.
+      // it waits for one. Told once per wait: by its signal or message, or by the frame
+      // that saw it.
       waitShared: function (seen) {
         var sh = run.shared;
         if (seen !== Atomics.load(sh.words, sh.at) || seen === sh.waited) return;
@@ -1219,17 +1264,17 @@ var zorvik = (function () {
       beep: function () {
         heard.refused = true; // the next wait says the prompt again
         try {
-          var ac = run.audio || (run.audio = new AudioContext());
-          var o = ac.createOscillator(), g = ac.createGain();
-          o.frequency.value = 800;
-          g.gain.value = 0.05;
-          o.connect(g);
-          g.connect(ac.destination);
-          o.start();
-          o.stop(ac.currentTime + 0.1);
+          var played = new Audio(beepSound()).play();
+          if (played) played.catch(function () {}); // refused before any key: no sound
         } catch (e) { /* no sound: the program goes on */ }
       },
-      close: paint,
+      // The end: the last draw asked is on its way by the signals word, which the page
+      // hears only after this call (and no more once the program has ended).
+      close: function () {
+        var sh = run.shared;
+        if (sh && Atomics.load(sh.words, sh.at + 2)) this.drawShared();
+        paint();
+      },
       storageVisitOnly: function () {
         notes.storage = 'This browser gives the page no storage: files are kept for this visit ' +
                         'only. Download the ones to keep.';

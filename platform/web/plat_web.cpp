@@ -19,6 +19,7 @@
 
 #ifdef __EMSCRIPTEN_PTHREADS__
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <emscripten/threading.h>
 #endif
@@ -29,8 +30,9 @@ volatile std::sig_atomic_t plat_quit_signal;
 
 // A running computation shows its page (and, on the page's thread, hands the browser a
 // turn) after this long (ms); the simulation looks every 10 replications, well under a
-// millisecond at n = 999, so a key stops it within a frame.
-static constexpr double YIELD_GAP = 12.0;
+// millisecond at n = 999, so a key stops it within a frame. On the page's thread a key
+// waits for that turn: at 12 ms the slowest of 5 keys took 14-16 ms to its answer.
+static constexpr double YIELD_GAP = 8.0;
 
 static bool is_open;                         // between plat_open and plat_close
 static int cursor_row, cursor_col;           // hardware cursor
@@ -48,10 +50,15 @@ static double last_turn;                     // emscripten_get_now() of the last
 // and read; the page
 // wakes a waiting program through keys_in. The page clears draw_asked when it has taken
 // the draw that set it, so that a running computation has one draw on its way at most.
-// waiting is keys_in as the program last began to wait: after a key the page waits on it
-// (or looks at it in each frame), as the message that says so may come a frame later.
-// calls moves whenever this thread leaves work for the page's thread (the file system's
-// calls), for the same reason (platform/web/pre.js).
+// waiting is keys_in as the program last began to wait. beeps counts the beeps asked.
+// A draw, a wait or a beep moves signals, which the page waits on (Atomics.waitAsync),
+// once the page has set watched: no lock is held and nothing is allocated on the way, so
+// the page's thread hears at once and never waits for this one. Emscripten's queue of
+// calls for the page's thread would do neither: its lock is held while the page is told,
+// and the page's thread spins on it until this thread runs again, which on a loaded
+// machine was tens of milliseconds. A page without waitAsync hears by messages (and looks
+// at waiting in each frame). calls moves whenever this thread leaves work for the page's
+// thread in that queue (the file system's calls; platform/web/pre.js).
 static constexpr int KEY_RING = 65536; // a power of two: a long paste in few turns
 static constexpr int KEY_PASTED = 0x80; // the length byte's mark of a pasted key
 namespace {
@@ -62,10 +69,22 @@ struct WebShared {
     int32_t cursor[3]; // row, column, shown: of the draw asked last
     std::atomic<int32_t> waiting;
     std::atomic<int32_t> calls;
-    unsigned char ring[KEY_RING];
+    std::atomic<int32_t> beeps;
+    std::atomic<int32_t> signals;
+    std::atomic<int32_t> watched;
+    int32_t spare;
+    unsigned char ring[KEY_RING]; // at byte 48
 };
 } // namespace
 static WebShared shared;
+
+// Tells the page that a draw, a wait or a beep is asked (see above).
+static void
+signal_page()
+{
+    shared.signals.fetch_add(1, std::memory_order_release);
+    emscripten_futex_wake(&shared.signals, INT_MAX);
+}
 
 static void
 web_open(const uint16_t *cells, const uint32_t *glyphs)
@@ -82,7 +101,10 @@ web_draw(int row, int col, int shown)
     shared.cursor[1] = col;
     shared.cursor[2] = shown;
     if (shared.draw_asked.exchange(1) != 0) return;
-    MAIN_THREAD_ASYNC_EM_ASM({ Module.web.drawShared(); });
+    if (shared.watched.load(std::memory_order_acquire) != 0)
+        signal_page();
+    else
+        MAIN_THREAD_ASYNC_EM_ASM({ Module.web.drawShared(); });
 }
 
 // Copies the next key's bytes into buf; returns their count, or 0 when none is typed
@@ -110,8 +132,10 @@ web_wait_input()
     int32_t seen = shared.keys_in.load(std::memory_order_acquire);
     if (seen != shared.keys_out.load(std::memory_order_relaxed)) return;
     shared.waiting.store(seen, std::memory_order_release);
-    emscripten_futex_wake(&shared.waiting, 1);
-    MAIN_THREAD_ASYNC_EM_ASM({ Module.web.waitShared($0); }, seen);
+    if (shared.watched.load(std::memory_order_acquire) != 0)
+        signal_page();
+    else
+        MAIN_THREAD_ASYNC_EM_ASM({ Module.web.waitShared($0); }, seen);
     while (shared.keys_in.load(std::memory_order_acquire) == seen)
         emscripten_futex_wait(&shared.keys_in, static_cast<uint32_t>(seen), INFINITY);
 }
@@ -121,10 +145,34 @@ static void
 web_yield()
 {}
 
+// Whether the ring's next key is one a poll takes (a pasted one waits for a wait).
+static bool
+typed_waiting()
+{
+    int32_t out = shared.keys_out.load(std::memory_order_relaxed);
+    if (shared.keys_in.load(std::memory_order_acquire) == out) return false;
+    return (shared.ring[out & (KEY_RING - 1)] & KEY_PASTED) == 0;
+}
+
+// The page wakes this thread when it writes a key into the ring.
+static int
+web_sleep_for_key(double ms)
+{
+    int32_t seen = shared.keys_in.load(std::memory_order_acquire);
+    if (!typed_waiting() && ms > 0)
+        emscripten_futex_wait(&shared.keys_in, static_cast<uint32_t>(seen), ms);
+    return typed_waiting() ? 1 : 0;
+}
+
 static void
 web_beep()
 {
-    MAIN_THREAD_ASYNC_EM_ASM({ Module.web.beep(); });
+    if (shared.watched.load(std::memory_order_acquire) != 0) {
+        shared.beeps.fetch_add(1, std::memory_order_relaxed);
+        signal_page();
+    } else {
+        MAIN_THREAD_ASYNC_EM_ASM({ Module.web.beep(); });
+    }
 }
 
 static void
@@ -151,6 +199,12 @@ EM_ASYNC_JS(void, web_wait_input, (), { await Module.web.waitInput(); });
 // One turn of the browser's event loop, through a message channel.
 EM_ASYNC_JS(void, web_yield, (), { await Module.web.yieldTurn(); });
 EM_JS(void, web_beep, (), { Module.web.beep(); });
+// Suspending here would let the page's thread run the program elsewhere meanwhile.
+static int
+web_sleep_for_key(double)
+{
+    return -1;
+}
 EM_JS(void, web_close, (), { Module.web.close(); });
 #endif
 
@@ -295,6 +349,14 @@ plat_idle()
     web_wait_input();
     last_turn = emscripten_get_now();
     pump_input(1);
+}
+
+// The queue of decoded keys is the program thread's own, which asks with ms > 0.
+int
+plat_sleep_for_key(double ms)
+{
+    if (ms > 0 && keyq_count() > 0) return 1;
+    return web_sleep_for_key(ms);
 }
 
 // ==== Speaker, console ====

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "base/mem.h"
+#include "tests/stats/fake_waiter.h"
 
 // Values that make ties, equal neighbours and points exactly on a zone line common: the
 // places where a strict comparison or a window's edge could go one way or the other.
@@ -193,6 +194,37 @@ TEST(ChartPriceThreads, SameFiguresAnyThreadsAnyBudget)
             expect_same(once, again);
         }
     }
+}
+
+// A calling thread that sleeps while its helpers work (the browser's threaded build): keys
+// end its steps early, the blocks the helpers took count at the next step, and the figures
+// are the same bit for bit; a run ended while its helpers work gives them up safely.
+TEST(ChartPriceThreads, KeysEndTheStepsOfASleepingCaller)
+{
+    const PricePlan plan = {100, CHART_SET_EIGHT, 0, 3, 3.1};
+    const ChartPrice want = price_in_steps(&plan, 0, 1, 1, 0);
+    for (int threads : {2, 3, 15})
+        for (int every : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, a key every " << every << " naps");
+            fake_waiter(every);
+            PriceRun run;
+            ASSERT_EQ(chart_price_begin(&plan, &run), 0);
+            int keys = 0;
+            while (chart_price_step_or_key(&run, threads, 2000) == 0)
+                keys += fake_key.exchange(0);
+            ChartPrice got;
+            chart_price_result(&run, &got);
+            chart_price_end(&run);
+            expect_same(want, got);
+            EXPECT_GT(keys, 0);
+            ASSERT_EQ(chart_price_begin(&plan, &run), 0);
+            while (chart_price_step_or_key(&run, threads, 0) == 0 && fake_key.load() == 0)
+                ;
+            chart_price_end(&run); // its helpers may be at work still
+            fake_waiter(0);
+            expect_same(want, price_in_steps(&plan, 0, 1, threads, 0));
+        }
+    fake_waiter(-1);
 }
 
 // With no memory for the run, begin refuses and holds nothing; with none for the helpers'

@@ -10,6 +10,7 @@
 
 #include "stats/bound.h"
 #include "stats/simulate.h"
+#include "tests/stats/fake_waiter.h"
 #include "tests/stats/same_generator.h"
 
 namespace {
@@ -192,4 +193,63 @@ TEST(SimulateThreads, StartUpCountOnEveryThreadCount)
         EXPECT_EQ(out.reps, 10000);
         EXPECT_EQ(out.below, 48);
     }
+}
+
+// The tick of a run whose keys come from the fake waiter: it takes a waiting key and
+// stops the run there, as the worksheet's does.
+static int
+key_tick(const SimCounts *counts, int last, void *ctx)
+{
+    record_tick(counts, last, ctx);
+    return !last && fake_key.exchange(0) != 0 ? 1 : 0;
+}
+
+// A calling thread that sleeps while its helpers work (the browser's threaded build)
+// gives the loop's ticks and generator; a key typed while it sleeps has the tick asked
+// again with the counts it gave last, and the run stops there with the loop's counts and
+// generator at that point.
+TEST(SimulateThreads, ASleepingCallerAndItsKeys)
+{
+    static constexpr int cases[] = {0, 2, 3, 4, 10};
+    fake_waiter(0);
+    for (int k : cases)
+        for (int threads : {2, 7}) {
+            SCOPED_TRACE(testing::Message() << run_cases[k].name << ", " << threads << " threads");
+            expect_same_runs(run_cases[k], threads, 0, 1);
+        }
+    int again = 0; // ticks asked again with the same counts
+    for (int every : {1, 3, 20})
+        for (int k : cases) {
+            const RunCase &c = run_cases[k];
+            SCOPED_TRACE(testing::Message() << c.name << ", a key every " << every << " naps");
+            fake_waiter(every);
+            Process p = {44, 56, 50, c.mean, c.sigma, c.n};
+            DeviateState g{};
+            int16_t seed = c.seed;
+            Seen seen{{}, {}, 0};
+            SimCounts out{};
+            simulate_set_threads(7);
+            capability_simulate(&p, 12.0, c.bound, c.max_reps, &seed, &g, key_tick, &seen, &out);
+            simulate_set_threads(1);
+            fake_waiter(0);
+            ASSERT_FALSE(seen.ticks.empty());
+            for (size_t i = 1; i < seen.ticks.size(); i++) {
+                const int step = seen.ticks[i].reps - seen.ticks[i - 1].reps;
+                ASSERT_TRUE(step == 10 || (step == 0 && seen.ticks[i].below == seen.ticks[i - 1].below))
+                    << "tick " << i;
+                again += step == 0;
+            }
+            EXPECT_EQ(out.reps, seen.ticks.back().reps);
+            DeviateState ref{};
+            int16_t seed_ref = c.seed;
+            Seen seen_ref{{}, {}, out.reps};
+            SimCounts out_ref{};
+            run_on(c, 1, &seed_ref, &ref, &seen_ref, &out_ref);
+            EXPECT_EQ(out.reps, out_ref.reps);
+            EXPECT_EQ(out.below, out_ref.below);
+            EXPECT_EQ(seed, seed_ref);
+            expect_same_generator(g, ref);
+        }
+    EXPECT_GT(again, 0);
+    fake_waiter(-1);
 }

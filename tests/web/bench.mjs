@@ -9,8 +9,10 @@
 // thread; and the price at n = 1100 for all eight tests in both builds (F3's chart, the T
 // key) and in the threaded build's wasm in node against the terminal build on every core;
 // the longest stall of the page's thread while a file of 10^5 values is uploaded.
+// The keys typed during the runs and during a price are timed at rest and again with the
+// machine loaded by as many busy processes as it has cores (the slowest of 5 each).
 // Usage: node bench.mjs PAGE_DIR NATIVE_FIGURES [THREADED_WEB_FIGURES_JS]
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -48,6 +50,17 @@ function price(cmd, args) {
 const nativePrice = price(nativeFigures, ['--bench-price']);
 const webPrice = webFigures ? price('node', ['--no-experimental-fetch', webFigures, '--bench-price']) : null;
 
+// The load: one busy process a core, while the keys are timed again.
+let load = [];
+function loadOn() {
+  const cores = os.availableParallelism ? os.availableParallelism() : os.cpus().length;
+  load = Array.from({ length: cores }, () => spawn(process.execPath, ['-e', 'for (;;) {}'], { stdio: 'ignore' }));
+}
+function loadOff() {
+  load.forEach(p => p.kill());
+  load = [];
+}
+process.on('exit', loadOff);
 const server = await serve(pageDir);
 const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium' });
 
@@ -111,27 +124,42 @@ async function simulations(page) {
   await screenHas(page, 19, 0, ' Chosen (T): tests 1 to 8   false alarm');
   const priced = Date.now() - t0;
   await waiting(page);
-  // A key typed while a price goes: T to tests 1 to 8 and MR starts one, T again while it
+  // Keys typed while a price goes: T to tests 1 to 8 and MR starts one, T again while it
   // runs goes back to test 1 (priced already): from the key's time stamp to the set's
-  // name in the DOM.
-  await page.keyboard.press('t');
-  await screenHas(page, 19, 0, ' Chosen (T): tests 1 to 8 and MR');
-  await page.evaluate(() => {
-    window.zorvikAnswer = new Promise(resolve => document.addEventListener('keydown', e => {
-      const t0 = e.timeStamp, row = document.querySelectorAll('#screen .row')[19];
-      new MutationObserver((m, o) => {
-        if (!row.textContent.startsWith(' Chosen (T): test 1 ')) return;
-        o.disconnect();
-        resolve(performance.now() - t0);
-      }).observe(row, { subtree: true, childList: true, characterData: true });
-    }, { once: true, capture: true }));
-  });
-  await page.waitForTimeout(20);
-  await page.keyboard.press('t');
-  const duringPrice = await page.evaluate(() => window.zorvikAnswer);
-  console.log(`  a key during a price: ${duringPrice.toFixed(1)} ms`);
-  await screenHas(page, 19, 0, ' Chosen (T): test 1   false alarm');
-  await waiting(page);
+  // name in the DOM; T twice more to tests 1 to 8. The slowest of 5, at rest and loaded.
+  async function priceKeys(how) {
+    let slowest = 0;
+    for (let rep = 0; rep < 5; rep++) {
+      await page.keyboard.press('t');
+      await screenHas(page, 19, 0, ' Chosen (T): tests 1 to 8 and MR');
+      await page.evaluate(() => {
+        window.zorvikAnswer = new Promise(resolve => document.addEventListener('keydown', e => {
+          const t0 = e.timeStamp, row = document.querySelectorAll('#screen .row')[19];
+          new MutationObserver((m, o) => {
+            if (!row.textContent.startsWith(' Chosen (T): test 1 ')) return;
+            o.disconnect();
+            resolve(performance.now() - t0);
+          }).observe(row, { subtree: true, childList: true, characterData: true });
+        }, { once: true, capture: true }));
+      });
+      await page.waitForTimeout(20);
+      await page.keyboard.press('t');
+      const ms = await page.evaluate(() => window.zorvikAnswer);
+      console.log(`  a key during a price ${rep} (${how}): ${ms.toFixed(1)} ms`);
+      slowest = Math.max(slowest, ms);
+      await screenHas(page, 19, 0, ' Chosen (T): test 1   false alarm');
+      await waiting(page);
+      for (const set of [' Chosen (T): tests 1, 2, 5 and 6   false alarm', ' Chosen (T): tests 1 to 8   false alarm']) {
+        await page.keyboard.press('t');
+        await screenHas(page, 19, 0, set);
+        await waiting(page);
+      }
+    }
+    return slowest;
+  }
+  const duringPrice = await priceKeys('at rest');
+  loadOn();
+  const duringPriceLoaded = await priceKeys('loaded').finally(loadOff);
   for (const k of ['Escape', ' ', ' ']) {
     await page.keyboard.press(k);
     await waiting(page);
@@ -159,23 +187,32 @@ async function simulations(page) {
   }
   // A key typed while a run goes, a third of the way in: from its event's time stamp to
   // the program's page in the DOM (the run stopped, the program waits). Best of 5 would
-  // hide the slow ones: the slowest is kept.
-  for (let rep = 0; rep < 5; rep++) {
-    await page.evaluate(() => {
-      window.zorvikAnswer = new Promise(resolve => document.addEventListener('keydown', e => {
-        const t0 = e.timeStamp, t1 = performance.now();
-        zorvik.whenWaits().then(t => resolve([t - t0, t1 - t0]));
-      }, { once: true, capture: true }));
-      zorvik.keyUntilWait('Enter');
-    });
-    await page.waitForTimeout(best / 3);
-    await page.keyboard.press('z');
-    const [ms, queued] = await page.evaluate(() => window.zorvikAnswer);
-    console.log(`  a key during run ${rep}: ${ms.toFixed(1)} ms, ${queued.toFixed(1)} of them before the page's handler`);
-    during = Math.max(during, ms);
-    await waiting(page);
+  // hide the slow ones: the slowest is kept, at rest and loaded.
+  async function runKeys(how) {
+    let slowest = 0;
+    for (let rep = 0; rep < 5; rep++) {
+      await page.evaluate(() => {
+        window.zorvikAnswer = new Promise(resolve => document.addEventListener('keydown', e => {
+          const t0 = e.timeStamp, t1 = performance.now();
+          zorvik.whenWaits().then(t => resolve([t - t0, t1 - t0]));
+        }, { once: true, capture: true }));
+        zorvik.keyUntilWait('Enter');
+      });
+      await page.waitForTimeout(best / 3);
+      await page.keyboard.press('z');
+      const [ms, queued] = await page.evaluate(() => window.zorvikAnswer);
+      await waiting(page);
+      const reps = await page.evaluate(() => document.querySelectorAll('#screen .row')[21].textContent.substr(31, 5));
+      console.log(`  a key during run ${rep} (${how}): ${ms.toFixed(1)} ms, ${queued.toFixed(1)} of them before ` +
+                  `the page's handler; ${reps.trim() === '10000' ? 'the run had ended' : 'stopped at ' + reps.trim()}`);
+      slowest = Math.max(slowest, ms);
+    }
+    return slowest;
   }
-  return { build, best, longest, during, pasted, priced, duringPrice };
+  during = await runKeys('at rest');
+  loadOn();
+  const duringLoaded = await runKeys('loaded').finally(loadOff);
+  return { build, best, longest, during, duringLoaded, pasted, priced, duringPrice, duringPriceLoaded };
 }
 
 // The upload of 10^5 values, one a line (worst of 5): the longest stretch between two
@@ -251,9 +288,13 @@ const cores = threaded.build.threads;
 console.log(`first screen after navigation  threaded ${first.toFixed(0)} ms online (after the first visit's reload), ` +
             `${offline.toFixed(0)} ms offline; one-thread ${first1.toFixed(0)} ms`);
 console.log(`1100 values pasted             threaded ${threaded.pasted.toFixed(0)} ms, one-thread ${single.pasted.toFixed(0)} ms`);
-console.log(`a key answered in the DOM      threaded ${answer.toFixed(1)} ms, one-thread ${answer1.toFixed(1)} ms at rest; ` +
-            `during a run (slowest of 5): threaded ${threaded.during.toFixed(1)} ms, one-thread ${single.during.toFixed(1)} ms; ` +
-            `during a price: threaded ${threaded.duringPrice.toFixed(1)} ms, one-thread ${single.duringPrice.toFixed(1)} ms`);
+const ms = x => x.toFixed(1) + ' ms';
+console.log(`a key answered in the DOM      threaded ${ms(answer)}, one-thread ${ms(answer1)}, the program waiting`);
+console.log(`  slowest of 5, at rest / with ${os.availableParallelism ? os.availableParallelism() : os.cpus().length} busy processes:`);
+console.log(`  during a run on ${threaded.build.threads} threads  ${ms(threaded.during)} / ${ms(threaded.duringLoaded)}`);
+console.log(`  during the one-thread run   ${ms(single.during)} / ${ms(single.duringLoaded)}`);
+console.log(`  during a price, threaded    ${ms(threaded.duringPrice)} / ${ms(threaded.duringPriceLoaded)}`);
+console.log(`  during a price, one-thread  ${ms(single.duringPrice)} / ${ms(single.duringPriceLoaded)}`);
 console.log(`the longest stall of the page's thread during an upload of 10^5 values (worst of 5): ` +
             `threaded ${stall.toFixed(1)} ms, one-thread ${stall1.toFixed(1)} ms`);
 console.log(`10000 replications at n = 999, terminal build ${native.toFixed(0)} ms (one thread):`);
