@@ -600,9 +600,9 @@ chart_screen_plan(const Chart *c, uint16_t tests, PricePlan *out)
 }
 
 // ==== Computing a price between keys ====
-// Each step of the price takes about STEP_MS, so that a key waits no longer than that.
+// Each step of the price takes about the platform's turn (plat_turn_ms), so that a key waits
+// no longer than that.
 
-static constexpr double STEP_MS = 25.0;
 static constexpr int BUDGET_MAX = 1 << 20;
 
 static double
@@ -612,16 +612,17 @@ now_ms()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-// One step of run; *budget adjusted towards STEP_MS a step. Returns 1 when it is done.
+// One step of run; *budget adjusted towards the platform's turn a step. Returns 1 when it is
+// done.
 // Where the program's thread sleeps while its helpers work, a key ends the step at once.
 static int
 price_step(PriceRun *r, int *budget)
 {
     const double t0 = now_ms();
     const int done = chart_price_step_or_key(r, simulate_threads(), *budget);
-    const double took = now_ms() - t0;
-    if (took < STEP_MS / 2 && *budget < BUDGET_MAX) *budget *= 2;
-    if (took > STEP_MS * 2 && *budget > PRICE_BLOCK_REPS) *budget /= 2;
+    const double took = now_ms() - t0, turn = plat_turn_ms();
+    if (took < turn / 2 && *budget < BUDGET_MAX) *budget *= 2;
+    if (took > turn * 2 && *budget > PRICE_BLOCK_REPS) *budget /= 2;
     return done;
 }
 

@@ -1127,6 +1127,12 @@ plat_peek_key(int *row_out, int *col_out)
     return keyq_peek(row_out, col_out);
 }
 
+double
+plat_turn_ms()
+{
+    return 25.0;
+}
+
 // The terminal's keys are read by the thread that polls them: nothing wakes a sleeper.
 int
 plat_sleep_for_key(double)

@@ -62,6 +62,9 @@ void plat_idle();
 // computations' calling thread then works beside its helpers (stats/pool.h). With ms 0
 // it only looks, and may be asked from any thread.
 int plat_sleep_for_key(double ms);
+// How long a computation between keys (a step of the tests' price) should keep the program's
+// thread, in ms: where the keys and the page share that thread, a key waits that long.
+double plat_turn_ms();
 
 // ==== Speaker, console ====
 // Rings the bell without pausing the program.

@@ -201,6 +201,12 @@ plat_peek_key(int *row_out, int *col_out)
     return key_queue.front().code;
 }
 
+double
+plat_turn_ms()
+{
+    return 25.0;
+}
+
 int
 plat_sleep_for_key(double)
 {

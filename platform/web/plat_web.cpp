@@ -352,6 +352,18 @@ plat_idle()
 }
 
 // The queue of decoded keys is the program thread's own, which asks with ms > 0.
+// The threaded build's program thread sleeps while its helpers compute, and a key ends the
+// step at once; on the one thread a key waits for the step, which keeps within a turn.
+double
+plat_turn_ms()
+{
+#ifdef __EMSCRIPTEN_PTHREADS__
+    return 25.0;
+#else
+    return YIELD_GAP / 2;
+#endif
+}
+
 int
 plat_sleep_for_key(double ms)
 {
