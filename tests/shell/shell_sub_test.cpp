@@ -250,6 +250,37 @@ TEST(ShellSub, TextOfSubgroupsAndIntervals)
     }
 }
 
+// One value 10 sigma out among 20 subgroups of 5: with the R test chosen its range is the
+// furthest point, which the verdict weighs (a stable process shows none as far), where the
+// count alone (one point flagged) said no evidence; test 2 alone measures no point.
+TEST(ShellSub, FurthestRangeOfAGrossError)
+{
+    std::vector<double> v;
+    for (int i = 0; i < 100; i++)
+        v.push_back(50.0 + 0.8 * std::sin(2.1 * i) + 0.6 * std::cos(1.3 * i * i));
+    v[52] += 10.0;
+    Report r = report(v, {"--subgroup", "5", "--lsl", "40", "--usl", "60", "--tests", "1,mr"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char *line :
+         {"\nVerdict = 1 point fails tests 1 and R, ", " sigma from the centre line; a stable "
+          "process of 20 subgroups shows a point that far in none of 20,000 studies: look for "
+          "special causes", "\nFurthest point = ", " (subgroup 11, its range); a stable process "
+          "of 20 subgroups shows a point that far in none of 20,000 studies\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    r = report(v, {"--subgroup", "5", "--lsl", "40", "--usl", "60", "--tests", "1,mr", "--format",
+                   "json"});
+    Json all = Json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(all.is_array() && all.size() == 1u) << r.out;
+    const Json &price = all[0]["chart"]["price"];
+    EXPECT_GT(price["far"].get<double>(), 5.0);
+    EXPECT_EQ(price["p_far"], 0.0);
+    r = report(v, {"--subgroup", "5", "--lsl", "40", "--usl", "60", "--tests", "2", "--format",
+                   "json"});
+    all = Json::parse(r.out, nullptr, false);
+    ASSERT_TRUE(all.is_array() && all.size() == 1u) << r.out;
+    EXPECT_TRUE(all[0]["chart"]["price"]["p_far"].is_null());
+}
+
 // Subgroups of one value: left out of the within sigma and said; every one of one: no
 // within sigma at all, said, and the overall figures stand.
 TEST(ShellSub, SubgroupsOfOneValue)

@@ -9,9 +9,9 @@ import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
-import { Failure, check, domDiff, rows, waitText, cursorAt, waitCursor, keys, dialogue, keyboardSetUp,
+import { check, domDiff, rows, waitText, cursorAt, waitCursor, keys, dialogue, keyboardSetUp,
          sampleEnd, batchReplay, storedFiles, download, deleteFile, stopRun, keysTaken,
-         WAIT } from './screen.mjs';
+         WAIT, runSteps } from './screen.mjs';
 
 const [pageDir, nativeZorvik] = process.argv.slice(2);
 const shotAt = process.argv.indexOf('--shot');
@@ -195,17 +195,8 @@ try {
     const errors = [];
     page.on('pageerror', e => errors.push(e.message));
     await page.goto(server.url);
-    for (const [name, step] of list) {
-      try {
-        await step(page);
-        check(errors.length === 0, 'page errors: ' + errors.join('; '));
-        console.log('ok   ' + name + (serviceWorkers === 'block' ? ' (one-thread build)' : ''));
-      } catch (e) {
-        console.error('FAIL ' + name + ': ' + (e instanceof Failure ? e.message : e.stack));
-        status = 1;
-        break;
-      }
-    }
+    status = await runSteps(list, step => step(page), errors,
+                            serviceWorkers === 'block' ? ' (one-thread build)' : '');
     if (status === 0 && shot && !init && serviceWorkers === 'allow') {
       // The README's picture: the worksheet after the bound and a whole simulation.
       await keys(page, 'c');

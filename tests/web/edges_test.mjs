@@ -11,7 +11,7 @@ import path from 'node:path';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
 import { Failure, check, rows, waitText, waitCursor, cursorAt, keys, keysTaken, dialogue, keyboardSetUp, sampleEnd,
-         storedFiles, until, storedRecords, WAIT } from './screen.mjs';
+         storedFiles, until, storedRecords, WAIT, runSteps } from './screen.mjs';
 
 const [pageDir] = process.argv.slice(2);
 const onlyAt = process.argv.indexOf('--only');
@@ -363,17 +363,7 @@ try {
     const errors = [];
     page.on('pageerror', e => errors.push(e.message));
     await page.goto(server.url);
-    for (const [name, step] of list) {
-      try {
-        await step(page, context);
-        check(errors.length === 0, 'page errors: ' + errors.join('; '));
-        console.log('ok   ' + name);
-      } catch (e) {
-        console.error('FAIL ' + name + ': ' + (e instanceof Failure ? e.message : e.stack));
-        status = 1;
-        break;
-      }
-    }
+    status = await runSteps(list, step => step(page, context), errors);
     await context.close();
     if (status !== 0) break;
   }

@@ -11,9 +11,9 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { chromium } from 'playwright-core';
 import { serve } from './serve.mjs';
-import { Failure, check, domDiff, rows, waitText, waitCursor, keys, dialogue, keyboardSetUp,
+import { check, domDiff, rows, waitText, waitCursor, keys, dialogue, keyboardSetUp,
          sampleEnd, batchReplay, storedFiles, download, deleteFile, waitFiles, until, storedRecords,
-         keysTaken, WAIT } from './screen.mjs';
+         keysTaken, WAIT, runSteps } from './screen.mjs';
 
 const [pageDir, nativeZorvik] = process.argv.slice(2);
 const onlyAt = process.argv.indexOf('--only');
@@ -749,17 +749,8 @@ try {
       await page.goto(server.url);
       tabs.push(page);
     }
-    for (const [name, step] of list) {
-      try {
-        if (pages > 1) await step(...tabs); else await step(tabs[0], context, server, loaded);
-        check(errors.length === 0, 'page errors: ' + errors.join('; '));
-        console.log('ok   ' + name);
-      } catch (e) {
-        console.error('FAIL ' + name + ': ' + (e instanceof Failure ? e.message : e.stack));
-        status = 1;
-        break;
-      }
-    }
+    status = await runSteps(list, step => (pages > 1 ? step(...tabs) : step(tabs[0], context, server, loaded)),
+                            errors);
     await context.close();
     server.close();
     if (status !== 0) break;

@@ -12,6 +12,23 @@ export function check(ok, what) {
 
 // Every cell of the DOM against the program's cell page: the character (CP437 as
 // Unicode) and the colour classes. Returns the first difference, or ''.
+// Runs the steps of list ([name, step] each) in turn as call(step), the page's errors to be
+// none after each, and says "ok" or "FAIL" of each. Returns 0, or 1 at the first failure
+// (the steps after it are not run).
+export async function runSteps(list, call, errors, suffix = '') {
+  for (const [name, step] of list) {
+    try {
+      await call(step);
+      check(errors.length === 0, 'page errors: ' + errors.join('; '));
+      console.log('ok   ' + name + suffix);
+    } catch (e) {
+      console.error('FAIL ' + name + suffix + ': ' + (e instanceof Failure ? e.message : e.stack));
+      return 1;
+    }
+  }
+  return 0;
+}
+
 export async function domDiff(page) {
   return page.evaluate(() => {
     const cells = zorvik.cells();
